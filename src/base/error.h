@@ -1,0 +1,75 @@
+#ifndef OBJECTSTORE_BASE_ERROR_H_
+#define OBJECTSTORE_BASE_ERROR_H_
+
+#include <fmt/format.h>
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+
+namespace base {
+
+/// An error is a value: its full message, built by wrapping layer by layer
+/// ("failed to get objectstore \"x\": <cause>").
+class Error {
+ public:
+  explicit Error(std::string message) : message_(std::move(message)) {}
+  const std::string& message() const { return message_; }
+  /// Returns "<context>: <message>".
+  Error Wrap(std::string_view context) const {
+    return Error(std::string(context) + ": " + message_);
+  }
+
+ private:
+  std::string message_;
+};
+
+/// fmt-style construction: Errorf("failed to read {}: {}", Quote(p), cause).
+template <typename... Args>
+Error Errorf(fmt::format_string<Args...> f, Args&&... args) {
+  return Error(fmt::format(f, std::forward<Args>(args)...));
+}
+
+/// A value or an error. Converts implicitly from either.
+template <typename T>
+class Result {
+ public:
+  Result(T value) : v_(std::move(value)) {}  // NOLINT(google-explicit-constructor)
+  Result(Error error) : v_(std::move(error)) {}  // NOLINT(google-explicit-constructor)
+  bool ok() const { return v_.index() == 0; }
+  explicit operator bool() const { return ok(); }
+  T& value() & { return std::get<0>(v_); }
+  const T& value() const& { return std::get<0>(v_); }
+  T&& value() && { return std::get<0>(std::move(v_)); }
+  T* operator->() { return &value(); }
+  const T* operator->() const { return &value(); }
+  T& operator*() & { return value(); }
+  const T& operator*() const& { return value(); }
+  const Error& error() const { return std::get<1>(v_); }
+
+ private:
+  std::variant<T, Error> v_;
+};
+
+/// Success or an error, for operations without a value.
+template <>
+class Result<void> {
+ public:
+  Result() = default;
+  Result(Error error) : err_(std::move(error)), ok_(false) {}  // NOLINT(google-explicit-constructor)
+  bool ok() const { return ok_; }
+  explicit operator bool() const { return ok_; }
+  const Error& error() const { return err_; }
+
+ private:
+  Error err_{""};
+  bool ok_ = true;
+};
+
+using Status = Result<void>;
+inline Status Ok() { return Status(); }
+
+}  // namespace base
+
+#endif  // OBJECTSTORE_BASE_ERROR_H_

@@ -1,0 +1,100 @@
+#ifndef OBJECTSTORE_BASE_JSON_H_
+#define OBJECTSTORE_BASE_JSON_H_
+
+// The one home of the JSON text rules used across the program:
+//  - a value type that keeps object members in document (or insertion) order
+//    and number literals as written, so decoders can read a bare number's text;
+//  - a strict parser (any text after the value is an error);
+//  - compact and two-space indented encoders that escape <, >, & as \u003c,
+//    \u003e, \u0026 and U+2028/U+2029 as \u2028/\u2029;
+//  - number formatting for values that pass through a double (shortest text
+//    that reads back the same, no trailing ".0", exponent only for very large
+//    or very small magnitudes);
+//  - helpers that decode an object into a record: each key matched to a field
+//    exactly, else ignoring letter case; unknown keys ignored; later duplicate
+//    wins; null leaves the field as it was.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/error.h"
+
+namespace base {
+
+class Json {
+ public:
+  enum class Kind { kNull, kBool, kNumber, kString, kArray, kObject };
+  using Member = std::pair<std::string, Json>;
+
+  Json() = default;  // null
+  static Json Null() { return Json(); }
+  static Json Bool(bool b);
+  /// A number from its JSON literal text (must be a valid JSON number).
+  static Json NumberLiteral(std::string literal);
+  static Json Int(int64_t v);
+  static Json Uint(uint64_t v);
+  /// A number that passes through a double, written by FormatDouble.
+  static Json Double(double v);
+  static Json String(std::string s);
+  static Json Array(std::vector<Json> items = {});
+  static Json Object(std::vector<Member> members = {});
+
+  Kind kind() const { return kind_; }
+  bool is_null() const { return kind_ == Kind::kNull; }
+  bool is_object() const { return kind_ == Kind::kObject; }
+  bool is_array() const { return kind_ == Kind::kArray; }
+  bool is_string() const { return kind_ == Kind::kString; }
+  bool is_number() const { return kind_ == Kind::kNumber; }
+  bool is_bool() const { return kind_ == Kind::kBool; }
+
+  bool bool_value() const { return bool_; }
+  /// Number literal text, or string content.
+  const std::string& text() const { return text_; }
+  const std::vector<Json>& items() const { return items_; }
+  std::vector<Json>& items() { return items_; }
+  const std::vector<Member>& members() const { return members_; }
+  std::vector<Member>& members() { return members_; }
+
+  /// Appends an object member (no duplicate check: callers build in order).
+  Json& Add(std::string key, Json value);
+  /// Appends an array item.
+  Json& Push(Json value);
+  /// Last member with exactly this key, or nullptr.
+  const Json* Find(std::string_view key) const;
+
+  /// Object members sorted by key in ascending byte order, recursively.
+  Json SortedKeys() const;
+  /// Every number re-read as a double and rewritten by FormatDouble,
+  /// recursively (the form of values decoded without a target type).
+  Json NumbersAsDoubles() const;
+
+  friend bool operator==(const Json& a, const Json& b);
+
+ private:
+  Kind kind_ = Kind::kNull;
+  bool bool_ = false;
+  std::string text_;
+  std::vector<Json> items_;
+  std::vector<Member> members_;
+};
+
+/// Parses one JSON value; leading/trailing white space allowed, anything
+/// else after the value is an error. Duplicate keys are all kept in order.
+Result<Json> ParseJson(std::string_view text);
+
+/// Compact encoding, members in stored order, HTML-safe escapes.
+std::string EncodeCompact(const Json& value);
+/// Indented encoding: two spaces per level, no prefix, no trailing newline;
+/// empty arrays/objects as [] and {}.
+std::string EncodeIndent(const Json& value);
+/// A JSON string literal with the escape rules above.
+std::string QuoteJsonString(std::string_view s);
+/// Shortest round-trip text of a double in JSON number form.
+std::string FormatDouble(double v);
+
+}  // namespace base
+
+#endif  // OBJECTSTORE_BASE_JSON_H_
