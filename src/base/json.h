@@ -10,7 +10,7 @@
 //  - number formatting for values that pass through a double (shortest text
 //    that reads back the same, no trailing ".0", exponent only for very large
 //    or very small magnitudes);
-//  - helpers that decode an object into a record: each key matched to a field
+//  - (json_decode.h) decoding an object into a record: each key matched to a field
 //    exactly, else ignoring letter case; unknown keys ignored; later duplicate
 //    wins; null leaves the field as it was.
 
@@ -37,6 +37,8 @@ class Json {
   static Json Int(int64_t v);
   static Json Uint(uint64_t v);
   /// A number that passes through a double, written by FormatDouble.
+  /// NaN and infinities are kept as "NaN", "+Inf", "-Inf": the Try*
+  /// encoders refuse them, the plain encoders write null.
   static Json Double(double v);
   static Json String(std::string s);
   static Json Array(std::vector<Json> items = {});
@@ -90,9 +92,16 @@ std::string EncodeCompact(const Json& value);
 /// Indented encoding: two spaces per level, no prefix, no trailing newline;
 /// empty arrays/objects as [] and {}.
 std::string EncodeIndent(const Json& value);
+/// As EncodeCompact / EncodeIndent, but a NaN or infinite number (see
+/// Json::Double) fails with "json: unsupported value: NaN" (or +Inf, -Inf)
+/// instead of being written as null.
+Result<std::string> TryEncodeCompact(const Json& value);
+Result<std::string> TryEncodeIndent(const Json& value);
 /// A JSON string literal with the escape rules above.
 std::string QuoteJsonString(std::string_view s);
-/// Shortest round-trip text of a double in JSON number form.
+/// Shortest round-trip text of a double in JSON number form: plain decimal
+/// for 1e-6 <= |v| < 1e21 (and zero), else exponent form ("1e+21", "1e-7").
+/// NaN and infinities give "NaN", "+Inf", "-Inf", which are not JSON.
 std::string FormatDouble(double v);
 
 }  // namespace base

@@ -1,0 +1,28 @@
+#ifndef OBJECTSTORE_BASE_GOFMT_H_
+#define OBJECTSTORE_BASE_GOFMT_H_
+
+// The program's value-printing rules for messages: %q quoting, %v of a text
+// list and of a boolean. Every message that quotes a user's value uses these
+// so the texts match byte for byte wherever they are produced.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace base {
+
+/// A double-quoted literal of `s`: printable code points kept as they are;
+/// \a \b \f \n \r \t \v \\ \" for those characters; other control bytes
+/// and malformed bytes as \xNN; other non-printable code points as \uNNNN
+/// or \UNNNNNNNN.
+std::string Quote(std::string_view s);
+
+/// A text list as "[a b c]"; an empty list as "[]".
+std::string FormatList(const std::vector<std::string>& items);
+
+/// "true" or "false".
+std::string FormatBool(bool b);
+
+}  // namespace base
+
+#endif  // OBJECTSTORE_BASE_GOFMT_H_

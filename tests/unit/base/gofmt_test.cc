@@ -1,0 +1,65 @@
+#include "base/gofmt.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace base {
+namespace {
+
+TEST(QuoteTest, EscapesLikeValueQuoting) {
+  const struct {
+    std::string input;
+    std::string want;
+  } cases[] = {
+      {"", R"("")"},
+      {"my-store", R"("my-store")"},
+      {"a\"b\\c'", R"("a\"b\\c'")"},
+      {"\a\b\f\n\r\t\v", R"("\a\b\f\n\r\t\v")"},
+      {std::string("\x00\x01\x1f\x7f", 4), R"("\x00\x01\x1f\x7f")"},
+      {"caf\xc3\xa9 \xe2\x80\x94 \xf0\x9f\x98\x80", "\"caf\xc3\xa9 \xe2\x80\x94 \xf0\x9f\x98\x80\""},
+      {"\xc2\xa0", R"("\u00a0")"},             // no-break space
+      {"\xc2\x85", R"("\u0085")"},             // C1 control
+      {"\xe2\x80\x8b", R"("\u200b")"},         // zero width space
+      {"\xe2\x80\xa8", R"("\u2028")"},         // line separator
+      {"\xef\xbb\xbf", R"("\ufeff")"},         // byte order mark
+      {"\xee\x80\x80", R"("\ue000")"},         // private use
+      {"\xf3\xb0\x80\x80", R"("\U000f0000")"}, // private use, plane 15
+      {"\xf4\x8f\xbf\xbf", R"("\U0010ffff")"},
+      {"\xef\xbf\xbd", "\"\xef\xbf\xbd\""},    // a real U+FFFD is printable
+      {"a\xff" "b", R"("a\xffb")"},
+      {"\xe2\x82", R"("\xe2\x82")"},
+      {"\xed\xa0\x80", R"("\xed\xa0\x80")"},   // encoded surrogate
+      {"\xc0\xaf", R"("\xc0\xaf")"},           // overlong
+      {" ~", R"(" ~")"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.want);
+    EXPECT_EQ(Quote(c.input), c.want);
+  }
+}
+
+TEST(FormatListTest, SpaceSeparatedInBrackets) {
+  const struct {
+    std::vector<std::string> items;
+    std::string want;
+  } cases[] = {
+      {{}, "[]"},
+      {{"a"}, "[a]"},
+      {{"a", "b c", ""}, "[a b c ]"},
+      {{"", ""}, "[ ]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.want);
+    EXPECT_EQ(FormatList(c.items), c.want);
+  }
+}
+
+TEST(FormatBoolTest, Words) {
+  EXPECT_EQ(FormatBool(true), "true");
+  EXPECT_EQ(FormatBool(false), "false");
+}
+
+}  // namespace
+}  // namespace base
