@@ -1,0 +1,38 @@
+#ifndef OBJECTSTORE_CLI_COMPLETION_H_
+#define OBJECTSTORE_CLI_COMPLETION_H_
+
+// Shell completion: the "completion" command that prints a script per shell,
+// and the hidden request command those scripts call to get candidates.
+// Protocol of an answer: one candidate per line, "VALUE" or
+// "VALUE<TAB>DESCRIPTION", then ":N" with N a set of CompletionDirective bits.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cli {
+
+class Command;
+
+enum class Shell { kBash, kZsh, kFish, kPowerShell };
+
+/// The "completion" command for `root`, with one child per shell.
+std::unique_ptr<Command> NewCompletionCommand(const Command& root);
+
+/// The hidden request command (named kCompleteRequestCommand): answers for
+/// the words after its name, the last one being the word to complete.
+std::unique_ptr<Command> NewCompleteRequestCommand();
+
+/// The script for `shell` that completes `program` by calling
+/// "PROGRAM __complete WORDS...". Without descriptions the script drops the
+/// text after the tab.
+std::string CompletionScript(Shell shell, std::string_view program, bool descriptions);
+
+/// The answer for `words` typed after the program name; the last word is
+/// the one being completed (empty when the cursor stands after a blank).
+std::string CompletionAnswer(Command& root, const std::vector<std::string>& words);
+
+}  // namespace cli
+
+#endif  // OBJECTSTORE_CLI_COMPLETION_H_
