@@ -1,0 +1,429 @@
+#include "http/http.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+#include "base/gofmt.h"
+#include "http/curl_handles.h"
+#include "http/proxy.h"
+#include "http/url.h"
+
+namespace http {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool EqualFold(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+           return std::tolower(x) == std::tolower(y);
+         });
+}
+
+std::string_view TrimSpace(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' ||
+                        s.back() == '\n')) {
+    s.remove_suffix(1);
+  }
+  return s;
+}
+
+bool HasHeader(const std::vector<Header>& headers, std::string_view name) {
+  return std::any_of(headers.begin(), headers.end(),
+                     [&](const Header& h) { return EqualFold(h.name, name); });
+}
+
+void RemoveHeader(std::vector<Header>& headers, std::string_view name) {
+  std::erase_if(headers, [&](const Header& h) { return EqualFold(h.name, name); });
+}
+
+bool IsRedirect(int status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// Whether `sub` is `parent` or one of its subdomains; Authorization and
+// cookies only travel that far on a redirect.
+bool IsDomainOrSubdomain(const std::string& sub, const std::string& parent) {
+  if (sub == parent) return true;
+  if (sub.find(':') != std::string::npos || sub.find_first_not_of("0123456789.") == std::string::npos) {
+    return false;  // addresses have no subdomains
+  }
+  return sub.size() > parent.size() && sub.ends_with(parent) &&
+         sub[sub.size() - parent.size() - 1] == '.';
+}
+
+// State shared with libcurl's callbacks during one hop.
+struct HopState {
+  Response response;
+  const ChunkHandler* on_chunk = nullptr;
+  bool follow_redirects = false;
+  bool stopped_by_handler = false;
+};
+
+size_t OnHeader(char* data, size_t size, size_t n, void* user) {
+  auto* state = static_cast<HopState*>(user);
+  std::string_view line(data, size * n);
+  if (line.starts_with("HTTP/")) {
+    // A new status line (after 100 Continue or a proxy's CONNECT reply)
+    // starts the head afresh.
+    state->response.headers = Headers();
+    state->response.reason.clear();
+    std::string_view rest = TrimSpace(line);
+    size_t sp = rest.find(' ');
+    rest = sp == std::string_view::npos ? std::string_view() : rest.substr(sp + 1);
+    size_t sp2 = rest.find(' ');
+    std::string code(rest.substr(0, sp2));
+    state->response.status = std::atoi(code.c_str());
+    if (sp2 != std::string_view::npos) state->response.reason = std::string(TrimSpace(rest.substr(sp2 + 1)));
+    return size * n;
+  }
+  size_t colon = line.find(':');
+  if (colon != std::string_view::npos) {
+    state->response.headers.Add(std::string(TrimSpace(line.substr(0, colon))),
+                                std::string(TrimSpace(line.substr(colon + 1))));
+  }
+  return size * n;
+}
+
+size_t OnBody(char* data, size_t size, size_t n, void* user) {
+  auto* state = static_cast<HopState*>(user);
+  std::string_view chunk(data, size * n);
+  if (state->follow_redirects && IsRedirect(state->response.status) &&
+      state->response.headers.Has("Location")) {
+    return chunk.size();  // the body of a redirect being followed is dropped
+  }
+  if (state->on_chunk == nullptr) {
+    state->response.body.append(chunk);
+    return chunk.size();
+  }
+  if (!(*state->on_chunk)(state->response, chunk)) {
+    state->stopped_by_handler = true;
+    return 0;
+  }
+  return chunk.size();
+}
+
+FailureKind Classify(CURLcode code, long os_errno, const std::string& detail) {
+  if (code == CURLE_SSL_CONNECT_ERROR) {
+    // A peer that hangs up during the handshake: the same early end of the
+    // connection as a missing reply, not a certificate problem.
+    if (os_errno == ECONNRESET) return FailureKind::kConnectionReset;
+    if (detail.find("SSL_ERROR_SYSCALL") != std::string::npos ||
+        detail.find("unexpected eof") != std::string::npos) {
+      return FailureKind::kEarlyEof;
+    }
+    return FailureKind::kTls;
+  }
+  switch (code) {
+    case CURLE_COULDNT_CONNECT:
+      return os_errno == ECONNREFUSED ? FailureKind::kConnectionRefused : FailureKind::kOther;
+    case CURLE_OPERATION_TIMEDOUT:
+      return FailureKind::kTimeout;
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+      return FailureKind::kConnectionReset;
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+      return FailureKind::kEarlyEof;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+      return FailureKind::kTls;
+    default:
+      return FailureKind::kOther;
+  }
+}
+
+// Collects the first failing curl_easy_setopt so that none goes unchecked.
+class Options {
+ public:
+  explicit Options(CURL* h) : h_(h) {}
+  template <typename T>
+  void Set(CURLoption opt, T value) {
+    if (code_ != CURLE_OK) return;
+    code_ = curl_easy_setopt(h_, opt, value);
+  }
+  CURLcode code() const { return code_; }
+
+ private:
+  CURL* h_;
+  CURLcode code_ = CURLE_OK;
+};
+
+// One hop of an exchange: the request as sent on the wire for this URL.
+struct Hop {
+  std::string method;
+  std::string url;
+  std::vector<Header> headers;
+  std::string body;
+};
+
+struct HopResult {
+  CURLcode code = CURLE_OK;
+  long os_errno = 0;
+  std::string detail;  // libcurl's error buffer
+  std::string redirect_url;
+};
+
+HopResult PerformHop(const Request& request, const Hop& hop,
+                     std::optional<Clock::time_point> deadline, HopState& state) {
+  HopResult result;
+  CurlEasy easy;
+  if (!easy) {
+    result.code = CURLE_OUT_OF_MEMORY;
+    return result;
+  }
+  char errbuf[CURL_ERROR_SIZE] = {0};
+  Options o(easy.get());
+  o.Set(CURLOPT_ERRORBUFFER, errbuf);
+  o.Set(CURLOPT_NOSIGNAL, 1L);
+  o.Set(CURLOPT_PROTOCOLS_STR, "http,https");
+  o.Set(CURLOPT_FOLLOWLOCATION, 0L);  // followed here, to control headers
+
+  std::string url = hop.url;
+  std::vector<Header> headers = hop.headers;
+  std::string connect_to;
+  base::Result<Url> parsed = ParseUrl(hop.url);
+  if (parsed.ok() && !request.tls.server_name.empty() && parsed->scheme == "https" &&
+      parsed->host != request.tls.server_name) {
+    // The certificate is checked against the server name while the socket
+    // goes to the URL's own address; the Host header keeps the URL's host.
+    CurlUrl u;
+    if (u && curl_url_set(u.get(), CURLUPART_URL, hop.url.c_str(), 0) == CURLUE_OK &&
+        curl_url_set(u.get(), CURLUPART_HOST, request.tls.server_name.c_str(), 0) == CURLUE_OK) {
+      char* rewritten = nullptr;
+      if (curl_url_get(u.get(), CURLUPART_URL, &rewritten, 0) == CURLUE_OK) {
+        url = rewritten;
+        curl_free(rewritten);
+        std::string port = parsed->EffectivePort();
+        connect_to = request.tls.server_name + ":" + port + ":" + parsed->HostForUrl() + ":" + port;
+        if (!HasHeader(headers, "Host")) {
+          std::string host = parsed->HostForUrl();
+          if (!parsed->port.empty()) host += ":" + parsed->port;
+          headers.insert(headers.begin(), Header{"Host", host});
+        }
+      }
+    }
+  }
+  o.Set(CURLOPT_URL, url.c_str());
+  CurlSlist connect_list;
+  if (!connect_to.empty()) {
+    connect_list.Append(connect_to);
+    o.Set(CURLOPT_CONNECT_TO, connect_list.get());
+  }
+
+  // Method and body.
+  const bool has_body = !hop.body.empty() || hop.method == "POST" || hop.method == "PUT" ||
+                        hop.method == "PATCH";
+  if (hop.method == "GET" && !has_body) {
+    o.Set(CURLOPT_HTTPGET, 1L);
+  } else if (hop.method == "HEAD") {
+    o.Set(CURLOPT_NOBODY, 1L);
+  } else {
+    o.Set(CURLOPT_CUSTOMREQUEST, hop.method.c_str());
+  }
+  if (has_body) {
+    o.Set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(hop.body.size()));
+    o.Set(CURLOPT_POSTFIELDS, hop.body.data());
+  }
+
+  // Headers exactly as given; libcurl's own defaults are switched off.
+  CurlSlist header_list;
+  for (const Header& h : headers) {
+    header_list.Append(h.value.empty() ? h.name + ";" : h.name + ": " + h.value);
+  }
+  if (!HasHeader(headers, "Accept")) header_list.Append("Accept:");
+  if (has_body && !HasHeader(headers, "Content-Type")) header_list.Append("Content-Type:");
+  header_list.Append("Expect:");
+  o.Set(CURLOPT_HTTPHEADER, header_list.get());
+
+  // TLS.
+  o.Set(CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+  if (request.tls.insecure) {
+    o.Set(CURLOPT_SSL_VERIFYPEER, 0L);
+    o.Set(CURLOPT_SSL_VERIFYHOST, 0L);
+  } else {
+    o.Set(CURLOPT_SSL_VERIFYPEER, 1L);
+    o.Set(CURLOPT_SSL_VERIFYHOST, 2L);
+  }
+  if (!request.tls.ca_pem.empty()) {
+    curl_blob ca = BlobOf(request.tls.ca_pem);
+    o.Set(CURLOPT_CAINFO_BLOB, &ca);
+    o.Set(CURLOPT_CAINFO, static_cast<char*>(nullptr));  // no system roots beside it
+    o.Set(CURLOPT_CAPATH, static_cast<char*>(nullptr));
+  }
+  if (!request.tls.cert_pem.empty() && !request.tls.key_pem.empty()) {
+    curl_blob cert = BlobOf(request.tls.cert_pem);
+    curl_blob key = BlobOf(request.tls.key_pem);
+    o.Set(CURLOPT_SSLCERT_BLOB, &cert);
+    o.Set(CURLOPT_SSLCERTTYPE, "PEM");
+    o.Set(CURLOPT_SSLKEY_BLOB, &key);
+    o.Set(CURLOPT_SSLKEYTYPE, "PEM");
+  }
+
+  // Proxy: decided here; libcurl's own reading of the environment is off.
+  std::string proxy;
+  if (parsed.ok() && !IsLoopbackHost(parsed->host)) {
+    if (request.proxy_mode == ProxyMode::kEnvironment) {
+      proxy = ProxyFromEnvironment(*parsed);
+    } else if (request.proxy_mode == ProxyMode::kExplicit) {
+      proxy = request.proxy_url;
+    }
+  }
+  o.Set(CURLOPT_PROXY, proxy.c_str());
+  o.Set(CURLOPT_NOPROXY, "");
+
+  if (request.version == HttpVersion::kHttp11) {
+    o.Set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  }
+
+  // Time-outs.
+  o.Set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connect_timeout.count()));
+  if (deadline) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now());
+    o.Set(CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<int64_t>(left.count(), 1)));
+  }
+
+  o.Set(CURLOPT_HEADERFUNCTION, &OnHeader);
+  o.Set(CURLOPT_HEADERDATA, &state);
+  o.Set(CURLOPT_WRITEFUNCTION, &OnBody);
+  o.Set(CURLOPT_WRITEDATA, &state);
+
+  if (o.code() != CURLE_OK) {
+    result.code = o.code();
+    return result;
+  }
+  result.code = curl_easy_perform(easy.get());
+  result.detail = std::string(TrimSpace(errbuf));
+  if (result.code != CURLE_OK) {
+    curl_easy_getinfo(easy.get(), CURLINFO_OS_ERRNO, &result.os_errno);
+    return result;
+  }
+  long status = 0;
+  curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status);
+  state.response.status = static_cast<int>(status);
+  char* location = nullptr;
+  if (curl_easy_getinfo(easy.get(), CURLINFO_REDIRECT_URL, &location) == CURLE_OK &&
+      location != nullptr) {
+    result.redirect_url = location;
+  }
+  return result;
+}
+
+base::Result<Response> Exchange(const Request& request, const ChunkHandler* on_chunk,
+                                FailureKind* failure) {
+  if (failure != nullptr) *failure = FailureKind::kNone;
+  const std::string op = MethodForError(request.method.empty() ? "GET" : request.method);
+  std::optional<Clock::time_point> deadline;
+  if (request.timeout.count() > 0) deadline = Clock::now() + request.timeout;
+
+  base::Result<Url> initial = ParseUrl(request.url);
+  if (!initial.ok()) {
+    if (failure != nullptr) *failure = FailureKind::kOther;
+    return base::Errorf("{} {}: {}", op, base::Quote(RedactUrl(request.url)), initial.error().message());
+  }
+  Hop hop{request.method.empty() ? "GET" : request.method, request.url, request.headers,
+          request.body};
+  for (int redirects = 0;; ++redirects) {
+    HopState state;
+    state.on_chunk = on_chunk;
+    state.follow_redirects = request.max_redirects > 0;
+    HopResult r = PerformHop(request, hop, deadline, state);
+    if (r.code == CURLE_WRITE_ERROR && state.stopped_by_handler) {
+      state.response.body.clear();
+      return std::move(state.response);
+    }
+    if (r.code != CURLE_OK) {
+      if (failure != nullptr) *failure = Classify(r.code, r.os_errno, r.detail);
+      std::string text = curl_easy_strerror(r.code);
+      if (!r.detail.empty() && r.detail != text) text += ": " + r.detail;
+      return base::Errorf("{} {}: {}", op, base::Quote(RedactUrl(hop.url)), text);
+    }
+    Response& resp = state.response;
+    if (request.max_redirects <= 0 || !IsRedirect(resp.status) || r.redirect_url.empty()) {
+      if (on_chunk != nullptr) resp.body.clear();
+      return std::move(resp);
+    }
+    if (redirects >= request.max_redirects) {
+      if (failure != nullptr) *failure = FailureKind::kOther;
+      return base::Errorf("{} {}: stopped after {} redirects", op,
+                          base::Quote(RedactUrl(r.redirect_url)), request.max_redirects);
+    }
+    // 301, 302 and 303 turn a request with a body into a GET without one;
+    // 307 and 308 repeat it as it was.
+    if ((resp.status == 301 || resp.status == 302 || resp.status == 303) &&
+        hop.method != "GET" && hop.method != "HEAD") {
+      hop.method = "GET";
+      hop.body.clear();
+      RemoveHeader(hop.headers, "Content-Type");
+      RemoveHeader(hop.headers, "Content-Length");
+    }
+    base::Result<Url> next = ParseUrl(r.redirect_url);
+    if (!next.ok() || !IsDomainOrSubdomain(next->host, initial->host)) {
+      for (const char* h : {"Authorization", "Www-Authenticate", "Cookie", "Cookie2"}) {
+        RemoveHeader(hop.headers, h);
+      }
+    }
+    hop.url = r.redirect_url;
+  }
+}
+
+}  // namespace
+
+void Headers::Add(std::string name, std::string value) {
+  entries_.push_back(Header{std::move(name), std::move(value)});
+}
+
+std::string Headers::Get(std::string_view name) const {
+  for (const Header& h : entries_) {
+    if (EqualFold(h.name, name)) return h.value;
+  }
+  return "";
+}
+
+bool Headers::Has(std::string_view name) const { return HasHeader(entries_, name); }
+
+std::string MethodForError(std::string_view method) {
+  if (method.empty()) return "";
+  std::string out(1, method[0]);
+  for (size_t i = 1; i < method.size(); ++i) {
+    out += static_cast<char>(std::tolower(static_cast<unsigned char>(method[i])));
+  }
+  return out;
+}
+
+std::string RedactUrl(std::string_view url) {
+  size_t scheme_end = url.find("://");
+  if (scheme_end == std::string_view::npos) return std::string(url);
+  size_t authority = scheme_end + 3;
+  size_t authority_end = url.find_first_of("/?#", authority);
+  std::string_view auth = url.substr(authority, authority_end == std::string_view::npos
+                                                    ? std::string_view::npos
+                                                    : authority_end - authority);
+  size_t at = auth.rfind('@');
+  if (at == std::string_view::npos) return std::string(url);
+  size_t colon = auth.substr(0, at).find(':');
+  if (colon == std::string_view::npos) return std::string(url);
+  std::string out(url.substr(0, authority + colon + 1));
+  out += "xxxxx";
+  out += url.substr(authority + at);
+  return out;
+}
+
+base::Result<Response> Send(const Request& request, FailureKind* failure) {
+  return Exchange(request, nullptr, failure);
+}
+
+base::Result<Response> SendStreaming(const Request& request, const ChunkHandler& on_chunk,
+                                     FailureKind* failure) {
+  return Exchange(request, &on_chunk, failure);
+}
+
+}  // namespace http

@@ -1,0 +1,127 @@
+#ifndef OBJECTSTORE_HTTP_HTTP_H_
+#define OBJECTSTORE_HTTP_HTTP_H_
+
+// The program's one HTTPS client: a request with its TLS settings, time-outs,
+// redirect and proxy policy goes in; status, reason, headers and body come out,
+// or an error. Transport failure is kept apart from HTTP status: any reply,
+// whatever its status, is a Response.
+//
+// libcurl must have been initialised by the process (curl_global_init in main
+// and in the test main); this layer never does it.
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/error.h"
+
+namespace http {
+
+/// TLS settings of one request. PEM texts are held in memory, never written
+/// to disk.
+struct TlsSettings {
+  /// Trusted roots; when set they replace the system roots.
+  std::string ca_pem;
+  /// Client certificate and its key, both PEM; used when both are set.
+  std::string cert_pem;
+  std::string key_pem;
+  /// Turns off verification of the peer's certificate and host name.
+  bool insecure = false;
+  /// Name sent as SNI and checked against the certificate instead of the
+  /// URL's host, while still connecting to the URL's address.
+  std::string server_name;
+};
+
+enum class ProxyMode {
+  kNone,         ///< always a direct connection
+  kEnvironment,  ///< HTTPS_PROXY / HTTP_PROXY / NO_PROXY, upper or lower case
+  kExplicit,     ///< Request::proxy_url
+};
+
+enum class HttpVersion { kDefault, kHttp11 };
+
+struct Header {
+  std::string name;
+  std::string value;
+};
+
+/// Response headers in arrival order with case-insensitive lookup.
+class Headers {
+ public:
+  void Add(std::string name, std::string value);
+  /// First value of the header, or "" when absent.
+  std::string Get(std::string_view name) const;
+  bool Has(std::string_view name) const;
+  const std::vector<Header>& entries() const { return entries_; }
+
+ private:
+  std::vector<Header> entries_;
+};
+
+struct Request {
+  std::string method = "GET";
+  std::string url;
+  /// Sent in this order. A header the caller does not set is not added by
+  /// the transport (no default Accept or Content-Type), except Host.
+  std::vector<Header> headers;
+  std::string body;
+  TlsSettings tls;
+  /// Bound on the whole connection phase, TCP connect and TLS handshake.
+  std::chrono::milliseconds connect_timeout{std::chrono::seconds(30)};
+  /// Bound on the whole exchange, redirects included; 0 = none.
+  std::chrono::milliseconds timeout{0};
+  /// Redirects followed in a row before failing; 0 = return the redirect reply.
+  int max_redirects = 10;
+  ProxyMode proxy_mode = ProxyMode::kEnvironment;
+  std::string proxy_url;  ///< for ProxyMode::kExplicit
+  HttpVersion version = HttpVersion::kDefault;
+};
+
+struct Response {
+  int status = 0;
+  /// Reason phrase of the status line ("Not Found"); empty when the protocol
+  /// has none (HTTP/2).
+  std::string reason;
+  Headers headers;
+  std::string body;
+};
+
+/// Kinds of transport failure that callers decide on (retry or not).
+enum class FailureKind {
+  kNone,
+  kConnectionRefused,
+  kConnectionReset,  ///< reset by the peer while sending or receiving
+  kEarlyEof,         ///< the connection ended before a whole reply
+  kTimeout,
+  kTls,
+  kOther,
+};
+
+/// Sends the request and reads the whole reply. Transport failures read
+/// `Get "https://h/p": <curl's text>: <detail>` (method as Go spells it, the
+/// URL with any password masked); when `failure` is given it receives the kind.
+base::Result<Response> Send(const Request& request, FailureKind* failure = nullptr);
+
+/// Receives the reply head (status, reason, headers; body empty) with each
+/// chunk of the body as it arrives. Returning false ends the exchange early
+/// without an error.
+using ChunkHandler = std::function<bool(const Response& head, std::string_view chunk)>;
+
+/// As Send, but the body is handed to `on_chunk` instead of being collected;
+/// the returned Response has an empty body. Redirect replies that are
+/// followed are not handed over.
+base::Result<Response> SendStreaming(const Request& request, const ChunkHandler& on_chunk,
+                                     FailureKind* failure = nullptr);
+
+/// The method as Go's transport errors print it: "Get", "Post", "Patch".
+std::string MethodForError(std::string_view method);
+
+/// The URL with the password of any user information replaced by "xxxxx".
+std::string RedactUrl(std::string_view url);
+
+}  // namespace http
+
+#endif  // OBJECTSTORE_HTTP_HTTP_H_

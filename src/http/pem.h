@@ -1,0 +1,20 @@
+#ifndef OBJECTSTORE_HTTP_PEM_H_
+#define OBJECTSTORE_HTTP_PEM_H_
+
+// Checks on PEM text before it is handed to the TLS layer, so callers can
+// refuse bad trust material with their own message before any request.
+
+#include <string_view>
+
+namespace http {
+
+/// Number of X.509 certificates that parse in `pem`; other blocks (keys)
+/// and text between blocks are skipped.
+int CountPemCertificates(std::string_view pem);
+
+/// Whether `pem` holds at least one PEM block of any type.
+bool HasPemBlock(std::string_view pem);
+
+}  // namespace http
+
+#endif  // OBJECTSTORE_HTTP_PEM_H_

@@ -1,0 +1,108 @@
+#include "http/url.h"
+
+#include <arpa/inet.h>
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "http/curl_handles.h"
+
+namespace http {
+namespace {
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+// One part of a parsed URL, or "" when the URL lacks it.
+std::string Part(CURLU* u, CURLUPart part, unsigned flags = 0) {
+  char* out = nullptr;
+  if (curl_url_get(u, part, &out, flags) != CURLUE_OK || out == nullptr) return "";
+  std::string s(out);
+  curl_free(out);
+  return s;
+}
+
+bool Unreserved(unsigned char c) {
+  return std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~';
+}
+
+std::string Escape(std::string_view s, bool query) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : s) {
+    if (Unreserved(c)) {
+      out += static_cast<char>(c);
+    } else if (!query && std::string_view("$&+,:;=@").find(static_cast<char>(c)) != std::string_view::npos) {
+      out += static_cast<char>(c);
+    } else if (query && c == ' ') {
+      out += '+';
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string Url::EffectivePort() const {
+  if (!port.empty()) return port;
+  if (scheme == "https") return "443";
+  if (scheme == "http") return "80";
+  if (scheme.rfind("socks", 0) == 0) return "1080";
+  return "";
+}
+
+std::string Url::HostForUrl() const {
+  if (host.find(':') != std::string::npos) return "[" + host + "]";
+  return host;
+}
+
+base::Result<Url> ParseUrl(std::string_view text) {
+  CurlUrl handle;
+  if (!handle) return base::Error("out of memory");
+  std::string s(text);
+  CURLUcode rc = curl_url_set(handle.get(), CURLUPART_URL, s.c_str(), 0);
+  if (rc != CURLUE_OK) {
+    return base::Errorf("parse {}: {}", s, curl_url_strerror(rc));
+  }
+  Url url;
+  url.scheme = Lower(Part(handle.get(), CURLUPART_SCHEME));
+  url.user = Part(handle.get(), CURLUPART_USER, CURLU_URLDECODE);
+  url.password = Part(handle.get(), CURLUPART_PASSWORD, CURLU_URLDECODE);
+  url.host = Lower(Part(handle.get(), CURLUPART_HOST));
+  if (url.host.size() >= 2 && url.host.front() == '[' && url.host.back() == ']') {
+    url.host = url.host.substr(1, url.host.size() - 2);
+  }
+  url.port = Part(handle.get(), CURLUPART_PORT);
+  url.path = Part(handle.get(), CURLUPART_PATH);
+  if (url.path.empty()) url.path = "/";
+  url.query = Part(handle.get(), CURLUPART_QUERY);
+  return url;
+}
+
+bool IsLoopbackHost(std::string_view host) {
+  std::string h = Lower(std::string(host));
+  if (h == "localhost" || (h.size() > 10 && h.ends_with(".localhost"))) return true;
+  in_addr v4{};
+  if (inet_pton(AF_INET, h.c_str(), &v4) == 1) {
+    return (ntohl(v4.s_addr) >> 24) == 127;
+  }
+  in6_addr v6{};
+  if (inet_pton(AF_INET6, h.c_str(), &v6) == 1) {
+    if (IN6_IS_ADDR_LOOPBACK(&v6)) return true;
+    if (IN6_IS_ADDR_V4MAPPED(&v6)) return v6.s6_addr[12] == 127;
+  }
+  return false;
+}
+
+std::string QueryEscape(std::string_view s) { return Escape(s, true); }
+std::string PathEscape(std::string_view s) { return Escape(s, false); }
+
+}  // namespace http

@@ -1,0 +1,171 @@
+#include "kube/exec_credential.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "base/json.h"
+
+extern char** environ;
+
+namespace kube {
+namespace {
+
+constexpr const char* kV1 = "client.authentication.k8s.io/v1";
+constexpr const char* kV1beta1 = "client.authentication.k8s.io/v1beta1";
+
+base::Error Failed(const std::string& reason) {
+  return base::Error("getting credentials: " + reason);
+}
+
+bool IsExecutable(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// The program to run, found as the shell would (PATH unless the name has a
+// slash); "" when there is none.
+std::string LookPath(const std::string& command) {
+  if (command.find('/') != std::string::npos) return IsExecutable(command) ? command : "";
+  const char* path = std::getenv("PATH");
+  std::string dirs = path == nullptr ? "" : path;
+  size_t start = 0;
+  while (start <= dirs.size()) {
+    size_t colon = dirs.find(':', start);
+    std::string dir = dirs.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+    start = colon == std::string::npos ? dirs.size() + 1 : colon + 1;
+    std::string candidate = (dir.empty() ? "." : dir) + "/" + command;
+    if (IsExecutable(candidate)) return candidate;
+  }
+  return "";
+}
+
+std::string StringMember(const base::Json& obj, const char* key) {
+  const base::Json* v = obj.Find(key);
+  return v != nullptr && v->is_string() ? v->text() : "";
+}
+
+}  // namespace
+
+std::string ExecInfoJson(const ExecProvider& provider) {
+  base::Json spec = base::Json::Object();
+  if (provider.config.provide_cluster_info) {
+    const Cluster& c = provider.cluster;
+    base::Json cluster = base::Json::Object();
+    cluster.Add("server", base::Json::String(c.server));
+    if (!c.tls_server_name.empty()) cluster.Add("tls-server-name", base::Json::String(c.tls_server_name));
+    if (c.insecure_skip_tls_verify) cluster.Add("insecure-skip-tls-verify", base::Json::Bool(true));
+    if (!c.certificate_authority_data.empty()) {
+      cluster.Add("certificate-authority-data", base::Json::String(EncodeBase64(c.certificate_authority_data)));
+    }
+    if (!c.proxy_url.empty()) cluster.Add("proxy-url", base::Json::String(c.proxy_url));
+    if (c.disable_compression) cluster.Add("disable-compression", base::Json::Bool(true));
+    if (!c.exec_extension_json.empty()) {
+      base::Result<base::Json> ext = base::ParseJson(c.exec_extension_json);
+      if (ext.ok()) cluster.Add("config", *ext);
+    }
+    spec.Add("cluster", std::move(cluster));
+  }
+  spec.Add("interactive", base::Json::Bool(false));
+  base::Json info = base::Json::Object();
+  info.Add("kind", base::Json::String("ExecCredential"));
+  info.Add("apiVersion", base::Json::String(provider.config.api_version));
+  info.Add("spec", std::move(spec));
+  return base::EncodeCompact(info) + "\n";
+}
+
+base::Result<ExecCredential> RunExecProvider(const ExecProvider& provider) {
+  const ExecConfig& cfg = provider.config;
+  if (cfg.api_version != kV1 && cfg.api_version != kV1beta1) {
+    return Failed("exec plugin: invalid apiVersion \"" + cfg.api_version + "\"");
+  }
+  if (cfg.interactive_mode == "Always") {
+    return Failed("exec plugin cannot support interactive mode: standard input is not a terminal");
+  }
+  std::string program = LookPath(cfg.command);
+  if (program.empty()) {
+    std::string msg = "exec: executable " + cfg.command + " not found";
+    if (!cfg.install_hint.empty()) msg += "\n\n" + cfg.install_hint;
+    return Failed(msg);
+  }
+
+  // Environment: the parent's, then the configured entries, then the info.
+  std::vector<std::string> env;
+  for (char** e = environ; e != nullptr && *e != nullptr; ++e) env.emplace_back(*e);
+  auto set_env = [&env](const std::string& name, const std::string& value) {
+    std::string prefix = name + "=";
+    std::erase_if(env, [&](const std::string& e) { return e.rfind(prefix, 0) == 0; });
+    env.push_back(prefix + value);
+  };
+  for (const ExecEnvVar& v : cfg.env) set_env(v.name, v.value);
+  set_env("KUBERNETES_EXEC_INFO", ExecInfoJson(provider));
+
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> argv_store{cfg.command};
+  argv_store.insert(argv_store.end(), cfg.args.begin(), cfg.args.end());
+  std::vector<char*> argv;
+  for (std::string& a : argv_store) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  int out[2];
+  if (::pipe2(out, O_CLOEXEC) != 0) return Failed(std::string("exec: pipe: ") + std::strerror(errno));
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  if (rc != 0) {
+    ::close(out[0]);
+    return Failed("exec: " + program + ": " + std::strerror(rc));
+  }
+  std::string stdout_text;
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::read(out[0], buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR)) {
+    if (n > 0) stdout_text.append(buf, static_cast<size_t>(n));
+  }
+  ::close(out[0]);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (code != 0) {
+    return Failed("exec: executable " + cfg.command + " failed with exit code " + std::to_string(code));
+  }
+
+  base::Result<base::Json> reply = base::ParseJson(stdout_text);
+  if (!reply.ok()) return Failed("decoding stdout: " + reply.error().message());
+  if (!reply->is_object()) return Failed("decoding stdout: the output is not a JSON object");
+  std::string got_version = StringMember(*reply, "apiVersion");
+  if (got_version != cfg.api_version) {
+    return Failed("exec plugin is configured to use API version " + cfg.api_version +
+                  ", plugin returned version " + got_version);
+  }
+  const base::Json* st = reply->Find("status");
+  if (st == nullptr || !st->is_object()) return Failed("exec plugin didn't return a status field");
+  ExecCredential cred;
+  cred.token = StringMember(*st, "token");
+  cred.cert_pem = StringMember(*st, "clientCertificateData");
+  cred.key_pem = StringMember(*st, "clientKeyData");
+  if (cred.cert_pem.empty() != cred.key_pem.empty()) {
+    return Failed("exec plugin returned only certificate or key, not both");
+  }
+  if (cred.token.empty() && cred.cert_pem.empty()) {
+    return Failed("exec plugin didn't return a token or cert/key pair");
+  }
+  return cred;
+}
+
+}  // namespace kube

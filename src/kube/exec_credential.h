@@ -1,0 +1,30 @@
+#ifndef OBJECTSTORE_KUBE_EXEC_CREDENTIAL_H_
+#define OBJECTSTORE_KUBE_EXEC_CREDENTIAL_H_
+
+// Credential plugins (client.authentication.k8s.io v1 and v1beta1): the
+// command runs with the parent's environment, the configured entries and
+// KUBERNETES_EXEC_INFO, never interactively; its standard output is an
+// ExecCredential whose status holds a token and/or a certificate and key.
+
+#include <string>
+
+#include "base/error.h"
+#include "kube/rest_config.h"
+
+namespace kube {
+
+struct ExecCredential {
+  std::string token;
+  std::string cert_pem;
+  std::string key_pem;
+};
+
+/// Runs the plugin once. Errors start with "getting credentials: ".
+base::Result<ExecCredential> RunExecProvider(const ExecProvider& provider);
+
+/// The KUBERNETES_EXEC_INFO value: compact JSON followed by "\n".
+std::string ExecInfoJson(const ExecProvider& provider);
+
+}  // namespace kube
+
+#endif  // OBJECTSTORE_KUBE_EXEC_CREDENTIAL_H_

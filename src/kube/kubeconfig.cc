@@ -1,0 +1,333 @@
+#include "kube/kubeconfig.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <yaml-cpp/yaml.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "base/gofmt.h"
+#include "base/json.h"
+
+namespace kube {
+namespace {
+
+// The OS error the way Go prints it: "open /p: no such file or directory".
+std::string OsError(const std::string& op, const std::string& path, int err) {
+  std::string text = std::strerror(err);
+  if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+  return op + " " + path + ": " + text;
+}
+
+}  // namespace
+
+base::Result<std::string> ReadKubeFile(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return base::Error(OsError("open", path, errno));
+  std::string data;
+  char buf[8192];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
+  bool failed = std::ferror(f) != 0;
+  int err = errno;
+  std::fclose(f);
+  if (failed) return base::Error(OsError("read", path, err));
+  return data;
+}
+
+namespace {
+
+std::string Resolve(const std::string& path, const std::string& dir) {
+  if (path.empty() || path[0] == '/' || dir.empty()) return path;
+  return dir + "/" + path;
+}
+
+std::string DirOf(const std::string& path) {
+  std::string abs = path;
+  if (abs.empty() || abs[0] != '/') {
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd) != nullptr) abs = std::string(cwd) + "/" + path;
+  }
+  size_t slash = abs.rfind('/');
+  return slash == 0 ? "/" : abs.substr(0, slash);
+}
+
+std::string Scalar(const YAML::Node& node, const char* key) {
+  YAML::Node v = node[key];
+  if (!v || v.IsNull() || !v.IsScalar()) return "";
+  return v.Scalar();
+}
+
+bool Bool(const YAML::Node& node, const char* key) {
+  std::string s = Scalar(node, key);
+  return s == "true" || s == "True" || s == "TRUE" || s == "yes" || s == "on";
+}
+
+// Converts a YAML node to JSON for the exec plugin's cluster config.
+base::Json ToJson(const YAML::Node& node) {
+  if (node.IsMap()) {
+    base::Json obj = base::Json::Object();
+    for (const auto& kv : node) obj.Add(kv.first.Scalar(), ToJson(kv.second));
+    return obj;
+  }
+  if (node.IsSequence()) {
+    base::Json arr = base::Json::Array();
+    for (const auto& item : node) arr.Push(ToJson(item));
+    return arr;
+  }
+  if (node.IsScalar()) return base::Json::String(node.Scalar());
+  return base::Json::Null();
+}
+
+base::Result<std::string> DataField(const YAML::Node& node, const char* key) {
+  std::string s = Scalar(node, key);
+  if (s.empty()) return s;
+  base::Result<std::string> decoded = DecodeBase64(s);
+  if (!decoded.ok()) return decoded.error();
+  return decoded;
+}
+
+base::Result<Cluster> ParseCluster(const YAML::Node& n, const std::string& dir) {
+  Cluster c;
+  c.server = Scalar(n, "server");
+  c.tls_server_name = Scalar(n, "tls-server-name");
+  c.insecure_skip_tls_verify = Bool(n, "insecure-skip-tls-verify");
+  c.certificate_authority = Resolve(Scalar(n, "certificate-authority"), dir);
+  base::Result<std::string> ca = DataField(n, "certificate-authority-data");
+  if (!ca.ok()) return ca.error();
+  c.certificate_authority_data = *ca;
+  c.proxy_url = Scalar(n, "proxy-url");
+  c.disable_compression = Bool(n, "disable-compression");
+  YAML::Node ext = n["extensions"];
+  if (ext && ext.IsSequence()) {
+    for (const auto& e : ext) {
+      if (Scalar(e, "name") == "client.authentication.k8s.io/exec" && e["extension"]) {
+        c.exec_extension_json = base::EncodeCompact(ToJson(e["extension"]));
+      }
+    }
+  }
+  return c;
+}
+
+base::Result<AuthInfo> ParseUser(const YAML::Node& n, const std::string& dir) {
+  AuthInfo u;
+  u.client_certificate = Resolve(Scalar(n, "client-certificate"), dir);
+  u.client_key = Resolve(Scalar(n, "client-key"), dir);
+  base::Result<std::string> cert = DataField(n, "client-certificate-data");
+  if (!cert.ok()) return cert.error();
+  u.client_certificate_data = *cert;
+  base::Result<std::string> key = DataField(n, "client-key-data");
+  if (!key.ok()) return key.error();
+  u.client_key_data = *key;
+  u.token = Scalar(n, "token");
+  u.token_file = Resolve(Scalar(n, "tokenFile"), dir);
+  u.username = Scalar(n, "username");
+  u.password = Scalar(n, "password");
+  YAML::Node ap = n["auth-provider"];
+  if (ap && ap.IsMap()) u.auth_provider = Scalar(ap, "name");
+  YAML::Node ex = n["exec"];
+  if (ex && ex.IsMap()) {
+    ExecConfig e;
+    e.command = Scalar(ex, "command");
+    if (e.command.find('/') != std::string::npos) e.command = Resolve(e.command, dir);
+    if (ex["args"] && ex["args"].IsSequence()) {
+      for (const auto& a : ex["args"]) e.args.push_back(a.IsScalar() ? a.Scalar() : "");
+    }
+    if (ex["env"] && ex["env"].IsSequence()) {
+      for (const auto& v : ex["env"]) e.env.push_back(ExecEnvVar{Scalar(v, "name"), Scalar(v, "value")});
+    }
+    e.api_version = Scalar(ex, "apiVersion");
+    e.install_hint = Scalar(ex, "installHint");
+    e.provide_cluster_info = Bool(ex, "provideClusterInfo");
+    e.interactive_mode = Scalar(ex, "interactiveMode");
+    if (e.interactive_mode.empty() && e.api_version == "client.authentication.k8s.io/v1beta1") {
+      e.interactive_mode = "IfAvailable";
+    }
+    u.exec = std::move(e);
+  }
+  return u;
+}
+
+// Walks one named list ("clusters", "users", "contexts"), refusing a name
+// that appears twice.
+template <typename T, typename Parse>
+base::Status ParseList(const YAML::Node& root, const char* list, const char* item,
+                       std::map<std::string, T>& out, Parse parse) {
+  YAML::Node seq = root[list];
+  if (!seq || seq.IsNull()) return base::Ok();
+  if (!seq.IsSequence()) return base::Errorf("{}: expected a list", list);
+  for (const auto& entry : seq) {
+    std::string name = Scalar(entry, "name");
+    if (out.count(name) != 0) return base::Errorf("duplicate name {} in list {}", base::Quote(name), list);
+    YAML::Node body = entry[item];
+    base::Result<T> parsed = parse(body ? body : YAML::Node(YAML::NodeType::Map));
+    if (!parsed.ok()) return parsed.error();
+    out.emplace(name, std::move(*parsed));
+  }
+  return base::Ok();
+}
+
+void MergeInto(Config& into, const Config& from) {
+  if (into.current_context.empty()) into.current_context = from.current_context;
+  for (const auto& [k, v] : from.clusters) into.clusters.emplace(k, v);
+  for (const auto& [k, v] : from.users) into.users.emplace(k, v);
+  for (const auto& [k, v] : from.contexts) into.contexts.emplace(k, v);
+}
+
+base::Result<Config> LoadOne(const std::string& path) {
+  base::Result<std::string> text = ReadKubeFile(path);
+  if (!text.ok()) {
+    return base::Errorf("error loading config file {}: {}", base::Quote(path), text.error().message());
+  }
+  base::Result<Config> cfg = ParseKubeconfig(*text, DirOf(path));
+  if (!cfg.ok()) {
+    return base::Errorf("error loading config file {}: {}", base::Quote(path), cfg.error().message());
+  }
+  return cfg;
+}
+
+}  // namespace
+
+base::Result<Config> ParseKubeconfig(const std::string& text, const std::string& dir) {
+  YAML::Node root;
+  try {
+    root = YAML::Load(text);
+  } catch (const YAML::ParserException& e) {
+    return base::Errorf("yaml: line {}: {}", e.mark.line + 1, e.msg);
+  } catch (const YAML::Exception& e) {
+    return base::Errorf("yaml: {}", e.msg);
+  }
+  Config cfg;
+  if (!root || root.IsNull()) return cfg;
+  if (!root.IsMap()) return base::Error("yaml: the document is not a mapping");
+  try {
+    cfg.current_context = Scalar(root, "current-context");
+    base::Status st = ParseList<Cluster>(root, "clusters", "cluster", cfg.clusters,
+                                         [&](const YAML::Node& n) { return ParseCluster(n, dir); });
+    if (!st.ok()) return st.error();
+    st = ParseList<AuthInfo>(root, "users", "user", cfg.users,
+                             [&](const YAML::Node& n) { return ParseUser(n, dir); });
+    if (!st.ok()) return st.error();
+    st = ParseList<Context>(root, "contexts", "context", cfg.contexts,
+                            [&](const YAML::Node& n) -> base::Result<Context> {
+                              return Context{Scalar(n, "cluster"), Scalar(n, "user"),
+                                             Scalar(n, "namespace")};
+                            });
+    if (!st.ok()) return st.error();
+  } catch (const YAML::Exception& e) {
+    return base::Errorf("yaml: {}", e.msg);
+  }
+  return cfg;
+}
+
+base::Result<Config> LoadKubeconfigFiles(const std::vector<std::string>& paths) {
+  Config merged;
+  for (const std::string& path : paths) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) continue;
+    base::Result<Config> one = LoadOne(path);
+    if (!one.ok()) return one.error();
+    MergeInto(merged, *one);
+  }
+  return merged;
+}
+
+base::Result<Config> LoadKubeconfigFile(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return base::Error(OsError("stat", path, errno));
+  return LoadOne(path);
+}
+
+std::vector<std::string> DefaultKubeconfigPaths(const http::EnvLookup& env) {
+  std::string list = env("KUBECONFIG");
+  if (list.empty()) return {HomeKubeconfigPath(env)};
+  std::vector<std::string> paths;
+  std::set<std::string> seen;
+  std::stringstream ss(list);
+  std::string item;
+  while (std::getline(ss, item, ':')) {
+    if (item.empty() || !seen.insert(item).second) continue;
+    paths.push_back(item);
+  }
+  return paths;
+}
+
+std::string HomeKubeconfigPath(const http::EnvLookup& env) {
+  std::string home = env("HOME");
+  if (home.empty()) return ".kube/config";
+  return home + "/.kube/config";
+}
+
+base::Result<std::string> DecodeBase64(const std::string& text) {
+  auto value = [](char c) -> int {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+  };
+  std::string out;
+  unsigned acc = 0;
+  int bits = 0;
+  size_t i = 0;
+  size_t significant = 0;  // characters other than line breaks
+  for (; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\r' || c == '\n') continue;
+    if (c == '=') break;
+    int v = value(c);
+    if (v < 0) return base::Errorf("illegal base64 data at input byte {}", i);
+    ++significant;
+    acc = (acc << 6) | static_cast<unsigned>(v);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out += static_cast<char>((acc >> bits) & 0xff);
+    }
+  }
+  // Padding must complete the last group of four.
+  size_t pads = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] == '\r' || text[i] == '\n') continue;
+    if (text[i] != '=') return base::Errorf("illegal base64 data at input byte {}", i);
+    ++pads;
+  }
+  if ((significant + pads) % 4 != 0 || (significant % 4 == 1)) {
+    return base::Errorf("illegal base64 data at input byte {}", text.size());
+  }
+  return out;
+}
+
+std::string EncodeBase64(const std::string& bytes) {
+  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
+                 (static_cast<unsigned char>(bytes[i + 1]) << 8) | static_cast<unsigned char>(bytes[i + 2]);
+    out += kAlphabet[(v >> 18) & 63];
+    out += kAlphabet[(v >> 12) & 63];
+    out += kAlphabet[(v >> 6) & 63];
+    out += kAlphabet[v & 63];
+  }
+  if (i + 1 == bytes.size()) {
+    unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
+    out += kAlphabet[(v >> 18) & 63];
+    out += kAlphabet[(v >> 12) & 63];
+    out += "==";
+  } else if (i + 2 == bytes.size()) {
+    unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
+    out += kAlphabet[(v >> 18) & 63];
+    out += kAlphabet[(v >> 12) & 63];
+    out += kAlphabet[(v >> 6) & 63];
+    out += '=';
+  }
+  return out;
+}
+
+}  // namespace kube

@@ -1,0 +1,515 @@
+#include "kube/meta.h"
+
+#include <fmt/format.h>
+
+#include <charconv>
+#include <system_error>
+#include <utility>
+
+#include "base/gofmt.h"
+
+namespace kube {
+
+std::string GroupVersion::String() const { return group.empty() ? version : group + "/" + version; }
+
+base::Result<GroupVersion> ParseGroupVersion(std::string_view text) {
+  if (text.empty()) return GroupVersion{};
+  size_t slash = text.find('/');
+  if (slash == std::string_view::npos) return GroupVersion{"", std::string(text)};
+  if (text.find('/', slash + 1) != std::string_view::npos) {
+    return base::Error("unexpected GroupVersion string: " + std::string(text));
+  }
+  return GroupVersion{std::string(text.substr(0, slash)), std::string(text.substr(slash + 1))};
+}
+
+GroupVersionKind TypeMeta::GetGroupVersionKind() const {
+  base::Result<GroupVersion> gv = ParseGroupVersion(api_version);
+  if (!gv.ok()) return {"", "", kind};
+  return {gv->group, gv->version, kind};
+}
+
+void TypeMeta::SetGroupVersionKind(const GroupVersionKind& gvk) {
+  api_version = gvk.group_version().String();
+  kind = gvk.kind;
+}
+
+// Calendar arithmetic on the proleptic Gregorian calendar (days relative
+// to 1970-01-01), valid for every year the RFC 3339 form can hold.
+namespace {
+
+int64_t DaysFromCivil(int64_t y, int m, int d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yoe = y - era * 400;
+  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+void CivilFromDays(int64_t z, int64_t& y, int& m, int& d) {
+  z += 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int64_t doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  y = yoe + era * 400 + (m <= 2);
+}
+
+int DaysInMonth(int64_t y, int m) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+  return m == 2 && leap ? 29 : kDays[m - 1];
+}
+
+// Reads exactly `n` digits at `pos`.
+bool ReadDigits(std::string_view s, size_t& pos, size_t n, int& out) {
+  if (pos + n > s.size()) return false;
+  int v = 0;
+  for (size_t i = 0; i < n; ++i) {
+    char c = s[pos + i];
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  pos += n;
+  out = v;
+  return true;
+}
+
+bool Expect(std::string_view s, size_t& pos, char c) {
+  if (pos >= s.size() || s[pos] != c) return false;
+  ++pos;
+  return true;
+}
+
+constexpr int64_t kSecondsPerDay = 86400;
+
+}  // namespace
+
+Time Time::FromUnix(int64_t seconds, int32_t nanos) {
+  Time t;
+  t.unix_seconds_ = seconds;
+  t.nanos_ = nanos;
+  return t;
+}
+
+base::Result<Time> Time::Parse(std::string_view text) {
+  auto fail = [&] {
+    return base::Error(fmt::format("parsing time {}: not an RFC 3339 time", base::Quote(text)));
+  };
+  size_t pos = 0;
+  int year, month, day, hour, minute, second;
+  if (!ReadDigits(text, pos, 4, year) || !Expect(text, pos, '-') ||
+      !ReadDigits(text, pos, 2, month) || !Expect(text, pos, '-') ||
+      !ReadDigits(text, pos, 2, day) || !Expect(text, pos, 'T') ||
+      !ReadDigits(text, pos, 2, hour) || !Expect(text, pos, ':') ||
+      !ReadDigits(text, pos, 2, minute) || !Expect(text, pos, ':') ||
+      !ReadDigits(text, pos, 2, second)) {
+    return fail();
+  }
+  if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour > 23 ||
+      minute > 59 || second > 59) {
+    return fail();
+  }
+  int32_t nanos = 0;
+  if (pos < text.size() && text[pos] == '.') {
+    ++pos;
+    size_t start = pos;
+    int32_t scale = 100000000;
+    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+      nanos += (text[pos] - '0') * scale;
+      scale /= 10;
+      ++pos;
+    }
+    if (pos == start) return fail();
+  }
+  int64_t offset = 0;
+  if (Expect(text, pos, 'Z')) {
+    // UTC.
+  } else if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) {
+    int sign = text[pos] == '-' ? -1 : 1;
+    ++pos;
+    int oh, om;
+    if (!ReadDigits(text, pos, 2, oh) || !Expect(text, pos, ':') || !ReadDigits(text, pos, 2, om) ||
+        oh > 23 || om > 59) {
+      return fail();
+    }
+    offset = sign * (oh * 3600 + om * 60);
+  } else {
+    return fail();
+  }
+  if (pos != text.size()) return fail();
+  int64_t seconds = DaysFromCivil(year, month, day) * kSecondsPerDay + hour * 3600 + minute * 60 +
+                    second - offset;
+  // The UTC form must fit four year digits too.
+  static const int64_t kFirst = DaysFromCivil(0, 1, 1) * kSecondsPerDay;
+  static const int64_t kLast = DaysFromCivil(10000, 1, 1) * kSecondsPerDay - 1;
+  if (seconds < kFirst || seconds > kLast) return fail();
+  return FromUnix(seconds, nanos);
+}
+
+std::string Time::String() const {
+  int64_t days = unix_seconds_ / kSecondsPerDay;
+  int64_t rem = unix_seconds_ % kSecondsPerDay;
+  if (rem < 0) {
+    rem += kSecondsPerDay;
+    --days;
+  }
+  int64_t y;
+  int m, d;
+  CivilFromDays(days, y, m, d);
+  return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}Z", y, m, d, rem / 3600, rem / 60 % 60,
+                     rem % 60);
+}
+
+// Encoding.
+
+namespace {
+
+void AddString(base::Json& obj, const char* key, const std::string& v) {
+  if (!v.empty()) obj.Add(key, base::Json::String(v));
+}
+
+void AddOptionalBool(base::Json& obj, const char* key, const std::optional<bool>& v) {
+  if (v) obj.Add(key, base::Json::Bool(*v));
+}
+
+base::Json StringMapJson(const StringMap& m) {
+  base::Json obj = base::Json::Object();
+  for (const auto& [k, v] : m) obj.Add(k, base::Json::String(v));  // std::map: sorted keys
+  return obj;
+}
+
+void AddStringMap(base::Json& obj, const char* key, const std::optional<StringMap>& m) {
+  if (m && !m->empty()) obj.Add(key, StringMapJson(*m));
+}
+
+template <typename T>
+void AddList(base::Json& obj, const char* key, const std::optional<std::vector<T>>& items) {
+  if (!items || items->empty()) return;
+  base::Json arr = base::Json::Array();
+  for (const T& item : *items) {
+    if constexpr (std::is_same_v<T, std::string>) {
+      arr.Push(base::Json::String(item));
+    } else {
+      arr.Push(ToJson(item));
+    }
+  }
+  obj.Add(key, std::move(arr));
+}
+
+}  // namespace
+
+void AppendTypeMeta(base::Json& object, const TypeMeta& meta) {
+  AddString(object, "kind", meta.kind);
+  AddString(object, "apiVersion", meta.api_version);
+}
+
+base::Json ToJson(const Time& t) {
+  return t.IsZero() ? base::Json::Null() : base::Json::String(t.String());
+}
+
+base::Json ToJson(const OwnerReference& ref) {
+  // apiVersion, kind, name and uid are always written.
+  base::Json obj = base::Json::Object();
+  obj.Add("apiVersion", base::Json::String(ref.api_version));
+  obj.Add("kind", base::Json::String(ref.kind));
+  obj.Add("name", base::Json::String(ref.name));
+  obj.Add("uid", base::Json::String(ref.uid));
+  AddOptionalBool(obj, "controller", ref.controller);
+  AddOptionalBool(obj, "blockOwnerDeletion", ref.block_owner_deletion);
+  return obj;
+}
+
+base::Json ToJson(const ManagedFieldsEntry& entry) {
+  base::Json obj = base::Json::Object();
+  AddString(obj, "manager", entry.manager);
+  AddString(obj, "operation", entry.operation);
+  AddString(obj, "apiVersion", entry.api_version);
+  if (entry.time) obj.Add("time", ToJson(*entry.time));
+  AddString(obj, "fieldsType", entry.fields_type);
+  if (entry.fields_v1) obj.Add("fieldsV1", *entry.fields_v1);
+  AddString(obj, "subresource", entry.subresource);
+  return obj;
+}
+
+base::Json ToJson(const ObjectMeta& meta) {
+  base::Json obj = base::Json::Object();
+  AddString(obj, "name", meta.name);
+  AddString(obj, "generateName", meta.generate_name);
+  AddString(obj, "namespace", meta.namespace_name);
+  AddString(obj, "selfLink", meta.self_link);
+  AddString(obj, "uid", meta.uid);
+  AddString(obj, "resourceVersion", meta.resource_version);
+  if (meta.generation != 0) obj.Add("generation", base::Json::Int(meta.generation));
+  if (!meta.creation_timestamp.IsZero()) {
+    obj.Add("creationTimestamp", ToJson(meta.creation_timestamp));
+  }
+  if (meta.deletion_timestamp) obj.Add("deletionTimestamp", ToJson(*meta.deletion_timestamp));
+  if (meta.deletion_grace_period_seconds) {
+    obj.Add("deletionGracePeriodSeconds", base::Json::Int(*meta.deletion_grace_period_seconds));
+  }
+  AddStringMap(obj, "labels", meta.labels);
+  AddStringMap(obj, "annotations", meta.annotations);
+  AddList(obj, "ownerReferences", meta.owner_references);
+  AddList(obj, "finalizers", meta.finalizers);
+  AddList(obj, "managedFields", meta.managed_fields);
+  return obj;
+}
+
+base::Json ToJson(const ListMeta& meta) {
+  base::Json obj = base::Json::Object();
+  AddString(obj, "selfLink", meta.self_link);
+  AddString(obj, "resourceVersion", meta.resource_version);
+  AddString(obj, "continue", meta.continue_token);
+  if (meta.remaining_item_count) {
+    obj.Add("remainingItemCount", base::Json::Int(*meta.remaining_item_count));
+  }
+  return obj;
+}
+
+namespace {
+
+base::Json CauseJson(const StatusCause& cause) {
+  base::Json obj = base::Json::Object();
+  AddString(obj, "reason", cause.reason);
+  AddString(obj, "message", cause.message);
+  AddString(obj, "field", cause.field);
+  return obj;
+}
+
+}  // namespace
+
+base::Json ToJson(const StatusDetails& details) {
+  base::Json obj = base::Json::Object();
+  AddString(obj, "name", details.name);
+  AddString(obj, "group", details.group);
+  AddString(obj, "kind", details.kind);
+  AddString(obj, "uid", details.uid);
+  if (details.causes && !details.causes->empty()) {
+    base::Json arr = base::Json::Array();
+    for (const StatusCause& c : *details.causes) arr.Push(CauseJson(c));
+    obj.Add("causes", std::move(arr));
+  }
+  if (details.retry_after_seconds != 0) {
+    obj.Add("retryAfterSeconds", base::Json::Int(details.retry_after_seconds));
+  }
+  return obj;
+}
+
+base::Json ToJson(const Status& status) {
+  base::Json obj = base::Json::Object();
+  AppendTypeMeta(obj, status.type_meta);
+  obj.Add("metadata", ToJson(status.metadata));
+  AddString(obj, "status", status.status);
+  AddString(obj, "message", status.message);
+  AddString(obj, "reason", status.reason);
+  if (status.details) obj.Add("details", ToJson(*status.details));
+  if (status.code != 0) obj.Add("code", base::Json::Int(status.code));
+  return obj;
+}
+
+// Decoding.
+
+void AddTypeMetaFields(base::ObjectDecoder& decoder, TypeMeta& meta) {
+  decoder.Field("kind", base::StringField(&meta.kind))
+      .Field("apiVersion", base::StringField(&meta.api_version));
+}
+
+namespace {
+
+// Reads a time string; a non-string is a mismatch against "Time".
+base::Status ReadTime(const base::Json& value, base::DecodeContext& ctx, Time& out,
+                      bool& assigned) {
+  assigned = false;
+  if (!value.is_string()) {
+    ctx.Mismatch(value, "Time");
+    return base::Ok();
+  }
+  base::Result<Time> t = Time::Parse(value.text());
+  if (!t.ok()) return t.error();
+  out = *t;
+  assigned = true;
+  return base::Ok();
+}
+
+base::ObjectDecoder OwnerReferenceDecoder(OwnerReference& ref) {
+  base::ObjectDecoder d("OwnerReference");
+  d.Field("apiVersion", base::StringField(&ref.api_version))
+      .Field("kind", base::StringField(&ref.kind))
+      .Field("name", base::StringField(&ref.name))
+      .Field("uid", base::StringField(&ref.uid))
+      .Field("controller", base::OptionalBoolField(&ref.controller))
+      .Field("blockOwnerDeletion", base::OptionalBoolField(&ref.block_owner_deletion));
+  return d;
+}
+
+// fieldsV1 is kept as it came; null makes it absent.
+base::ObjectDecoder::Handler OptionalJsonField(std::optional<base::Json>* out) {
+  return [out](const base::Json& value, base::DecodeContext&) -> base::Status {
+    if (value.is_null()) {
+      out->reset();
+    } else {
+      *out = value;
+    }
+    return base::Ok();
+  };
+}
+
+base::ObjectDecoder ManagedFieldsEntryDecoder(ManagedFieldsEntry& e) {
+  base::ObjectDecoder d("ManagedFieldsEntry");
+  d.Field("manager", base::StringField(&e.manager))
+      .Field("operation", base::StringField(&e.operation))
+      .Field("apiVersion", base::StringField(&e.api_version))
+      .Field("time", OptionalTimeField(&e.time))
+      .Field("fieldsType", base::StringField(&e.fields_type))
+      .Field("fieldsV1", OptionalJsonField(&e.fields_v1))
+      .Field("subresource", base::StringField(&e.subresource));
+  return d;
+}
+
+// An optional integer: null makes it absent; a literal that is not an
+// int64 is a mismatch that leaves the field as it was.
+base::ObjectDecoder::Handler OptionalInt64Field(std::optional<int64_t>* out) {
+  return [out](const base::Json& value, base::DecodeContext& ctx) -> base::Status {
+    if (value.is_null()) {
+      out->reset();
+      return base::Ok();
+    }
+    if (!value.is_number()) {
+      ctx.Mismatch(value, "int64");
+      return base::Ok();
+    }
+    int64_t v = 0;
+    const std::string& text = value.text();
+    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || ptr != text.data() + text.size()) {
+      ctx.Mismatch("number " + text, "int64");
+      return base::Ok();
+    }
+    *out = v;
+    return base::Ok();
+  };
+}
+
+base::ObjectDecoder StatusCauseDecoder(StatusCause& c) {
+  base::ObjectDecoder d("StatusCause");
+  d.Field("reason", base::StringField(&c.reason))
+      .Field("message", base::StringField(&c.message))
+      .Field("field", base::StringField(&c.field));
+  return d;
+}
+
+// The nested details record is created when its key holds an object.
+base::ObjectDecoder::Handler StatusDetailsField(std::optional<StatusDetails>* out) {
+  return [out](const base::Json& value, base::DecodeContext& ctx) -> base::Status {
+    if (value.is_null()) {
+      out->reset();
+      return base::Ok();
+    }
+    if (!value.is_object()) {
+      ctx.Mismatch(value, "StatusDetails");
+      return base::Ok();
+    }
+    if (!out->has_value()) out->emplace();
+    StatusDetails& d = **out;
+    base::ObjectDecoder dec("StatusDetails");
+    dec.Field("name", base::StringField(&d.name))
+        .Field("group", base::StringField(&d.group))
+        .Field("kind", base::StringField(&d.kind))
+        .Field("uid", base::StringField(&d.uid))
+        .Field("causes", OptionalRecordListField<StatusCause>(&d.causes, StatusCauseDecoder))
+        .Field("retryAfterSeconds", base::Int32Field(&d.retry_after_seconds));
+    return dec.DecodeField(value, ctx);
+  };
+}
+
+template <typename T>
+base::Result<T> DecodeWith(const base::Json& json, base::ObjectDecoder (*bind)(T&)) {
+  T record;
+  if (base::Status st = bind(record).Decode(json); !st.ok()) return st.error();
+  return record;
+}
+
+}  // namespace
+
+base::ObjectDecoder::Handler TimeField(Time* out) {
+  return [out](const base::Json& value, base::DecodeContext& ctx) -> base::Status {
+    if (value.is_null()) return base::Ok();
+    bool assigned;
+    return ReadTime(value, ctx, *out, assigned);
+  };
+}
+
+base::ObjectDecoder::Handler OptionalTimeField(std::optional<Time>* out) {
+  return [out](const base::Json& value, base::DecodeContext& ctx) -> base::Status {
+    if (value.is_null()) {
+      out->reset();
+      return base::Ok();
+    }
+    Time t;
+    bool assigned;
+    if (base::Status st = ReadTime(value, ctx, t, assigned); !st.ok()) return st;
+    if (assigned) *out = t;
+    return base::Ok();
+  };
+}
+
+base::ObjectDecoder ObjectMetaDecoder(ObjectMeta& m) {
+  base::ObjectDecoder d("ObjectMeta");
+  d.Field("name", base::StringField(&m.name))
+      .Field("generateName", base::StringField(&m.generate_name))
+      .Field("namespace", base::StringField(&m.namespace_name))
+      .Field("selfLink", base::StringField(&m.self_link))
+      .Field("uid", base::StringField(&m.uid))
+      .Field("resourceVersion", base::StringField(&m.resource_version))
+      .Field("generation", base::Int64Field(&m.generation))
+      .Field("creationTimestamp", TimeField(&m.creation_timestamp))
+      .Field("deletionTimestamp", OptionalTimeField(&m.deletion_timestamp))
+      .Field("deletionGracePeriodSeconds", OptionalInt64Field(&m.deletion_grace_period_seconds))
+      .Field("labels", base::OptionalStringMapField(&m.labels))
+      .Field("annotations", base::OptionalStringMapField(&m.annotations))
+      .Field("ownerReferences",
+             OptionalRecordListField<OwnerReference>(&m.owner_references, OwnerReferenceDecoder))
+      .Field("finalizers", base::OptionalStringListField(&m.finalizers))
+      .Field("managedFields", OptionalRecordListField<ManagedFieldsEntry>(
+                                  &m.managed_fields, ManagedFieldsEntryDecoder));
+  return d;
+}
+
+base::ObjectDecoder ListMetaDecoder(ListMeta& m) {
+  base::ObjectDecoder d("ListMeta");
+  d.Field("selfLink", base::StringField(&m.self_link))
+      .Field("resourceVersion", base::StringField(&m.resource_version))
+      .Field("continue", base::StringField(&m.continue_token))
+      .Field("remainingItemCount", OptionalInt64Field(&m.remaining_item_count));
+  return d;
+}
+
+base::ObjectDecoder StatusDecoder(Status& s) {
+  base::ObjectDecoder d("Status");
+  AddTypeMetaFields(d, s.type_meta);
+  d.Field("metadata", base::RecordField(ListMetaDecoder(s.metadata)))
+      .Field("status", base::StringField(&s.status))
+      .Field("message", base::StringField(&s.message))
+      .Field("reason", base::StringField(&s.reason))
+      .Field("details", StatusDetailsField(&s.details))
+      .Field("code", base::Int32Field(&s.code));
+  return d;
+}
+
+base::Result<ObjectMeta> ObjectMetaFromJson(const base::Json& json) {
+  return DecodeWith<ObjectMeta>(json, ObjectMetaDecoder);
+}
+
+base::Result<ListMeta> ListMetaFromJson(const base::Json& json) {
+  return DecodeWith<ListMeta>(json, ListMetaDecoder);
+}
+
+base::Result<Status> StatusFromJson(const base::Json& json) {
+  return DecodeWith<Status>(json, StatusDecoder);
+}
+
+}  // namespace kube

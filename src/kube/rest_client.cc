@@ -1,0 +1,294 @@
+#include "kube/rest_client.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <thread>
+
+#include "base/gofmt.h"
+#include "http/url.h"
+
+namespace kube {
+namespace {
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+std::string Trim(const std::string& s) {
+  size_t b = s.find_first_not_of(" \t\r\n\v\f");
+  if (b == std::string::npos) return "";
+  size_t e = s.find_last_not_of(" \t\r\n\v\f");
+  return s.substr(b, e - b + 1);
+}
+
+bool IsSuccess(int status) { return (status >= 200 && status <= 206) || status == 101; }
+
+// The message of a body that is a Status object with status "Failure".
+std::optional<std::string> FailureStatusMessage(const std::string& body) {
+  base::Result<base::Json> json = base::ParseJson(body);
+  if (!json.ok() || !json->is_object()) return std::nullopt;
+  const base::Json* kind = json->Find("kind");
+  const base::Json* status = json->Find("status");
+  if (kind == nullptr || !kind->is_string() || kind->text() != "Status") return std::nullopt;
+  if (status == nullptr || !status->is_string() || status->text() != "Failure") return std::nullopt;
+  const base::Json* message = json->Find("message");
+  return message != nullptr && message->is_string() ? message->text() : "";
+}
+
+// An integer Retry-After in seconds, when the reply asks to be retried.
+std::optional<int> RetryAfter(const http::Response& r) {
+  if (r.status != 429 && r.status < 500) return std::nullopt;
+  std::string v = r.headers.Get("Retry-After");
+  if (v.empty() || !std::all_of(v.begin(), v.end(), [](unsigned char c) { return std::isdigit(c); }) ||
+      v.size() > 6) {
+    return std::nullopt;
+  }
+  return std::stoi(v);
+}
+
+// What the server said in a non-Status reply: the trimmed body (at most
+// 2048 bytes) when it is text, else "unknown".
+std::string ServerMessage(const http::Response& r) {
+  std::string type = Lower(Trim(r.headers.Get("Content-Type")));
+  if (!type.empty() && type.rfind("text/", 0) != 0) return "unknown";
+  return Trim(r.body.substr(0, std::min<size_t>(r.body.size(), 2048)));
+}
+
+}  // namespace
+
+std::string DefaultUserAgent() {
+  char buf[4096];
+  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  std::string exe = "unknown";
+  if (n > 0) {
+    std::string path(buf, static_cast<size_t>(n));
+    size_t slash = path.rfind('/');
+    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (!base.empty()) exe = base;
+  }
+  return exe + "/v0.0.0 (linux/amd64) kubernetes/$Format";
+}
+
+base::Status ValidateResourceName(const std::string& name) {
+  if (name.empty()) return base::Error("resource name may not be empty");
+  std::vector<std::string> reasons;
+  if (name == ".") reasons.push_back("may not be '.'");
+  if (name == "..") reasons.push_back("may not be '..'");
+  if (name.find('/') != std::string::npos) reasons.push_back("may not contain '/'");
+  if (name.find('%') != std::string::npos) reasons.push_back("may not contain '%'");
+  if (reasons.empty()) return base::Ok();
+  std::string joined;
+  for (const std::string& r : reasons) joined += (joined.empty() ? "" : " ") + r;
+  return base::Errorf("invalid resource name {}: [{}]", base::Quote(name), joined);
+}
+
+base::Error ResponseError(const RestRequest& request, const std::string& group,
+                          const http::Response& response) {
+  if (std::optional<std::string> message = FailureStatusMessage(response.body)) {
+    return base::Error(*message);
+  }
+  std::string message;
+  switch (response.status) {
+    case 400: message = "the server rejected our request for an unknown reason"; break;
+    case 401: message = "the server has asked for the client to provide credentials"; break;
+    case 403: message = ServerMessage(response); break;
+    case 404: message = "the server could not find the requested resource"; break;
+    case 405: message = "the server does not allow this method on the requested resource"; break;
+    case 409: message = "the server reported a conflict"; break;
+    case 422: message = "the server rejected our request due to an error in our request"; break;
+    case 429:
+      message = "the server has received too many requests and has asked us to try again later";
+      break;
+    case 503: message = "the server is currently unable to handle the request"; break;
+    case 504:
+      message =
+          "the server was unable to return a response in the time allotted, but may still be "
+          "processing the request";
+      break;
+    default:
+      if (response.status >= 500) {
+        message = "an error on the server (" + base::Quote(ServerMessage(response)) +
+                  ") has prevented the request from succeeding";
+      } else {
+        message = "the server responded with the status code " + std::to_string(response.status) +
+                  " but did not return more information";
+      }
+  }
+  if (!request.resource.empty()) {
+    std::string qualified = request.resource + (group.empty() ? "" : "." + group);
+    std::string name = request.name.value_or("");
+    message += " (" + Lower(request.verb) + " " + qualified + (name.empty() ? "" : " " + name) + ")";
+  }
+  return base::Error(message);
+}
+
+base::Result<RestClient> RestClient::New(const RestConfig& config, std::string api_path,
+                                         GroupVersion group_version) {
+  RestClient c;
+  c.config_ = config;
+  if (c.config_.user_agent.empty()) c.config_.user_agent = DefaultUserAgent();
+  c.api_path_ = std::move(api_path);
+  c.group_version_ = std::move(group_version);
+
+  if (c.config_.host.empty()) return base::Error("host must be a URL or a host:port pair");
+  std::string host = c.config_.host;
+  if (host.find("://") == std::string::npos) {
+    const bool tls = !c.config_.tls.ca_pem.empty() || !c.config_.tls.cert_pem.empty() || c.config_.tls.insecure;
+    host = (tls ? "https://" : "http://") + host;
+  }
+  base::Result<http::Url> url = http::ParseUrl(host);
+  if (!url.ok()) return url.error();
+  std::string path = url->path;
+  while (!path.empty() && path.back() == '/') path.pop_back();
+  c.base_url_ = url->scheme + "://" + url->HostForUrl() + (url->port.empty() ? "" : ":" + url->port) + path;
+
+  if (c.config_.rate_limiter) {
+    c.limiter_ = c.config_.rate_limiter;
+  } else if (c.config_.qps > 0) {
+    if (c.config_.burst <= 0) {
+      return base::Error(
+          "burst is required to be greater than 0 when RateLimiter is not set and QPS is set to "
+          "greater than 0");
+    }
+    c.limiter_ = std::make_shared<TokenBucket>(c.config_.qps, c.config_.burst);
+  } else {
+    c.limiter_ = std::make_shared<TokenBucket>(5.0, 10);
+  }
+  base::Result<Transport> transport = Transport::New(c.config_);
+  if (!transport.ok()) return transport.error();
+  c.transport_ = std::move(*transport);
+  return c;
+}
+
+std::string RestClient::Url(const RestRequest& request) const {
+  std::string url = base_url_;
+  if (!request.absolute_path.empty()) {
+    url += request.absolute_path;
+  } else {
+    std::vector<std::string> segments;
+    auto add_path = [&segments](const std::string& p) {
+      size_t start = 0;
+      while (start <= p.size()) {
+        size_t slash = p.find('/', start);
+        std::string seg = p.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        if (!seg.empty()) segments.push_back(seg);
+        start = slash == std::string::npos ? p.size() + 1 : slash + 1;
+      }
+    };
+    add_path(api_path_);
+    if (!group_version_.group.empty()) segments.push_back(group_version_.group);
+    if (!group_version_.version.empty()) segments.push_back(group_version_.version);
+    if (!request.resource.empty()) segments.push_back(request.resource);
+    if (request.name && !request.name->empty()) segments.push_back(*request.name);
+    for (const std::string& s : request.subresources) {
+      if (!s.empty()) segments.push_back(s);
+    }
+    for (const std::string& s : segments) url += "/" + http::PathEscape(s);
+    if (segments.empty()) url += "/";
+  }
+  std::string query;
+  for (const auto& [k, v] : request.params) {
+    query += (query.empty() ? "" : "&") + http::QueryEscape(k) + "=" + http::QueryEscape(v);
+  }
+  if (!query.empty()) url += "?" + query;
+  return url;
+}
+
+base::Result<http::Request> RestClient::Build(const RestRequest& request) const {
+  if (request.name) {
+    base::Status st = ValidateResourceName(*request.name);
+    if (!st.ok()) return st.error();
+  }
+  http::Request r;
+  r.method = request.verb;
+  r.url = Url(request);
+  r.headers.push_back({"Accept", "application/json, */*"});
+  r.headers.push_back({"User-Agent", config_.user_agent});
+  if (request.body) {
+    r.body = *request.body;
+    r.headers.push_back({"Content-Type", request.content_type});
+  }
+  r.connect_timeout = kConnectPhaseTimeout;
+  r.timeout = request.timeout.count() > 0 ? request.timeout : config_.timeout;
+  transport_.Apply(r);
+  return r;
+}
+
+base::Result<RestResponse> RestClient::Do(const RestRequest& request) const {
+  base::Result<http::Request> built = Build(request);
+  if (!built.ok()) return built.error();
+  const bool is_get = request.verb == "GET";
+  for (int retries = 0;; ++retries) {
+    limiter_->Wait();
+    http::FailureKind failure = http::FailureKind::kNone;
+    base::Result<http::Response> reply = http::Send(*built, &failure);
+    if (!reply.ok()) {
+      if (is_get && retries < kMaxRetries &&
+          (failure == http::FailureKind::kConnectionReset || failure == http::FailureKind::kEarlyEof)) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        continue;
+      }
+      return reply.error();
+    }
+    if (std::optional<int> wait = RetryAfter(*reply); wait && retries < kMaxRetries) {
+      std::this_thread::sleep_for(std::chrono::seconds(*wait));
+      continue;
+    }
+    if (!IsSuccess(reply->status)) return ResponseError(request, group_version_.group, *reply);
+    if (std::optional<std::string> message = FailureStatusMessage(reply->body)) {
+      return base::Error(*message);
+    }
+    return RestResponse{reply->status, std::move(reply->headers), std::move(reply->body)};
+  }
+}
+
+base::Status RestClient::Watch(const RestRequest& request,
+                               const std::function<bool(const base::Json& event)>& on_event) const {
+  base::Result<http::Request> built = Build(request);
+  if (!built.ok()) return built.error();
+  limiter_->Wait();
+  std::string pending;      // bytes of an unfinished line
+  std::string error_body;   // the whole body of a refusal
+  std::optional<base::Error> event_error;
+  auto on_chunk = [&](const http::Response& head, std::string_view chunk) {
+    if (!IsSuccess(head.status)) {
+      error_body.append(chunk);
+      return true;
+    }
+    pending.append(chunk);
+    size_t nl;
+    while ((nl = pending.find('\n')) != std::string::npos) {
+      std::string line = Trim(pending.substr(0, nl));
+      pending.erase(0, nl + 1);
+      if (line.empty()) continue;
+      base::Result<base::Json> event = base::ParseJson(line);
+      if (!event.ok()) {
+        event_error = event.error().Wrap("unable to decode an event from the watch stream");
+        return false;
+      }
+      if (!on_event(*event)) return false;
+    }
+    return true;
+  };
+  base::Result<http::Response> head = http::SendStreaming(*built, on_chunk);
+  if (!head.ok()) return head.error();
+  if (event_error) return *event_error;
+  if (!IsSuccess(head->status)) {
+    http::Response full = std::move(*head);
+    full.body = std::move(error_body);
+    return ResponseError(request, group_version_.group, full);
+  }
+  std::string rest = Trim(pending);
+  if (!rest.empty()) {
+    base::Result<base::Json> event = base::ParseJson(rest);
+    if (!event.ok()) return event.error().Wrap("unable to decode an event from the watch stream");
+    on_event(*event);
+  }
+  return base::Ok();
+}
+
+}  // namespace kube

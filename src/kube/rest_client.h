@@ -1,0 +1,116 @@
+#ifndef OBJECTSTORE_KUBE_REST_CLIENT_H_
+#define OBJECTSTORE_KUBE_REST_CLIENT_H_
+
+// REST requests to a Kubernetes-style API server for one group version:
+// URL building, the standard headers, resource-name checks, retries with
+// Retry-After, a token-bucket rate limiter, and Status errors turned into
+// their message. Typed operations are built on top of Do and Watch.
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/error.h"
+#include "base/json.h"
+#include "http/http.h"
+#include "kube/rest_config.h"
+#include "kube/rest_rate_limiter.h"
+#include "kube/rest_transport.h"
+
+namespace kube {
+
+struct GroupVersion {
+  std::string group;
+  std::string version;
+};
+
+struct RestRequest {
+  std::string verb = "GET";
+  /// Resource in the URL and in error suffixes; "" for none.
+  std::string resource;
+  /// Checked before any request when set (an empty name is refused).
+  std::optional<std::string> name{};
+  std::vector<std::string> subresources{};
+  /// Query parameters, sent in this order.
+  std::vector<std::pair<std::string, std::string>> params{};
+  std::optional<std::string> body{};
+  std::string content_type = "application/json";
+  /// Bound on the whole request, retries included; 0: the configuration's.
+  std::chrono::milliseconds timeout{0};
+  /// When set, the path after the server's own path, replacing
+  /// api path, group, version, resource and name ("/version").
+  std::string absolute_path{};
+};
+
+struct RestResponse {
+  int status = 0;
+  http::Headers headers;
+  std::string body;
+};
+
+class RestClient {
+ public:
+  /// Retries at most this many times (so 11 attempts).
+  static constexpr int kMaxRetries = 10;
+  /// Connection bound: 30 s to connect plus 10 s for the TLS handshake.
+  /// libcurl bounds the two together, so the handshake may use what the
+  /// TCP connect left over, and vice versa.
+  static constexpr std::chrono::seconds kConnectPhaseTimeout{40};
+
+  /// Copies the configuration; fills the default user agent; takes the
+  /// configuration's limiter, or builds one from qps/burst (5 and 10 when
+  /// qps is 0); builds the transport (which may run a credential plugin).
+  static base::Result<RestClient> New(const RestConfig& config, std::string api_path,
+                                      GroupVersion group_version);
+
+  /// The URL the request goes to (no name checks).
+  std::string Url(const RestRequest& request) const;
+
+  /// Sends the request with retries. 200-206 and 101 are success; any other
+  /// status is an error with the server's or a composed message.
+  base::Result<RestResponse> Do(const RestRequest& request) const;
+
+  /// Sends the request and hands each line-delimited JSON event of the reply
+  /// to `on_event` until the stream ends or `on_event` returns false.
+  base::Status Watch(const RestRequest& request,
+                     const std::function<bool(const base::Json& event)>& on_event) const;
+
+  const RestConfig& config() const { return config_; }
+  const Transport& transport() const { return transport_; }
+  const GroupVersion& group_version() const { return group_version_; }
+  /// The limiter every request and retry waits for.
+  const std::shared_ptr<TokenBucket>& rate_limiter() const { return limiter_; }
+
+ private:
+  RestClient() = default;
+  base::Result<http::Request> Build(const RestRequest& request) const;
+
+  RestConfig config_;
+  std::string api_path_;
+  GroupVersion group_version_;
+  std::string base_url_;  // scheme://host[:port][/path], no trailing "/"
+  Transport transport_;
+  std::shared_ptr<TokenBucket> limiter_;
+};
+
+/// "<exe>/v0.0.0 (linux/amd64) kubernetes/$Format", exe the base name of
+/// the running executable ("unknown" when it cannot be found).
+std::string DefaultUserAgent();
+
+/// "" when the name may be used as a path segment, else the error:
+/// "resource name may not be empty" or "invalid resource name \"a/b\": [may not contain '/']".
+base::Status ValidateResourceName(const std::string& name);
+
+/// The error for a reply outside 200-206 (and 101): a Failure Status's
+/// message verbatim, else the message by code with
+/// " (<verb> <resource>.<group> <name>)" appended when a resource is named.
+base::Error ResponseError(const RestRequest& request, const std::string& group,
+                          const http::Response& response);
+
+}  // namespace kube
+
+#endif  // OBJECTSTORE_KUBE_REST_CLIENT_H_

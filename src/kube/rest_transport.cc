@@ -1,0 +1,55 @@
+#include "kube/rest_transport.h"
+
+#include "http/pem.h"
+#include "kube/exec_credential.h"
+#include "kube/kubeconfig.h"
+
+namespace kube {
+
+base::Result<Transport> Transport::New(const RestConfig& config) {
+  Transport t;
+  if (!config.tls.ca_pem.empty() && config.tls.insecure) {
+    return base::Error("specifying a root certificates file with the insecure flag is not allowed");
+  }
+  if (!config.tls.ca_pem.empty() && http::CountPemCertificates(config.tls.ca_pem) == 0) {
+    return base::Error("unable to load root certificates: unable to parse bytes as PEM block");
+  }
+  t.tls_.ca_pem = config.tls.ca_pem;
+  t.tls_.cert_pem = config.tls.cert_pem;
+  t.tls_.key_pem = config.tls.key_pem;
+  t.tls_.insecure = config.tls.insecure;
+  t.tls_.server_name = config.tls.server_name;
+  t.bearer_token_ = config.bearer_token;
+  if (!config.username.empty() || !config.password.empty()) {
+    t.basic_auth_ = EncodeBase64(config.username + ":" + config.password);
+  }
+  t.proxy_url_ = config.proxy_url;
+  if (config.exec) {
+    base::Result<ExecCredential> cred = RunExecProvider(*config.exec);
+    if (!cred.ok()) return cred.error();
+    if (!cred->token.empty()) t.bearer_token_ = cred->token;
+    if (!cred->cert_pem.empty()) {
+      t.tls_.cert_pem = cred->cert_pem;
+      t.tls_.key_pem = cred->key_pem;
+    }
+  }
+  return t;
+}
+
+void Transport::Apply(http::Request& request) const {
+  if (!proxy_url_.empty()) {
+    request.proxy_mode = http::ProxyMode::kExplicit;
+    request.proxy_url = proxy_url_;
+  } else {
+    request.proxy_mode = http::ProxyMode::kEnvironment;
+  }
+  if (request.url.rfind("https://", 0) != 0) return;
+  request.tls = tls_;
+  if (!bearer_token_.empty()) {
+    request.headers.push_back({"Authorization", "Bearer " + bearer_token_});
+  } else if (!basic_auth_.empty()) {
+    request.headers.push_back({"Authorization", "Basic " + basic_auth_});
+  }
+}
+
+}  // namespace kube

@@ -1,0 +1,364 @@
+#include "kube/kubeconfig.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+
+#include "base/json.h"
+#include "kube/rest_config.h"
+#include "kube/rest_transport.h"
+#include "support/kubeconfig_files.h"
+
+namespace kube {
+namespace {
+
+using testsupport::TempDir;
+
+// Replaces every "{dir}" with the scratch folder.
+std::string Expand(std::string s, const std::string& dir) {
+  for (size_t p; (p = s.find("{dir}")) != std::string::npos;) s.replace(p, 5, dir);
+  return s;
+}
+
+struct Want {
+  std::string host{};
+  std::string token{};
+  std::string ca_pem{};
+  bool insecure = false;
+  std::string server_name{};
+  std::string proxy_url{};
+  std::string username{};
+  std::string password{};
+  std::string cert_pem{};
+  std::string key_pem{};
+  std::string exec_command{};
+};
+
+struct Scenario {
+  std::string name{};
+  std::map<std::string, std::string> files;  // relative path -> content ({dir} expanded)
+  std::map<std::string, std::string> env;    // {dir} expanded
+  std::string error{};                         // "" = success with `want`
+  Want want{};
+};
+
+const char* kCa = "LS0tLS1CRUdJTiBDRVJUSUZJQ0FURS0tLS0tCkNBCg==";  // "-----BEGIN CERTIFICATE-----\nCA\n"
+
+std::vector<Scenario> Scenarios() {
+  const std::string single =
+      "apiVersion: v1\nkind: Config\ncurrent-context: c1\n"
+      "contexts:\n- name: c1\n  context: {cluster: k1, user: u1}\n"
+      "clusters:\n- name: k1\n  cluster:\n    server: https://eas.example:6443/prefix\n"
+      "    certificate-authority-data: " + std::string(kCa) + "\n    tls-server-name: eas.internal\n"
+      "    proxy-url: http://proxy:3128\n"
+      "users:\n- name: u1\n  user: {token: tok-1}\n";
+  return {
+      {"single file", {{"a.yaml", single}}, {{"KUBECONFIG", "{dir}/a.yaml"}}, "",
+       {"https://eas.example:6443/prefix", "tok-1", "-----BEGIN CERTIFICATE-----\nCA\n", false,
+        "eas.internal", "http://proxy:3128"}},
+      {"HOME default file", {{"home/.kube/config", single}}, {{"HOME", "{dir}/home"}}, "",
+       {"https://eas.example:6443/prefix", "tok-1", "-----BEGIN CERTIFICATE-----\nCA\n", false,
+        "eas.internal", "http://proxy:3128"}},
+      {"KUBECONFIG set replaces HOME",
+       {{"home/.kube/config", single}},
+       {{"HOME", "{dir}/home"}, {"KUBECONFIG", "{dir}/missing.yaml"}},
+       "invalid configuration: no configuration has been provided, try setting KUBERNETES_MASTER "
+       "environment variable"},
+      {"merge: context first, cluster second",
+       {{"a.yaml", "current-context: c1\ncontexts:\n- name: c1\n  context: {cluster: k1, user: u1}\n"
+                   "users:\n- name: u1\n  user: {token: from-a}\n"},
+        {"b.yaml", "current-context: other\nclusters:\n- name: k1\n  cluster: {server: 'https://b:1', "
+                   "insecure-skip-tls-verify: true}\nusers:\n- name: u1\n  user: {token: from-b}\n"}},
+       {{"KUBECONFIG", "{dir}/a.yaml::{dir}/missing.yaml:{dir}/b.yaml:{dir}/a.yaml"}}, "",
+       {"https://b:1", "from-a", "", true}},
+      {"first file's entry wins whole",
+       {{"a.yaml", "clusters:\n- name: k1\n  cluster: {server: 'https://a:1'}\n"},
+        {"b.yaml", "current-context: c1\ncontexts:\n- name: c1\n  context: {cluster: k1}\n"
+                   "clusters:\n- name: k1\n  cluster: {server: 'https://b:1', tls-server-name: b}\n"}},
+       {{"KUBECONFIG", "{dir}/a.yaml:{dir}/b.yaml"}}, "", {"https://a:1"}},
+      {"relative paths against the file's folder",
+       {{"sub/config", "current-context: c\ncontexts:\n- name: c\n  context: {cluster: k, user: u}\n"
+                       "clusters:\n- name: k\n  cluster: {server: 'https://h', certificate-authority: certs/ca.pem}\n"
+                       "users:\n- name: u\n  user: {tokenFile: tok, client-certificate: certs/c.pem, client-key: certs/k.pem}\n"},
+        {"sub/certs/ca.pem", "CA-FILE"},
+        {"sub/certs/c.pem", "CERT"},
+        {"sub/certs/k.pem", "KEY"},
+        {"sub/tok", "  file-token\n"}},
+       {{"KUBECONFIG", "{dir}/sub/config"}}, "",
+       {"https://h", "file-token", "CA-FILE", false, "", "", "", "", "CERT", "KEY"}},
+      {"token file wins over token",
+       {{"a.yaml", "current-context: c\ncontexts:\n- name: c\n  context: {cluster: k, user: u}\n"
+                   "clusters:\n- name: k\n  cluster: {server: 'https://h'}\n"
+                   "users:\n- name: u\n  user: {token: inline, tokenFile: tok}\n"},
+        {"tok", "from-file\n"}},
+       {{"KUBECONFIG", "{dir}/a.yaml"}}, "", {"https://h", "from-file"}},
+      {"empty token file",
+       {{"a.yaml", "current-context: c\ncontexts:\n- name: c\n  context: {cluster: k, user: u}\n"
+                   "clusters:\n- name: k\n  cluster: {server: 'https://h'}\n"
+                   "users:\n- name: u\n  user: {tokenFile: tok}\n"},
+        {"tok", " \n"}},
+       {{"KUBECONFIG", "{dir}/a.yaml"}}, "read empty token from file \"{dir}/tok\""},
+      {"missing token file",
+       {{"a.yaml", "current-context: c\ncontexts:\n- name: c\n  context: {cluster: k, user: u}\n"
+                   "clusters:\n- name: k\n  cluster: {server: 'https://h'}\n"
+                   "users:\n- name: u\n  user: {tokenFile: nope}\n"}},
+       {{"KUBECONFIG", "{dir}/a.yaml"}}, "open {dir}/nope: no such file or directory"},
+      {"http server sends no credentials",
+       {{"a.yaml", "current-context: c\ncontexts:\n- name: c\n  context: {cluster: k, user: u}\n"
+                   "clusters:\n- name: k\n  cluster: {server: 'http://h:8080', insecure-skip-tls-verify: true}\n"
+                   "users:\n- name: u\n  user: {token: t}\n"}},
+       {{"KUBECONFIG", "{dir}/a.yaml"}}, "", {"http://h:8080"}},
+      {"basic auth",
+       {{"a.yaml", "current-context: c\ncontexts:\n- name: c\n  context: {cluster: k, user: u}\n"
+                   "clusters:\n- name: k\n  cluster: {server: 'https://h'}\n"
+                   "users:\n- name: u\n  user: {username: ann, password: pw}\n"}},
+       {{"KUBECONFIG", "{dir}/a.yaml"}}, "", {"https://h", "", "", false, "", "", "ann", "pw"}},
+      {"missing user means anonymous",
+       {{"a.yaml", "current-context: c\ncontexts:\n- name: c\n  context: {cluster: k, user: ghost}\n"
+                   "clusters:\n- name: k\n  cluster: {server: 'https://h'}\n"}},
+       {{"KUBECONFIG", "{dir}/a.yaml"}}, "", {"https://h"}},
+      {"exec plugin recorded, path relative to the file",
+       {{"a.yaml", "current-context: c\ncontexts:\n- name: c\n  context: {cluster: k, user: u}\n"
+                   "clusters:\n- name: k\n  cluster: {server: 'https://h'}\n"
+                   "users:\n- name: u\n  user:\n    exec: {apiVersion: client.authentication.k8s.io/v1beta1, command: ./bin/plug}\n"}},
+       {{"KUBECONFIG", "{dir}/a.yaml"}}, "", {"https://h", "", "", false, "", "", "", "", "", "", "{dir}/./bin/plug"}},
+      {"duplicate name in one file",
+       {{"a.yaml", "clusters:\n- name: k1\n  cluster: {server: 'https://a'}\n- name: k1\n  cluster: {server: 'https://b'}\n"}},
+       {{"KUBECONFIG", "{dir}/a.yaml"}},
+       "error loading config file \"{dir}/a.yaml\": duplicate name \"k1\" in list clusters"},
+      {"bad YAML", {{"a.yaml", "a: [\n"}}, {{"KUBECONFIG", "{dir}/a.yaml"}},
+       "error loading config file \"{dir}/a.yaml\": yaml: line 2: end of sequence flow not found"},
+      {"bad base64", {{"a.yaml", "clusters:\n- name: k\n  cluster: {certificate-authority-data: 'a*b'}\n"}},
+       {{"KUBECONFIG", "{dir}/a.yaml"}},
+       "error loading config file \"{dir}/a.yaml\": illegal base64 data at input byte 1"},
+      {"a folder is not a file", {{"d/x", ""}}, {{"KUBECONFIG", "{dir}/d"}},
+       "error loading config file \"{dir}/d\": read {dir}/d: is a directory"},
+      {"current context missing", {{"a.yaml", "current-context: nope\n"}}, {{"KUBECONFIG", "{dir}/a.yaml"}},
+       "invalid configuration: context was not found for specified context: nope"},
+      {"context's cluster missing",
+       {{"a.yaml", "current-context: c\ncontexts:\n- name: c\n  context: {cluster: k}\n"}},
+       {{"KUBECONFIG", "{dir}/a.yaml"}},
+       "invalid configuration: no configuration has been provided, try setting KUBERNETES_MASTER "
+       "environment variable"},
+      {"cluster without server",
+       {{"a.yaml", "current-context: c\ncontexts:\n- name: c\n  context: {cluster: k}\n"
+                   "clusters:\n- name: k\n  cluster: {insecure-skip-tls-verify: true}\n"}},
+       {{"KUBECONFIG", "{dir}/a.yaml"}}, "invalid configuration: no server found for cluster \"k\""},
+      {"several cluster problems",
+       {{"a.yaml", "current-context: c\ncontexts:\n- name: c\n  context: {cluster: k}\n"
+                   "clusters:\n- name: k\n  cluster: {server: 'https://h', proxy-url: 'ftp://p', "
+                   "certificate-authority: /nonexistent/ca, certificate-authority-data: " + std::string(kCa) + "}\n"}},
+       {{"KUBECONFIG", "{dir}/a.yaml"}},
+       "invalid configuration: [invalid 'proxy-url' \"ftp://p\" for cluster \"k\": unsupported scheme "
+       "\"ftp\", must be http, https, or socks5, certificate-authority-data and certificate-authority "
+       "are both specified for k. certificate-authority-data will override., unable to read "
+       "certificate-authority /nonexistent/ca for k due to open /nonexistent/ca: no such file or "
+       "directory]"},
+      {"certificate without key",
+       {{"a.yaml", "current-context: c\ncontexts:\n- name: c\n  context: {cluster: k, user: u}\n"
+                   "clusters:\n- name: k\n  cluster: {server: 'https://h'}\n"
+                   "users:\n- name: u\n  user: {client-certificate-data: " + std::string(kCa) + "}\n"}},
+       {{"KUBECONFIG", "{dir}/a.yaml"}},
+       "invalid configuration: client-key-data or client-key must be specified for u to use the "
+       "clientCert authentication method."},
+      {"token and basic auth",
+       {{"a.yaml", "current-context: c\ncontexts:\n- name: c\n  context: {cluster: k, user: u}\n"
+                   "clusters:\n- name: k\n  cluster: {server: 'https://h'}\n"
+                   "users:\n- name: u\n  user: {token: t, username: a, password: b}\n"}},
+       {{"KUBECONFIG", "{dir}/a.yaml"}},
+       "invalid configuration: more than one authentication method found for u; found [token "
+       "basicAuth], only one is allowed"},
+      {"exec v1 without interactiveMode",
+       {{"a.yaml", "current-context: c\ncontexts:\n- name: c\n  context: {cluster: k, user: u}\n"
+                   "clusters:\n- name: k\n  cluster: {server: 'https://h'}\n"
+                   "users:\n- name: u\n  user:\n    exec: {apiVersion: client.authentication.k8s.io/v1, command: plug}\n"}},
+       {{"KUBECONFIG", "{dir}/a.yaml"}},
+       "invalid configuration: interactiveMode must be specified for u to use exec authentication plugin"},
+      {"auth provider refused",
+       {{"a.yaml", "current-context: c\ncontexts:\n- name: c\n  context: {cluster: k, user: u}\n"
+                   "clusters:\n- name: k\n  cluster: {server: 'https://h'}\n"
+                   "users:\n- name: u\n  user:\n    auth-provider: {name: oidc, config: {}}\n"}},
+       {{"KUBECONFIG", "{dir}/a.yaml"}}, "no Auth Provider found for name \"oidc\""},
+      {"in-cluster fallback",
+       {{"sa/token", "pod-token"}, {"sa/ca.crt", "not a certificate"}},
+       {{"KUBECONFIG", "{dir}/missing"}, {"KUBERNETES_SERVICE_HOST", "10.0.0.1"}, {"KUBERNETES_SERVICE_PORT", "443"}},
+       "", {"https://10.0.0.1:443", "pod-token"}},
+      {"in-cluster IPv6",
+       {{"sa/token", "pod-token"}},
+       {{"KUBECONFIG", "{dir}/missing"}, {"KUBERNETES_SERVICE_HOST", "fd00::1"}, {"KUBERNETES_SERVICE_PORT", "6443"}},
+       "", {"https://[fd00::1]:6443", "pod-token"}},
+      {"in-cluster needs the token file",
+       {},
+       {{"KUBECONFIG", "{dir}/missing"}, {"KUBERNETES_SERVICE_HOST", "10.0.0.1"}, {"KUBERNETES_SERVICE_PORT", "443"}},
+       "invalid configuration: no configuration has been provided, try setting KUBERNETES_MASTER "
+       "environment variable"},
+      {"kubeconfig wins over in-cluster", {{"a.yaml", single}, {"sa/token", "pod-token"}},
+       {{"KUBECONFIG", "{dir}/a.yaml"}, {"KUBERNETES_SERVICE_HOST", "10.0.0.1"}, {"KUBERNETES_SERVICE_PORT", "443"}},
+       "", {"https://eas.example:6443/prefix", "tok-1", "-----BEGIN CERTIFICATE-----\nCA\n", false,
+        "eas.internal", "http://proxy:3128"}},
+  };
+}
+
+TEST(KubeconfigTest, DefaultLoadingScenarios) {
+  for (const Scenario& s : Scenarios()) {
+    SCOPED_TRACE(s.name);
+    TempDir dir;
+    for (const auto& [rel, content] : s.files) dir.Write(rel, Expand(content, dir.path()));
+    std::map<std::string, std::string> env;
+    for (const auto& [k, v] : s.env) env[k] = Expand(v, dir.path());
+    LoadEnvironment where;
+    where.env = [&env](const std::string& name) {
+      auto it = env.find(name);
+      return it == env.end() ? std::string() : it->second;
+    };
+    where.service_account_dir = dir.path() + "/sa";
+    base::Result<RestConfig> rc = LoadDefaultRestConfig(where);
+    if (!s.error.empty()) {
+      ASSERT_FALSE(rc.ok());
+      EXPECT_EQ(rc.error().message(), Expand(s.error, dir.path()));
+      continue;
+    }
+    ASSERT_TRUE(rc.ok()) << rc.error().message();
+    EXPECT_EQ(rc->host, s.want.host);
+    EXPECT_EQ(rc->bearer_token, s.want.token);
+    EXPECT_EQ(rc->tls.ca_pem, s.want.ca_pem);
+    EXPECT_EQ(rc->tls.insecure, s.want.insecure);
+    EXPECT_EQ(rc->tls.server_name, s.want.server_name);
+    EXPECT_EQ(rc->proxy_url, s.want.proxy_url);
+    EXPECT_EQ(rc->username, s.want.username);
+    EXPECT_EQ(rc->password, s.want.password);
+    EXPECT_EQ(rc->tls.cert_pem, s.want.cert_pem);
+    EXPECT_EQ(rc->tls.key_pem, s.want.key_pem);
+    EXPECT_EQ(rc->exec ? rc->exec->config.command : "", Expand(s.want.exec_command, dir.path()));
+  }
+}
+
+TEST(KubeconfigTest, DefaultPaths) {
+  struct Case {
+    std::map<std::string, std::string> env;
+    std::vector<std::string> want;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{{"HOME", "/h"}}, {"/h/.kube/config"}},
+           {{}, {".kube/config"}},
+           {{{"HOME", "/h"}, {"KUBECONFIG", "/a::/b:/a:/c"}}, {"/a", "/b", "/c"}},
+           {{{"HOME", "/h"}, {"KUBECONFIG", ":"}}, {}},
+       }) {
+    SCOPED_TRACE(c.env.count("KUBECONFIG") ? c.env.at("KUBECONFIG") : "(unset)");
+    EXPECT_EQ(DefaultKubeconfigPaths([&](const std::string& n) {
+                auto it = c.env.find(n);
+                return it == c.env.end() ? std::string() : it->second;
+              }),
+              c.want);
+  }
+}
+
+TEST(KubeconfigTest, ExplicitFileMustExist) {
+  TempDir dir;
+  base::Result<RestConfig> rc = LoadRestConfigFromFile(dir.path() + "/config");
+  ASSERT_FALSE(rc.ok());
+  EXPECT_EQ(rc.error().message(), "stat " + dir.path() + "/config: no such file or directory");
+  std::string path = dir.Write("config",
+                               "current-context: c\ncontexts:\n- name: c\n  context: {cluster: k}\n"
+                               "clusters:\n- name: k\n  cluster: {server: 'https://h:1'}\n");
+  rc = LoadRestConfigFromFile(path);
+  ASSERT_TRUE(rc.ok()) << rc.error().message();
+  EXPECT_EQ(rc->host, "https://h:1");
+}
+
+TEST(KubeconfigTest, TransportChecksTlsSettings) {
+  struct Case {
+    std::string name;
+    TlsConfig tls;
+    std::string error;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"CA with insecure", {"-----BEGIN CERTIFICATE-----\n", "", "", true, ""},
+            "specifying a root certificates file with the insecure flag is not allowed"},
+           {"CA not PEM", {"garbage", "", "", false, ""},
+            "unable to load root certificates: unable to parse bytes as PEM block"},
+       }) {
+    SCOPED_TRACE(c.name);
+    RestConfig rc;
+    rc.host = "https://h";
+    rc.tls = c.tls;
+    base::Result<Transport> t = Transport::New(rc);
+    ASSERT_FALSE(t.ok());
+    EXPECT_EQ(t.error().message(), c.error);
+  }
+}
+
+TEST(KubeconfigTest, Base64) {
+  struct Case {
+    std::string in;
+    std::string want;
+    std::string error;
+  };
+  for (const Case& c : std::vector<Case>{{"YWJj", "abc", ""},
+                                         {"YWI=", "ab", ""},
+                                         {"YQ==", "a", ""},
+                                         {"YW\nJj", "abc", ""},
+                                         {"YWJ", "", "illegal base64 data at input byte 3"},
+                                         {"Y!Jj", "", "illegal base64 data at input byte 1"}}) {
+    SCOPED_TRACE(c.in);
+    base::Result<std::string> got = DecodeBase64(c.in);
+    if (c.error.empty()) {
+      ASSERT_TRUE(got.ok()) << got.error().message();
+      EXPECT_EQ(*got, c.want);
+      EXPECT_EQ(DecodeBase64(EncodeBase64(c.want)).value(), c.want);
+    } else {
+      ASSERT_FALSE(got.ok());
+      EXPECT_EQ(got.error().message(), c.error);
+    }
+  }
+}
+
+// kubectl, given the same files, must merge them into the same context.
+TEST(KubeconfigTest, MergedResultMatchesKubectl) {
+  if (std::system("kubectl version --client >/dev/null 2>&1") != 0) GTEST_SKIP() << "kubectl not installed";
+  TempDir dir;
+  dir.Write("a.yaml",
+            "current-context: c1\ncontexts:\n- name: c1\n  context: {cluster: k1, user: u1}\n"
+            "users:\n- name: u1\n  user: {tokenFile: tok}\n"
+            "clusters:\n- name: k1\n  cluster: {server: 'https://a:1/p', certificate-authority: ca.pem}\n");
+  dir.Write("b/b.yaml",
+            "current-context: c2\ncontexts:\n- name: c2\n  context: {cluster: k2}\n"
+            "clusters:\n- name: k1\n  cluster: {server: 'https://b:2'}\n"
+            "users:\n- name: u1\n  user: {token: from-b}\n");
+  dir.Write("tok", "tk\n");
+  dir.Write("ca.pem", "x");
+  const std::string kubeconfig = dir.path() + "/a.yaml:" + dir.path() + "/b/b.yaml";
+  std::string cmd = "KUBECONFIG='" + kubeconfig + "' kubectl config view --minify --raw -o json 2>&1";
+  std::FILE* p = ::popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  ASSERT_EQ(::pclose(p), 0) << out;
+  base::Result<base::Json> view = base::ParseJson(out);
+  ASSERT_TRUE(view.ok()) << out;
+
+  base::Result<Config> ours = LoadKubeconfigFiles({dir.path() + "/a.yaml", dir.path() + "/b/b.yaml"});
+  ASSERT_TRUE(ours.ok()) << ours.error().message();
+  const Context& ctx = ours->contexts.at(ours->current_context);
+  const Cluster& cluster = ours->clusters.at(ctx.cluster);
+  const AuthInfo& user = ours->users.at(ctx.user);
+
+  EXPECT_EQ(view->Find("current-context")->text(), ours->current_context);
+  const base::Json& kc = view->Find("clusters")->items().at(0);
+  EXPECT_EQ(kc.Find("name")->text(), ctx.cluster);
+  EXPECT_EQ(kc.Find("cluster")->Find("server")->text(), cluster.server);
+  // kubectl shows paths as written; ours are resolved against the folder of
+  // the file that supplied the entry.
+  EXPECT_EQ(dir.path() + "/" + kc.Find("cluster")->Find("certificate-authority")->text(),
+            cluster.certificate_authority);
+  const base::Json& ku = view->Find("users")->items().at(0);
+  EXPECT_EQ(ku.Find("name")->text(), ctx.user);
+  EXPECT_EQ(dir.path() + "/" + ku.Find("user")->Find("tokenFile")->text(), user.token_file);
+  EXPECT_EQ(ku.Find("user")->Find("token"), nullptr);
+}
+
+}  // namespace
+}  // namespace kube

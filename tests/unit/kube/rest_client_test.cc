@@ -1,0 +1,468 @@
+#include "kube/rest_client.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "kube/exec_credential.h"
+#include "kube/rest_config.h"
+#include "support/https_server.h"
+#include "support/kubeconfig_files.h"
+
+namespace kube {
+namespace {
+
+using testsupport::HttpsServer;
+using testsupport::RecordedRequest;
+using testsupport::Reply;
+using testsupport::TempDir;
+
+const GroupVersion kGv{"kesa.zorvik.com", "v1alpha1"};
+
+class RestClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    pki_ = testsupport::SharedTestPki(&error);
+    ASSERT_NE(pki_, nullptr) << error;
+    server_ = HttpsServer::Start({pki_->server_cert_pem, pki_->server_key_pem, ""}, &error);
+    ASSERT_NE(server_, nullptr) << error;
+  }
+
+  RestConfig Config(const std::string& path_prefix = "") const {
+    RestConfig rc;
+    rc.host = server_->url() + path_prefix;
+    rc.tls.ca_pem = pki_->ca_pem;
+    rc.bearer_token = "tok-123";
+    return rc;
+  }
+
+  RestClient Client(const RestConfig& rc) const {
+    base::Result<RestClient> c = RestClient::New(rc, "/apis", kGv);
+    EXPECT_TRUE(c.ok()) << c.error().message();
+    return std::move(c).value();
+  }
+
+  const testsupport::TestPki* pki_ = nullptr;
+  std::unique_ptr<HttpsServer> server_;
+};
+
+TEST_F(RestClientTest, RequestForms) {
+  struct Case {
+    std::string name;
+    RestRequest request;
+    std::string want_method;
+    std::string want_path;
+    std::string want_query;
+    std::string want_body;
+    std::string want_content_type;  // "" = header absent
+  };
+  const std::string R = "/prefix/apis/kesa.zorvik.com/v1alpha1/objectstores";
+  const std::vector<Case> cases = {
+      {"get", {"GET", "objectstores", "my-store", {}, {}, {}}, "GET", R + "/my-store", "", "", ""},
+      {"list", {"GET", "objectstores", std::nullopt, {}, {}, {}}, "GET", R, "", "", ""},
+      {"list with options in order",
+       {"GET", "objectstores", std::nullopt, {}, {{"labelSelector", "a=b,c in (x y)"}, {"limit", "5"}}, {}},
+       "GET", R, "labelSelector=a%3Db%2Cc+in+%28x+y%29&limit=5", "", ""},
+      {"create", {"POST", "objectstores", std::nullopt, {}, {}, std::string("{\"kind\":\"ObjectStore\"}\n")},
+       "POST", R, "", "{\"kind\":\"ObjectStore\"}\n", "application/json"},
+      {"patch",
+       {"PATCH", "objectstores", "s1", {}, {}, std::string("{\"spec\":{}}"), "application/merge-patch+json"},
+       "PATCH", R + "/s1", "", "{\"spec\":{}}", "application/merge-patch+json"},
+      {"update status", {"PUT", "objectstores", "s1", {"status"}, {}, std::string("{}\n")}, "PUT",
+       R + "/s1/status", "", "{}\n", "application/json"},
+      {"delete with body", {"DELETE", "objectstores", "s1", {}, {}, std::string("{}\n")}, "DELETE",
+       R + "/s1", "", "{}\n", "application/json"},
+  };
+  RestClient client = Client(Config("/prefix/"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server_->Script({Reply{200, "{}", "application/json", {}, {}}});
+    base::Result<RestResponse> resp = client.Do(c.request);
+    ASSERT_TRUE(resp.ok()) << resp.error().message();
+    EXPECT_EQ(resp->status, 200);
+    EXPECT_EQ(resp->body, "{}");
+    const RecordedRequest got = server_->requests().back();
+    EXPECT_EQ(got.method, c.want_method);
+    EXPECT_EQ(got.path, c.want_path);
+    EXPECT_EQ(got.query, c.want_query);
+    EXPECT_EQ(got.body, c.want_body);
+    EXPECT_EQ(got.Header("Content-Type"), c.want_content_type);
+    EXPECT_EQ(got.HasHeader("Content-Type"), !c.want_content_type.empty());
+    EXPECT_EQ(got.Header("Accept"), "application/json, */*");
+    EXPECT_EQ(got.Header("User-Agent"), "test_kube/v0.0.0 (linux/amd64) kubernetes/$Format");
+    EXPECT_EQ(got.Header("Authorization"), "Bearer tok-123");
+  }
+}
+
+TEST_F(RestClientTest, ConfiguredUserAgentAndBasicAuth) {
+  RestConfig rc = Config();
+  rc.bearer_token.clear();
+  rc.username = "ann";
+  rc.password = "pw";
+  rc.user_agent = "objectstore/v1";
+  server_->Script({Reply{200, "{}", "application/json", {}, {}}});
+  ASSERT_TRUE(Client(rc).Do({"GET", "objectstores"}).ok());
+  EXPECT_EQ(server_->requests().back().Header("User-Agent"), "objectstore/v1");
+  EXPECT_EQ(server_->requests().back().Header("Authorization"), "Basic YW5uOnB3");
+}
+
+TEST_F(RestClientTest, BadNamesFailBeforeAnyRequest) {
+  struct Case {
+    std::string name;
+    std::string error;
+  };
+  RestClient client = Client(Config());
+  for (const Case& c : std::vector<Case>{
+           {"", "resource name may not be empty"},
+           {".", "invalid resource name \".\": [may not be '.']"},
+           {"..", "invalid resource name \"..\": [may not be '..']"},
+           {"a/b", "invalid resource name \"a/b\": [may not contain '/']"},
+           {"a%b", "invalid resource name \"a%b\": [may not contain '%']"},
+           {"%/", "invalid resource name \"%/\": [may not contain '/' may not contain '%']"},
+       }) {
+    SCOPED_TRACE(c.name);
+    base::Result<RestResponse> resp = client.Do({"GET", "objectstores", c.name});
+    ASSERT_FALSE(resp.ok());
+    EXPECT_EQ(resp.error().message(), c.error);
+  }
+  EXPECT_TRUE(server_->requests().empty());
+}
+
+TEST_F(RestClientTest, ErrorsByReply) {
+  struct Case {
+    int status;
+    std::string content_type;
+    std::string body;
+    std::optional<std::string> name;
+    std::string error;
+  };
+  const std::string suffix = " (get objectstores.kesa.zorvik.com my-store)";
+  const std::vector<Case> cases = {
+      {404, "application/json",
+       R"({"kind":"Status","apiVersion":"v1","metadata":{},"status":"Failure","message":"objectstores \"my-store\" not found","reason":"NotFound","code":404})",
+       "my-store", "objectstores \"my-store\" not found"},
+      {200, "application/json", R"({"kind":"Status","status":"Failure","message":"odd"})", "my-store", "odd"},
+      {400, "text/plain", "", "my-store", "the server rejected our request for an unknown reason" + suffix},
+      {401, "text/plain", "", "my-store", "the server has asked for the client to provide credentials" + suffix},
+      {403, "text/plain", "  you may not  \n", "my-store", "you may not" + suffix},
+      {403, "application/json", "{\"x\":1}", "my-store", "unknown" + suffix},
+      {404, "text/plain", "", "my-store", "the server could not find the requested resource" + suffix},
+      {404, "text/plain", "", std::nullopt,
+       "the server could not find the requested resource (get objectstores.kesa.zorvik.com)"},
+      {405, "", "", "my-store", "the server does not allow this method on the requested resource" + suffix},
+      {409, "", "", "my-store", "the server reported a conflict" + suffix},
+      {422, "", "", "my-store", "the server rejected our request due to an error in our request" + suffix},
+      {429, "", "", "my-store",
+       "the server has received too many requests and has asked us to try again later" + suffix},
+      {500, "text/plain", "boom \"x\"\n", "my-store",
+       "an error on the server (\"boom \\\"x\\\"\") has prevented the request from succeeding" + suffix},
+      {502, "application/json", "{}", "my-store",
+       "an error on the server (\"unknown\") has prevented the request from succeeding" + suffix},
+      {503, "", "", "my-store", "the server is currently unable to handle the request" + suffix},
+      {504, "", "", "my-store",
+       "the server was unable to return a response in the time allotted, but may still be processing "
+       "the request" + suffix},
+      {207, "", "", "my-store",
+       "the server responded with the status code 207 but did not return more information" + suffix},
+      {418, "", "", "my-store",
+       "the server responded with the status code 418 but did not return more information" + suffix},
+  };
+  RestClient client = Client(Config());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.status) + " " + c.body);
+    server_->Script({Reply{c.status, c.body, c.content_type, {}, {}}});
+    base::Result<RestResponse> resp = client.Do({"GET", "objectstores", c.name});
+    ASSERT_FALSE(resp.ok());
+    EXPECT_EQ(resp.error().message(), c.error);
+  }
+}
+
+TEST_F(RestClientTest, Retries) {
+  struct Case {
+    std::string name;
+    std::string verb;
+    std::vector<Reply> script;
+    size_t want_requests;
+    std::string want_error;  // "" = success
+  };
+  const Reply ok{200, "{}", "application/json", {}, {}};
+  const Reply busy{503, "", "text/plain", {{"Retry-After", "0"}}, {}};
+  const Reply limited{429, "", "text/plain", {{"Retry-After", "0"}}, {}};
+  const Reply no_hint{500, "", "text/plain", {}, {}};
+  const Reply date_hint{503, "", "text/plain", {{"Retry-After", "Wed, 21 Oct 2015 07:28:00 GMT"}}, {}};
+  const Reply conflict{409, "", "text/plain", {{"Retry-After", "0"}}, {}};
+  const std::vector<Case> cases = {
+      {"429 then success", "GET", {limited, limited, ok}, 3, ""},
+      {"POST retried too", "POST", {busy, ok}, 2, ""},
+      {"500 without Retry-After", "GET", {no_hint, ok}, 1,
+       "an error on the server (\"\") has prevented the request from succeeding (get objectstores.kesa.zorvik.com)"},
+      {"Retry-After that is not seconds", "GET", {date_hint, ok}, 1,
+       "the server is currently unable to handle the request (get objectstores.kesa.zorvik.com)"},
+      {"4xx never retried", "GET", {conflict, ok}, 1,
+       "the server reported a conflict (get objectstores.kesa.zorvik.com)"},
+      {"gives up after ten retries", "GET", {busy}, 11,
+       "the server is currently unable to handle the request (get objectstores.kesa.zorvik.com)"},
+  };
+  RestConfig rc = Config();
+  rc.qps = 1000;
+  rc.burst = 1000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto server_error = std::string();
+    server_ = HttpsServer::Start({pki_->server_cert_pem, pki_->server_key_pem, ""}, &server_error);
+    ASSERT_NE(server_, nullptr) << server_error;
+    rc.host = server_->url();
+    server_->Script(c.script);
+    RestRequest req{c.verb, "objectstores"};
+    if (c.verb == "POST") req.body = "{}";
+    base::Result<RestResponse> resp = Client(rc).Do(req);
+    EXPECT_EQ(server_->requests().size(), c.want_requests);
+    if (c.want_error.empty()) {
+      EXPECT_TRUE(resp.ok()) << resp.error().message();
+    } else {
+      ASSERT_FALSE(resp.ok());
+      EXPECT_EQ(resp.error().message(), c.want_error);
+    }
+  }
+}
+
+TEST_F(RestClientTest, RetryAfterIsWaited) {
+  server_->Script({Reply{429, "", "text/plain", {{"Retry-After", "1"}}, {}},
+                   Reply{200, "{}", "application/json", {}, {}}});
+  auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(Client(Config()).Do({"GET", "objectstores"}).ok());
+  auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(took, std::chrono::milliseconds(950));
+  EXPECT_LT(took, std::chrono::seconds(5));
+}
+
+TEST_F(RestClientTest, RateLimiter) {
+  server_->Script({Reply{200, "{}", "application/json", {}, {}}});
+  RestConfig rc = Config();
+  rc.qps = 5;
+  rc.burst = 2;
+  RestClient client = Client(rc);
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(client.Do({"GET", "objectstores"}).ok());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(client.Do({"GET", "objectstores"}).ok());
+  // Three more tokens at five per second: about 600 ms.
+  auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(took, std::chrono::milliseconds(550));
+  EXPECT_LT(took, std::chrono::seconds(3));
+}
+
+TEST(TokenBucketTest, StartsFullAndRefills) {
+  TokenBucket bucket(5, 10);
+  for (int i = 0; i < 10; ++i) EXPECT_TRUE(bucket.TryAccept()) << i;
+  EXPECT_FALSE(bucket.TryAccept());
+}
+
+TEST(RestClientConfigTest, RateSettings) {
+  struct Case {
+    double qps;
+    int burst;
+    std::string error;
+    double want_qps;
+    int want_burst;
+  };
+  for (const Case& c : std::vector<Case>{
+           {10, 0, "burst is required to be greater than 0 when RateLimiter is not set and QPS is set to greater than 0", 0, 0},
+           {10, -1, "burst is required to be greater than 0 when RateLimiter is not set and QPS is set to greater than 0", 0, 0},
+           {0, 0, "", 5, 10},
+           {20, 30, "", 20, 30},
+       }) {
+    SCOPED_TRACE(std::to_string(c.qps) + "/" + std::to_string(c.burst));
+    RestConfig rc;
+    rc.host = "https://127.0.0.1:1";
+    rc.qps = c.qps;
+    rc.burst = c.burst;
+    base::Result<RestClient> client = RestClient::New(rc, "/apis", kGv);
+    if (!c.error.empty()) {
+      ASSERT_FALSE(client.ok());
+      EXPECT_EQ(client.error().message(), c.error);
+      continue;
+    }
+    ASSERT_TRUE(client.ok()) << client.error().message();
+    EXPECT_EQ(client->rate_limiter()->qps(), c.want_qps);
+    EXPECT_EQ(client->rate_limiter()->burst(), c.want_burst);
+  }
+}
+
+TEST(RestClientConfigTest, SharedLimiterIsUsed) {
+  RestConfig rc;
+  rc.host = "https://127.0.0.1:1";
+  rc.rate_limiter = std::make_shared<TokenBucket>(1, 1);
+  base::Result<RestClient> client = RestClient::New(rc, "/apis", kGv);
+  ASSERT_TRUE(client.ok()) << client.error().message();
+  EXPECT_EQ(client->rate_limiter(), rc.rate_limiter);
+}
+
+TEST_F(RestClientTest, RefusedConnectionIsNotRetried) {
+  RestConfig rc = Config();
+  int port = server_->port();
+  server_.reset();
+  rc.host = "https://127.0.0.1:" + std::to_string(port);
+  auto start = std::chrono::steady_clock::now();
+  base::Result<RestResponse> resp = Client(rc).Do({"GET", "objectstores", "x"});
+  ASSERT_FALSE(resp.ok());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+  EXPECT_EQ(resp.error().message().rfind("Get \"https://127.0.0.1:" + std::to_string(port) +
+                                             "/apis/kesa.zorvik.com/v1alpha1/objectstores/x\": Couldn't connect to server",
+                                         0),
+            0u)
+      << resp.error().message();
+}
+
+TEST_F(RestClientTest, WatchHandsOverEvents) {
+  server_->Script({Reply{200, "", "application/json", {},
+                         {"{\"type\":\"ADDED\",\"object\":{\"a\":1}}\n{\"type\":\"MOD",
+                          "IFIED\",\"object\":{}}\n\n", "{\"type\":\"DELETED\"}"}}});
+  std::vector<std::string> types;
+  base::Status st = Client(Config()).Watch(
+      {"GET", "objectstores", std::nullopt, {}, {{"watch", "true"}}}, [&](const base::Json& e) {
+        types.push_back(e.Find("type")->text());
+        return true;
+      });
+  ASSERT_TRUE(st.ok()) << st.error().message();
+  EXPECT_EQ(types, (std::vector<std::string>{"ADDED", "MODIFIED", "DELETED"}));
+  EXPECT_EQ(server_->requests().back().query, "watch=true");
+
+  server_->Script({Reply{403, "forbidden here", "text/plain", {}, {}}});
+  st = Client(Config()).Watch({"GET", "objectstores"}, [](const base::Json&) { return true; });
+  ASSERT_FALSE(st.ok());
+  EXPECT_EQ(st.error().message(), "forbidden here (get objectstores.kesa.zorvik.com)");
+}
+
+// The whole road: kubeconfig file -> RestConfig -> transport -> server.
+TEST_F(RestClientTest, KubeconfigTrustAndCredentials) {
+  auto named = HttpsServer::Start({pki_->named_cert_pem, pki_->named_key_pem, ""}, nullptr);
+  std::string error;
+  auto mutual = HttpsServer::Start({pki_->server_cert_pem, pki_->server_key_pem, pki_->ca_pem}, &error);
+  ASSERT_NE(named, nullptr);
+  ASSERT_NE(mutual, nullptr) << error;
+  TempDir dir;
+  dir.Write("ca.pem", pki_->ca_pem);
+  dir.Write("token", "file-token\n");
+  dir.Write("client.pem", pki_->client_cert_pem);
+  dir.Write("client-key.pem", pki_->client_key_pem);
+  dir.Write("plugin.sh",
+            "#!/bin/sh\nprintf '%s' \"$KUBERNETES_EXEC_INFO\" > \"$(dirname \"$0\")/exec-info\"\n"
+            "echo \"$PLUGIN_GREETING\" > \"$(dirname \"$0\")/exec-env\"\n"
+            "printf '{\"apiVersion\":\"client.authentication.k8s.io/v1\",\"kind\":\"ExecCredential\","
+            "\"status\":{\"token\":\"exec-token\"}}'\n",
+            0755);
+  struct Case {
+    std::string name;
+    HttpsServer* server;
+    std::string cluster;  // YAML flow-map body
+    std::string user;
+    std::string want_error;  // "" = success
+    std::string want_authorization;
+  };
+  const std::vector<Case> cases = {
+      {"CA file and token file", server_.get(), "certificate-authority: ca.pem", "tokenFile: token", "",
+       "Bearer file-token"},
+      {"CA data", server_.get(), "certificate-authority-data: " + EncodeBase64(pki_->ca_pem), "token: t1", "",
+       "Bearer t1"},
+      {"insecure", server_.get(), "insecure-skip-tls-verify: true", "token: t2", "", "Bearer t2"},
+      {"tls-server-name", named.get(), "certificate-authority: ca.pem, tls-server-name: eas.internal",
+       "token: t3", "", "Bearer t3"},
+      {"client certificate", mutual.get(), "certificate-authority: ca.pem",
+       "client-certificate: client.pem, client-key: client-key.pem", "", ""},
+      {"exec plugin", server_.get(), "certificate-authority: ca.pem",
+       "exec: {apiVersion: client.authentication.k8s.io/v1, command: ./plugin.sh, interactiveMode: Never, "
+       "env: [{name: PLUGIN_GREETING, value: hello}]}",
+       "", "Bearer exec-token"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.server->Script({Reply{200, "{}", "application/json", {}, {}}});
+    std::string path = dir.Write(
+        "config", "current-context: c\ncontexts:\n- name: c\n  context: {cluster: k, user: u}\n"
+                  "clusters:\n- name: k\n  cluster: {server: '" + c.server->url() + "', " + c.cluster + "}\n"
+                  "users:\n- name: u\n  user: {" + c.user + "}\n");
+    base::Result<RestConfig> rc = LoadRestConfigFromFile(path);
+    ASSERT_TRUE(rc.ok()) << rc.error().message();
+    base::Result<RestClient> client = RestClient::New(*rc, "/apis", kGv);
+    ASSERT_TRUE(client.ok()) << client.error().message();
+    base::Result<RestResponse> resp = client->Do({"GET", "objectstores", "s"});
+    ASSERT_TRUE(resp.ok()) << resp.error().message();
+    const RecordedRequest got = c.server->requests().back();
+    EXPECT_EQ(got.Header("Authorization"), c.want_authorization);
+    EXPECT_EQ(got.path, "/apis/kesa.zorvik.com/v1alpha1/objectstores/s");
+  }
+  std::FILE* f = std::fopen((dir.path() + "/exec-info").c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  char buf[512] = {0};
+  std::fread(buf, 1, sizeof buf - 1, f);
+  std::fclose(f);
+  EXPECT_EQ(std::string(buf),
+            "{\"kind\":\"ExecCredential\",\"apiVersion\":\"client.authentication.k8s.io/v1\","
+            "\"spec\":{\"interactive\":false}}\n");
+  f = std::fopen((dir.path() + "/exec-env").c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  char env_buf[64] = {0};
+  std::fread(env_buf, 1, sizeof env_buf - 1, f);
+  std::fclose(f);
+  EXPECT_EQ(std::string(env_buf), "hello\n");
+}
+
+TEST(ExecProviderTest, Failures) {
+  TempDir dir;
+  struct Case {
+    std::string name;
+    std::string script;  // "" = no such program
+    std::string api_version;
+    std::string error;
+  };
+  const std::string v1 = "client.authentication.k8s.io/v1";
+  const std::vector<Case> cases = {
+      {"missing program", "", v1, "getting credentials: exec: executable {cmd} not found"},
+      {"bad apiVersion", "echo {}", "client.authentication.k8s.io/v2",
+       "getting credentials: exec plugin: invalid apiVersion \"client.authentication.k8s.io/v2\""},
+      {"exit code", "exit 3", v1, "getting credentials: exec: executable {cmd} failed with exit code 3"},
+      {"no status", "echo '{\"apiVersion\":\"" + v1 + "\",\"kind\":\"ExecCredential\"}'", v1,
+       "getting credentials: exec plugin didn't return a status field"},
+      {"empty status", "echo '{\"apiVersion\":\"" + v1 + "\",\"status\":{}}'", v1,
+       "getting credentials: exec plugin didn't return a token or cert/key pair"},
+      {"certificate only", "echo '{\"apiVersion\":\"" + v1 + "\",\"status\":{\"clientCertificateData\":\"c\"}}'", v1,
+       "getting credentials: exec plugin returned only certificate or key, not both"},
+      {"other version back", "echo '{\"apiVersion\":\"client.authentication.k8s.io/v1beta1\",\"status\":{\"token\":\"t\"}}'", v1,
+       "getting credentials: exec plugin is configured to use API version client.authentication.k8s.io/v1, "
+       "plugin returned version client.authentication.k8s.io/v1beta1"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string cmd = dir.path() + "/plugin" + std::to_string(n++);
+    if (!c.script.empty()) dir.Write(cmd.substr(dir.path().size() + 1), "#!/bin/sh\n" + c.script + "\n", 0755);
+    ExecProvider p;
+    p.config.command = cmd;
+    p.config.api_version = c.api_version;
+    p.config.interactive_mode = "Never";
+    base::Result<ExecCredential> cred = RunExecProvider(p);
+    ASSERT_FALSE(cred.ok());
+    std::string want = c.error;
+    if (size_t at = want.find("{cmd}"); at != std::string::npos) want.replace(at, 5, cmd);
+    EXPECT_EQ(cred.error().message(), want);
+  }
+}
+
+TEST(ExecProviderTest, ClusterInfo) {
+  ExecProvider p;
+  p.config.api_version = "client.authentication.k8s.io/v1beta1";
+  p.config.provide_cluster_info = true;
+  p.cluster.server = "https://h:6443";
+  p.cluster.tls_server_name = "eas";
+  p.cluster.certificate_authority_data = "abc";
+  p.cluster.exec_extension_json = "{\"k\":\"v\"}";
+  EXPECT_EQ(ExecInfoJson(p),
+            "{\"kind\":\"ExecCredential\",\"apiVersion\":\"client.authentication.k8s.io/v1beta1\","
+            "\"spec\":{\"cluster\":{\"server\":\"https://h:6443\",\"tls-server-name\":\"eas\","
+            "\"certificate-authority-data\":\"YWJj\",\"config\":{\"k\":\"v\"}},\"interactive\":false}}\n");
+}
+
+}  // namespace
+}  // namespace kube
