@@ -20,6 +20,11 @@ std::string Quote(std::string_view s);
 /// A text list as "[a b c]"; an empty list as "[]".
 std::string FormatList(const std::vector<std::string>& items);
 
+/// A double in the default value form of messages (%v): shortest digits
+/// that read back the same; exponent form ("1e+06") when the decimal
+/// exponent is below -4 or at least 6; NaN, +Inf, -Inf.
+std::string FormatFloat(double v);
+
 /// "true" or "false".
 std::string FormatBool(bool b);
 

@@ -12,45 +12,12 @@
 
 #include "base/json.h"
 #include "component/table.h"
+#include "base/gofmt.h"
 #include "component/terminal.h"
 
 namespace component {
 namespace {
 
-/// Shortest digits that read back the same; exponent form ("1e+06") when
-/// the decimal exponent is below -4 or at least 6.
-std::string FormatFloatDefault(double v) {
-  if (std::isnan(v)) return "NaN";
-  if (std::isinf(v)) return v > 0 ? "+Inf" : "-Inf";
-  char buf[64];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
-  std::string_view sci(buf, static_cast<size_t>(end - buf));
-  const size_t e = sci.find('e');
-  std::string_view mantissa = sci.substr(0, e);
-  const int exp = std::atoi(std::string(sci.substr(e + 1)).c_str());
-  std::string out;
-  if (mantissa.front() == '-') {
-    out += '-';
-    mantissa.remove_prefix(1);
-  }
-  std::string digits;
-  for (char c : mantissa) {
-    if (c != '.') digits += c;
-  }
-  if (exp < -4 || exp >= 6) {
-    out += digits.substr(0, 1);
-    if (digits.size() > 1) out += "." + digits.substr(1);
-    out += exp < 0 ? "e-" : "e+";
-    const int mag = exp < 0 ? -exp : exp;
-    if (mag < 10) out += '0';
-    out += std::to_string(mag);
-    return out;
-  }
-  if (exp < 0) return out + "0." + std::string(static_cast<size_t>(-exp - 1), '0') + digits;
-  const size_t int_len = static_cast<size_t>(exp) + 1;
-  if (digits.size() <= int_len) return out + digits + std::string(int_len - digits.size(), '0');
-  return out + digits.substr(0, int_len) + "." + digits.substr(int_len);
-}
 
 base::Json ToJson(const OutputValue& value) {
   struct Visitor {
@@ -91,7 +58,7 @@ void EmitYamlValue(YAML::Emitter& out, const OutputValue& value) {
       } else if (std::isinf(v)) {
         out << (v > 0 ? ".inf" : "-.inf");
       } else {
-        out << FormatFloatDefault(v);
+        out << base::FormatFloat(v);
       }
     }
     void operator()(bool v) const { out << (v ? "true" : "false"); }
@@ -274,7 +241,7 @@ std::string OutputValue::ToText() const {
   struct Visitor {
     std::string operator()(const std::string& s) const { return s; }
     std::string operator()(int64_t v) const { return std::to_string(v); }
-    std::string operator()(double v) const { return FormatFloatDefault(v); }
+    std::string operator()(double v) const { return base::FormatFloat(v); }
     std::string operator()(bool v) const { return v ? "true" : "false"; }
   };
   return std::visit(Visitor{}, v_);

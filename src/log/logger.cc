@@ -16,48 +16,6 @@ namespace {
 
 constexpr std::string_view kLogLevelVariable = "ORN_CLI_LOG_LEVEL";
 
-/// A double in the default value form of messages: shortest digits that
-/// read back the same, exponent form ("1e+06") when the decimal exponent is
-/// below -4 or at least 6.
-std::string FormatFloatDefault(double v) {
-  if (std::isnan(v)) return "NaN";
-  if (std::isinf(v)) return v > 0 ? "+Inf" : "-Inf";
-  char buf[64];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
-  std::string_view sci(buf, static_cast<size_t>(end - buf));
-  const size_t e = sci.find('e');
-  std::string_view mantissa = sci.substr(0, e);
-  const int exp = std::atoi(std::string(sci.substr(e + 1)).c_str());
-  std::string out;
-  if (mantissa.front() == '-') {
-    out += '-';
-    mantissa.remove_prefix(1);
-  }
-  std::string digits;
-  for (char c : mantissa) {
-    if (c != '.') digits += c;
-  }
-  if (exp < -4 || exp >= 6) {
-    out += digits.substr(0, 1);
-    if (digits.size() > 1) out += "." + digits.substr(1);
-    out += exp < 0 ? "e-" : "e+";
-    const int mag = exp < 0 ? -exp : exp;
-    if (mag < 10) out += '0';
-    out += std::to_string(mag);
-    return out;
-  }
-  if (exp < 0) {
-    out += "0." + std::string(static_cast<size_t>(-exp - 1), '0') + digits;
-    return out;
-  }
-  const size_t int_len = static_cast<size_t>(exp) + 1;
-  if (digits.size() <= int_len) {
-    out += digits + std::string(int_len - digits.size(), '0');
-  } else {
-    out += digits.substr(0, int_len) + "." + digits.substr(int_len);
-  }
-  return out;
-}
 
 base::Json ToJson(const Value& value) {
   struct Visitor {
@@ -229,7 +187,7 @@ std::string FormatPercentS(const Value& value) {
     std::string operator()(std::nullptr_t) const { return "%!s(<nil>)"; }
     std::string operator()(const std::string& s) const { return s; }
     std::string operator()(int64_t v) const { return "%!s(int=" + std::to_string(v) + ")"; }
-    std::string operator()(double v) const { return "%!s(float64=" + FormatFloatDefault(v) + ")"; }
+    std::string operator()(double v) const { return "%!s(float64=" + base::FormatFloat(v) + ")"; }
     std::string operator()(bool v) const { return "%!s(bool=" + base::FormatBool(v) + ")"; }
     std::string operator()(const base::Error& e) const { return e.message(); }
     std::string operator()(const base::Json& record) const { return base::EncodeCompact(record); }

@@ -63,3 +63,18 @@ TEST(FormatBoolTest, Words) {
 
 }  // namespace
 }  // namespace base
+
+TEST(FormatFloat, DefaultValueForm) {
+  const struct {
+    double v;
+    const char* want;
+  } cases[] = {
+      {0, "0"},       {1, "1"},          {1.5, "1.5"},       {-2.25, "-2.25"},
+      {1e5, "100000"}, {1e6, "1e+06"},   {123456789, "1.23456789e+08"},
+      {0.0001, "0.0001"}, {0.00001, "1e-05"}, {1e21, "1e+21"}, {1e100, "1e+100"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.want);
+    EXPECT_EQ(base::FormatFloat(c.v), c.want);
+  }
+}

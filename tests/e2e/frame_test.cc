@@ -1,0 +1,304 @@
+// The built executable run as the host runs it: the frame's built-in
+// commands, help, and the errors the command tree reports, with exit
+// statuses. Each run gets a clean environment (no ORN_* variables, no
+// NO_COLOR) and pipes for its output, so no colour is used.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/process.h"
+
+namespace {
+
+const std::string kBinary = std::string(OBJECTSTORE_BINARY_DIR) + "/objectstore";
+
+testsupport::ProcessResult RunPlugin(const std::vector<std::string>& args,
+                                     const std::map<std::string, std::string>& env = {}) {
+  testsupport::ProcessOptions options;
+  options.argv = {kBinary};
+  options.argv.insert(options.argv.end(), args.begin(), args.end());
+  std::map<std::string, std::string> full{{"PATH", "/usr/local/bin:/usr/bin:/bin"}};
+  for (const auto& [k, v] : env) full[k] = v;
+  options.env.full = full;
+  options.timeout = std::chrono::seconds(30);
+  return testsupport::RunProcess(options);
+}
+
+std::string Join(const std::vector<std::string>& args) {
+  std::string out;
+  for (const std::string& a : args) out += (out.empty() ? "" : " ") + a;
+  return out;
+}
+
+constexpr char kGlobalFlags[] =
+    "\n"
+    "Global Flags:\n"
+    "      --verbose int32   Sets the log level between 0 to 9 for this command invocation.\n";
+
+std::string LeafUsage(const std::string& name) {
+  return "Usage:\n"
+         "  orn objectstore " +
+         name +
+         " [flags]\n"
+         "\n"
+         "Flags:\n"
+         "  -h, --help   help for " +
+         name + "\n" + kGlobalFlags;
+}
+
+struct Case {
+  std::vector<std::string> args;
+  int exit_code;
+  std::string out;
+  std::string err;
+  std::map<std::string, std::string> env = {};
+};
+
+void RunCases(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Join(c.args));
+    testsupport::ProcessResult got = RunPlugin(c.args, c.env);
+    ASSERT_EQ(got.error, "");
+    EXPECT_EQ(got.exit_code, c.exit_code);
+    EXPECT_EQ(got.out, c.out);
+    EXPECT_EQ(got.err, c.err);
+  }
+}
+
+TEST(FrameE2ETest, BuiltinCommands) {
+  const std::string info =
+      "{\"name\":\"objectstore\",\"description\":\"Objectstore instance operations\","
+      "\"version\":\"v0.0.3\",\"buildSHA\":\"\",\"releaseType\":\"ga\",\"digest\":\"\","
+      "\"group\":\"Manage\",\"docURL\":\"\",\"completionType\":0,"
+      "\"pluginRuntimeVersion\":\"v1.1.3\",\"binaryArch\":\"amd64\"}\n";
+  RunCases({
+      {{"info"}, 0, info, ""},
+      {{"info", "extra", "words"}, 0, info, ""},
+      {{"info"},
+       0,
+       info,
+       "",
+       {{"ORN_CLI_INVOKED_GROUP", "manage"},
+        {"ORN_CLI_INVOKED_COMMAND", "store"},
+        {"ORN_CLI_COMMAND_MAPPED_FROM", "instance"}}},
+      {{"version"}, 0, "v0.0.3\n", ""},
+      {{"version", "--verbose", "42"}, 0, "v0.0.3\n", ""},
+      {{"--verbose=-1", "version"}, 0, "v0.0.3\n", ""},
+      {{"describe"}, 0, "Objectstore instance operations\n", ""},
+      {{"post-install"}, 0, "", ""},
+  });
+}
+
+TEST(FrameE2ETest, HelpOfBuiltins) {
+  RunCases({
+      {{"help", "version"}, 0, "Version the plugin\n\n" + LeafUsage("version"), ""},
+      {{"describe", "--help"}, 0, "Describes the plugin\n\n" + LeafUsage("describe"), ""},
+      {{"info", "-h"}, 0, "Plugin info\n\n" + LeafUsage("info"), ""},
+      {{"post-install", "-h"},
+       0,
+       "Run post install configuration for a plugin\n\n" + LeafUsage("post-install"),
+       ""},
+      {{"version", "--help"},
+       0,
+       "Version the plugin\n\n"
+       "Usage:\n"
+       "  orn store version\n"
+       "\n"
+       "Flags:\n"
+       "  -h, --help   help for version\n" +
+           std::string(kGlobalFlags),
+       "",
+       {{"ORN_CLI_INVOKED_COMMAND", "store"}, {"ORN_CLI_COMMAND_MAPPED_FROM", " "}}},
+  });
+}
+
+TEST(FrameE2ETest, Errors) {
+  RunCases({
+      {{"bogus"},
+       1,
+       "",
+       "Error: unknown command \"bogus\" for \"objectstore\"\n"
+       "Run 'objectstore --help' for usage.\n"},
+      {{"version", "--bogus"},
+       1,
+       "",
+       "Error: unknown flag: --bogus\n" + LeafUsage("version") + "\n"},
+      {{"describe", "-x"},
+       1,
+       "",
+       "Error: unknown shorthand flag: 'x' in -x\n" + LeafUsage("describe") + "\n"},
+      {{"version", "--verbose", "x"},
+       1,
+       "",
+       "Error: invalid argument \"x\" for \"--verbose\" flag: strconv.ParseInt: parsing \"x\": "
+       "invalid syntax\n" +
+           LeafUsage("version") + "\n"},
+      {{"version", "--verbose", "99999999999"},
+       1,
+       "",
+       "Error: invalid argument \"99999999999\" for \"--verbose\" flag: strconv.ParseInt: "
+       "parsing \"99999999999\": value out of range\n" +
+           LeafUsage("version") + "\n"},
+      {{"version", "--verbose"},
+       1,
+       "",
+       "Error: flag needs an argument: --verbose\n" + LeafUsage("version") + "\n"},
+  });
+}
+
+TEST(FrameE2ETest, NoArgumentsShowsHelpAndSucceeds) {
+  testsupport::ProcessResult got = RunPlugin({});
+  ASSERT_EQ(got.error, "");
+  EXPECT_EQ(got.exit_code, 0);
+  EXPECT_EQ(got.err, "");
+  EXPECT_EQ(got.out, RunPlugin({"--help"}).out);
+  EXPECT_EQ(got.out, RunPlugin({"help"}).out);
+}
+
+// The root lists the groups padded to 13 (generate-docs is the longest
+// child name, hidden or not); the instance group lists its commands.
+TEST(FrameE2ETest, RootAndGroupHelp) {
+  const std::string root_help =
+      "Objectstore instance operations\n"
+      "\n"
+      "Usage:\n"
+      "  orn objectstore [command]\n"
+      "\n"
+      "Available Commands:\n"
+      "  instance      ObjectStore Instance commands\n"
+      "  internal      ObjectStore internal commands\n"
+      "  service       ObjectStore service commands\n"
+      "\n"
+      "Flags:\n"
+      "  -h, --help            help for objectstore\n"
+      "      --verbose int32   Sets the log level between 0 to 9 for this command invocation.\n"
+      "\n"
+      "Use \"orn objectstore [command] --help\" for more information about a command.\n";
+  const std::string root_usage = root_help.substr(root_help.find("Usage:"));
+  RunCases({
+      {{}, 0, root_help, ""},
+      {{"--verbose", "3"}, 0, root_help, ""},
+      {{"help", "instance"},
+       0,
+       "ObjectStore Instance commands\n"
+       "\n"
+       "Usage:\n"
+       "  orn objectstore instance [command]\n"
+       "\n"
+       "Available Commands:\n"
+       "  apply       Apply changes to an ObjectStore instance\n"
+       "  create      Create an ObjectStore instance\n"
+       "  credential  List S3 credentials for an ObjectStore instance\n"
+       "  delete      Delete an ObjectStore instance\n"
+       "  get         Get an ObjectStore Instance\n"
+       "  list        List ObjectStore Instances\n"
+       "  upgrade     Upgrade an ObjectStore instance to the latest version\n"
+       "\n"
+       "Flags:\n"
+       "  -h, --help   help for instance\n" +
+           std::string(kGlobalFlags) +
+           "\n"
+           "Use \"orn objectstore instance [command] --help\" for more information about a "
+           "command.\n",
+       ""},
+      {{"instanc"},
+       1,
+       "",
+       "Error: unknown command \"instanc\" for \"objectstore\"\n"
+       "\n"
+       "Did you mean this?\n"
+       "\tinstance\n"
+       "\n"
+       "Run 'objectstore --help' for usage.\n"},
+      {{"--bogus"}, 1, "", "Error: unknown flag: --bogus\n" + root_usage + "\n"},
+  });
+}
+
+// Output to a terminal: titles are bold unless the environment forbids colour.
+struct PtyResult {
+  int exit_code = -1;
+  std::string out;
+};
+
+PtyResult RunOnTerminal(const std::vector<std::string>& args,
+                        const std::map<std::string, std::string>& env) {
+  PtyResult result;
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  if (pid < 0) return result;
+  if (pid == 0) {
+    termios raw;  // no "\n" to "\r\n" translation
+    if (tcgetattr(STDOUT_FILENO, &raw) == 0) {
+      cfmakeraw(&raw);
+      tcsetattr(STDOUT_FILENO, TCSANOW, &raw);
+    }
+    clearenv();
+    for (const auto& [k, v] : env) setenv(k.c_str(), v.c_str(), 1);
+    std::vector<char*> argv{const_cast<char*>(kBinary.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(kBinary.c_str(), argv.data());
+    _exit(127);
+  }
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = read(master, buf, sizeof buf);
+    if (n > 0) {
+      result.out.append(buf, static_cast<size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;  // EIO once the child has closed the terminal
+    }
+  }
+  close(master);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+  return result;
+}
+
+TEST(FrameE2ETest, ColourOnlyOnATerminalThatTakesIt) {
+  const std::string plain = "Version the plugin\n\n" + LeafUsage("version");
+  const std::string bold =
+      "Version the plugin\n"
+      "\n"
+      "\x1b[1mUsage:\x1b[0m\n"
+      "  orn objectstore version [flags]\n"
+      "\n"
+      "\x1b[1mFlags:\x1b[0m\n"
+      "  -h, --help   help for version\n"
+      "\n"
+      "\x1b[1mGlobal Flags:\x1b[0m\n"
+      "      --verbose int32   Sets the log level between 0 to 9 for this command invocation.\n";
+  const struct {
+    std::string name;
+    std::map<std::string, std::string> env;
+    std::string want;
+  } cases[] = {
+      {"xterm", {{"TERM", "xterm"}}, bold},
+      {"no TERM", {}, bold},
+      {"NO_COLOR", {{"TERM", "xterm"}, {"NO_COLOR", "1"}}, plain},
+      {"empty NO_COLOR counts as unset", {{"TERM", "xterm"}, {"NO_COLOR", ""}}, bold},
+      {"ORN_CLI_NO_COLOR", {{"TERM", "xterm"}, {"ORN_CLI_NO_COLOR", "true"}}, plain},
+      {"dumb terminal", {{"TERM", "DUMB"}}, plain},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtyResult got = RunOnTerminal({"version", "--help"}, c.env);
+    EXPECT_EQ(got.exit_code, 0);
+    EXPECT_EQ(got.out, c.want);
+  }
+  // Piped output never carries escapes, whatever TERM says.
+  EXPECT_EQ(RunPlugin({"version", "--help"}, {{"TERM", "xterm"}}).out, plain);
+}
+
+}  // namespace
