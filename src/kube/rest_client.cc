@@ -28,7 +28,13 @@ std::string Trim(const std::string& s) {
 bool IsSuccess(int status) { return (status >= 200 && status <= 206) || status == 101; }
 
 // The message of a body that is a Status object with status "Failure".
+// Only a small body that names the failure can be one, so large replies (a
+// list of many instances) are never parsed twice.
 std::optional<std::string> FailureStatusMessage(const std::string& body) {
+  constexpr size_t kMaxStatusSize = 1 << 20;
+  if (body.size() > kMaxStatusSize || body.find("\"Failure\"") == std::string::npos) {
+    return std::nullopt;
+  }
   base::Result<base::Json> json = base::ParseJson(body);
   if (!json.ok() || !json->is_object()) return std::nullopt;
   const base::Json* kind = json->Find("kind");
@@ -190,8 +196,12 @@ std::string RestClient::Url(const RestRequest& request) const {
     for (const std::string& s : segments) url += "/" + http::PathEscape(s);
     if (segments.empty()) url += "/";
   }
+  // Parameters go out sorted by key, as Kubernetes clients encode them.
+  std::vector<std::pair<std::string, std::string>> params = request.params;
+  std::stable_sort(params.begin(), params.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
   std::string query;
-  for (const auto& [k, v] : request.params) {
+  for (const auto& [k, v] : params) {
     query += (query.empty() ? "" : "&") + http::QueryEscape(k) + "=" + http::QueryEscape(v);
   }
   if (!query.empty()) url += "?" + query;

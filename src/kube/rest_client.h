@@ -17,16 +17,13 @@
 #include "base/error.h"
 #include "base/json.h"
 #include "http/http.h"
+#include "kube/meta.h"
 #include "kube/rest_config.h"
 #include "kube/rest_rate_limiter.h"
 #include "kube/rest_transport.h"
 
 namespace kube {
 
-struct GroupVersion {
-  std::string group;
-  std::string version;
-};
 
 struct RestRequest {
   std::string verb = "GET";
@@ -35,7 +32,7 @@ struct RestRequest {
   /// Checked before any request when set (an empty name is refused).
   std::optional<std::string> name{};
   std::vector<std::string> subresources{};
-  /// Query parameters, sent in this order.
+  /// Query parameters; sent sorted by key (stable for equal keys).
   std::vector<std::pair<std::string, std::string>> params{};
   std::optional<std::string> body{};
   std::string content_type = "application/json";

@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# How `instance list` scales with the number of instances: whole-process
+# wall time (median of several runs, hyperfine) and peak resident set size
+# (median, /usr/bin/time -f %M, else a getrusage helper) of
+#   objectstore instance list        / objectstore instance list -o json
+#   kubectl get objectstores         / kubectl get objectstores -o json
+# against one emulator per size, serving that many ready instances. The
+# list reply's size is shown beside the memory figures.
+# Goals at 100,000: at least 5x faster than kubectl, peak memory under 3x
+# the reply's size, time growing linearly with the count.
+#
+# Usage: bench/scale.sh [build dir] [runs] [sizes...]
+#   defaults: build, 5 runs, sizes 1000 10000 100000
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+build=${1:-$here/../build}
+runs=${2:-5}
+shift $(( $# > 2 ? 2 : $# )) || true
+sizes=("$@")
+(( ${#sizes[@]} )) || sizes=(1000 10000 100000)
+rss_runs=${RSS_RUNS:-3}
+
+bin=$build/objectstore
+emulator=$build/objectstore-emulator
+for f in "$bin" "$emulator"; do
+  [[ -x $f ]] || { echo "no executable at $f (build it first)" >&2; exit 1; }
+done
+command -v hyperfine >/dev/null || { echo "hyperfine is needed" >&2; exit 1; }
+command -v python3 >/dev/null || { echo "python3 is needed" >&2; exit 1; }
+have_kubectl=0
+command -v kubectl >/dev/null && have_kubectl=1
+
+tmp=$(mktemp -d)
+emu_pid=
+stop_emulator() {
+  if [[ -n $emu_pid ]]; then
+    kill "$emu_pid" 2>/dev/null || true
+    wait "$emu_pid" 2>/dev/null || true
+    emu_pid=
+  fi
+}
+trap 'stop_emulator; rm -rf "$tmp"' EXIT
+
+# Peak RSS of one run in KiB.
+if [[ -x /usr/bin/time ]]; then
+  peak_kib() { /usr/bin/time -f %M -o "$tmp/rss" "$@" >/dev/null 2>&1 || true; tail -n1 "$tmp/rss"; }
+else
+  cat >"$tmp/rss.c" <<'C'
+#include <stdio.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+int main(int argc, char** argv) {
+  (void)argc;
+  pid_t pid = fork();
+  if (pid == 0) { execvp(argv[1], argv + 1); _exit(127); }
+  int status; struct rusage ru;
+  wait4(pid, &status, 0, &ru);
+  printf("%ld\n", ru.ru_maxrss);
+  return 0;
+}
+C
+  cc -O2 -o "$tmp/rss" "$tmp/rss.c"
+  peak_kib() { "$tmp/rss" "$@" 2>/dev/null | tail -n1; }
+fi
+median() { sort -n | awk '{a[NR]=$1} END {if (NR%2) print a[(NR+1)/2]; else print (a[NR/2]+a[NR/2+1])/2}'; }
+state() { python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))[sys.argv[2]])' "$tmp/state.json" "$1"; }
+
+# Starts an emulator on a loopback address of its own holding `count` ready
+# instances; sets HOME's kubeconfig to it.
+start_emulator() {
+  local count=$1 seed=$1
+  (( seed > 99999 )) && seed=99999  # the emulator's limit; the rest are created below
+  rm -f "$tmp/state.json"
+  mkdir -p "$tmp/home/.kube"
+  "$emulator" --host 127.0.47.$(( RANDOM % 200 + 2 )) --port 0 --cloud-port 0 \
+    --kubeconfig "$tmp/home/.kube/config" --state-file "$tmp/state.json" \
+    --seed "$seed" >"$tmp/emu.out" 2>"$tmp/emu.err" &
+  emu_pid=$!
+  for _ in $(seq 600); do
+    grep -qx ready "$tmp/emu.out" 2>/dev/null && break
+    kill -0 "$emu_pid" 2>/dev/null || { cat "$tmp/emu.err" >&2; exit 1; }
+    sleep 0.1
+  done
+  grep -qx ready "$tmp/emu.out" || { echo "emulator did not start" >&2; exit 1; }
+  state ca_pem >"$tmp/ca.pem"
+  server=$(state server)
+  local token
+  token=$(state token)
+  printf 'Authorization: Bearer %s\n' "$token" >"$tmp/auth-header"
+  for (( i = seed + 1; i <= count; i++ )); do
+    curl -sS --fail -o /dev/null --cacert "$tmp/ca.pem" -H @"$tmp/auth-header" \
+      -H 'Content-Type: application/json' \
+      -d "{\"metadata\":{\"name\":\"store-$i\"},\"spec\":{\"regionName\":\"region-1\",\"vpcName\":\"vpc-1\",\"capacity\":\"100Gi\",\"performanceClass\":\"Standard\"}}" \
+      "$server/apis/kesa.zorvik.com/v1alpha1/objectstores"
+  done
+  reply_bytes=$(curl -sS --fail --cacert "$tmp/ca.pem" -H @"$tmp/auth-header" \
+    "$server/apis/kesa.zorvik.com/v1alpha1/objectstores" | wc -c)
+}
+
+export HOME=$tmp/home
+export KUBECONFIG=$tmp/home/.kube/config
+unset HTTPS_PROXY https_proxy HTTP_PROXY http_proxy
+
+rows=()
+printf '%-36s %9s %12s %12s %12s\n' "command" "instances" "median wall" "peak RSS" "reply size"
+printf '%-36s %9s %12s %12s %12s\n' "-------" "---------" "-----------" "--------" "----------"
+for n in "${sizes[@]}"; do
+  start_emulator "$n"
+  names=("objectstore instance list" "objectstore instance list -o json")
+  cmds=("$bin instance list" "$bin instance list -o json")
+  if (( have_kubectl )); then
+    names+=("kubectl get objectstores" "kubectl get objectstores -o json")
+    cmds+=("kubectl get objectstores" "kubectl get objectstores -o json")
+  fi
+  # Each command must work before it is timed.
+  for c in "${cmds[@]}"; do
+    read -r -a argv <<<"$c"
+    "${argv[@]}" >"$tmp/out" 2>"$tmp/err" || { echo "failed: $c" >&2; cat "$tmp/err" >&2; exit 1; }
+  done
+  hyperfine --shell=none --style=none --warmup 1 --runs "$runs" \
+    --export-json "$tmp/times.json" "${cmds[@]}" >/dev/null
+  mapfile -t medians < <(python3 - "$tmp/times.json" <<'PY'
+import json, sys
+for r in json.load(open(sys.argv[1]))["results"]:
+    print(f"{r['median'] * 1000:.1f}")
+PY
+)
+  for i in "${!cmds[@]}"; do
+    read -r -a argv <<<"${cmds[$i]}"
+    rss=$(for _ in $(seq "$rss_runs"); do peak_kib "${argv[@]}"; done | median)
+    printf '%-36s %9d %9s ms %8.1f MiB %8.1f MiB\n' "${names[$i]}" "$n" "${medians[$i]}" \
+      "$(awk -v k="$rss" 'BEGIN{print k/1024}')" "$(awk -v b="$reply_bytes" 'BEGIN{print b/1048576}')"
+  done
+  stop_emulator
+done
+echo "($runs timed runs and $rss_runs RSS runs per command; wall time includes the version check)"

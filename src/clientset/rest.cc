@@ -1,0 +1,56 @@
+#include "clientset/rest.h"
+
+#include "kube/rest_client.h"
+
+namespace clientset {
+namespace {
+
+kube::RestRequest ToKube(const RestRequest& r) {
+  kube::RestRequest k;
+  k.verb = r.verb;
+  k.resource = r.resource;
+  k.name = r.name;
+  k.subresources = r.subresources;
+  k.params = r.params;
+  k.body = r.body;
+  k.content_type = r.content_type;
+  k.timeout = r.timeout;
+  k.absolute_path = r.absolute_path;
+  return k;
+}
+
+}  // namespace
+
+base::Result<RestClient> RestClient::New(const kube::RestConfig& config, std::string api_path,
+                                         std::string group, std::string version) {
+  base::Result<kube::RestClient> built =
+      kube::RestClient::New(config, api_path, kube::GroupVersion{group, version});
+  if (!built.ok()) return built.error();
+  RestClient c;
+  c.impl_ = std::make_shared<const kube::RestClient>(std::move(built).value());
+  c.api_path_ = std::move(api_path);
+  c.group_ = std::move(group);
+  c.version_ = std::move(version);
+  return c;
+}
+
+base::Result<RestResponse> RestClient::Do(const RestRequest& request) const {
+  base::Result<kube::RestResponse> reply = impl_->Do(ToKube(request));
+  if (!reply.ok()) return reply.error();
+  return RestResponse{reply->status, std::move(reply->body)};
+}
+
+base::Status RestClient::Watch(const RestRequest& request,
+                               const std::function<bool(const base::Json& event)>& on_event) const {
+  return impl_->Watch(ToKube(request), on_event);
+}
+
+std::string RestClient::Url(const RestRequest& request) const {
+  return impl_->Url(ToKube(request));
+}
+
+const kube::RestConfig& RestClient::config() const { return impl_->config(); }
+
+std::string DefaultUserAgent() { return kube::DefaultUserAgent(); }
+
+}  // namespace clientset

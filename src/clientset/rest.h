@@ -1,0 +1,90 @@
+#ifndef OBJECTSTORE_CLIENTSET_REST_H_
+#define OBJECTSTORE_CLIENTSET_REST_H_
+
+// The clientset's handle on the REST facility of kube/: one configured
+// client bound to an API path and a group version, used by the typed
+// operations, by discovery and by callers that send requests of their own
+// (the compatibility gate). It forwards to kube::RestClient, whose header
+// cannot share a translation unit with kube/meta.h (both define
+// kube::GroupVersion), so this interface names no kube metadata type.
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/error.h"
+#include "base/json.h"
+#include "kube/rest_config.h"
+
+namespace kube {
+class RestClient;
+}
+
+namespace clientset {
+
+struct RestRequest {
+  std::string verb = "GET";
+  /// Resource in the URL and in error suffixes; "" for none.
+  std::string resource;
+  /// Checked before any request when set (an empty name is refused).
+  std::optional<std::string> name;
+  std::vector<std::string> subresources;
+  /// Query parameters, sent in this order.
+  std::vector<std::pair<std::string, std::string>> params;
+  std::optional<std::string> body;
+  std::string content_type = "application/json";
+  /// Bound on the whole request, retries included; 0: the configuration's.
+  std::chrono::milliseconds timeout{0};
+  /// When set, the path after the server's own path, replacing API path,
+  /// group, version, resource and name ("/version").
+  std::string absolute_path;
+};
+
+struct RestResponse {
+  int status = 0;
+  std::string body;
+};
+
+class RestClient {
+ public:
+  /// Builds the client (transport, credentials, limiter) from a copy of the
+  /// configuration. Errors are the REST facility's, unchanged.
+  static base::Result<RestClient> New(const kube::RestConfig& config, std::string api_path,
+                                      std::string group, std::string version);
+
+  /// Sends the request with the facility's retries; a status outside
+  /// 200-206 (and 101) is an error carrying the server's message.
+  base::Result<RestResponse> Do(const RestRequest& request) const;
+  /// Hands each line-delimited JSON event of the reply to `on_event` until
+  /// the stream ends or `on_event` returns false.
+  base::Status Watch(const RestRequest& request,
+                     const std::function<bool(const base::Json& event)>& on_event) const;
+  /// The URL a request goes to.
+  std::string Url(const RestRequest& request) const;
+
+  /// The configuration as the facility completed it (user agent filled in).
+  const kube::RestConfig& config() const;
+  const std::string& api_path() const { return api_path_; }
+  const std::string& group() const { return group_; }
+  const std::string& version() const { return version_; }
+
+ private:
+  RestClient() = default;
+
+  std::shared_ptr<const kube::RestClient> impl_;
+  std::string api_path_;
+  std::string group_;
+  std::string version_;
+};
+
+/// "<exe>/v0.0.0 (linux/amd64) kubernetes/$Format", exe the base name of
+/// the running executable ("unknown" when there is none).
+std::string DefaultUserAgent();
+
+}  // namespace clientset
+
+#endif  // OBJECTSTORE_CLIENTSET_REST_H_

@@ -1,0 +1,204 @@
+// Loads libcurl (and through it libssl and libcrypto) on first use instead of
+// at process start. Linking them normally makes the dynamic loader map about
+// forty shared libraries before main runs, which multiplies the start-up time
+// of `info` and `--help`, commands that never touch the network.
+//
+// This file is linked only into the executable: it defines the handful of
+// libcurl and libcrypto entry points the program calls, each forwarding to
+// the real function resolved from the library loaded on demand. Test binaries
+// link the real libraries instead.
+//
+// The variadic curl_easy_setopt / curl_easy_getinfo take exactly one extra
+// argument (a long, a curl_off_t, a pointer or a function pointer); on the
+// supported 64-bit targets each travels in one integer register, so it is
+// forwarded as a pointer-sized value.
+
+#include <curl/curl.h>
+#include <dlfcn.h>
+#include <openssl/bio.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
+#include <cstdarg>
+#include <mutex>
+
+static_assert(sizeof(void*) == sizeof(long) && sizeof(curl_off_t) == sizeof(void*),
+              "argument forwarding assumes 64-bit longs and pointers");
+
+namespace {
+
+struct Libs {
+  void* curl = nullptr;
+  void* crypto = nullptr;
+};
+
+const Libs& Loaded() {
+  static Libs libs;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    libs.curl = dlopen("libcurl.so.4", RTLD_NOW | RTLD_GLOBAL);
+    libs.crypto = dlopen("libcrypto.so.3", RTLD_NOW | RTLD_GLOBAL);
+    if (libs.curl != nullptr) {
+      using InitFn = CURLcode (*)(long);
+      auto init = reinterpret_cast<InitFn>(dlsym(libs.curl, "curl_global_init"));
+      if (init != nullptr) init(CURL_GLOBAL_DEFAULT);
+    }
+  });
+  return libs;
+}
+
+template <typename Fn>
+Fn Resolve(void* lib, const char* name) {
+  if (lib == nullptr) return nullptr;
+  return reinterpret_cast<Fn>(dlsym(lib, name));
+}
+
+template <typename Fn>
+Fn Curl(const char* name) {
+  return Resolve<Fn>(Loaded().curl, name);
+}
+
+template <typename Fn>
+Fn Crypto(const char* name) {
+  return Resolve<Fn>(Loaded().crypto, name);
+}
+
+}  // namespace
+
+extern "C" {
+
+// ---- libcurl ----
+
+CURLcode curl_global_init(long) {
+  return Loaded().curl != nullptr ? CURLE_OK : CURLE_FAILED_INIT;
+}
+
+void curl_global_cleanup(void) {}
+
+CURL* curl_easy_init(void) {
+  auto fn = Curl<CURL* (*)()>("curl_easy_init");
+  return fn != nullptr ? fn() : nullptr;
+}
+
+CURLcode curl_easy_setopt(CURL* curl, CURLoption option, ...) {
+  va_list ap;
+  va_start(ap, option);
+  void* arg = va_arg(ap, void*);
+  va_end(ap);
+  auto fn = Curl<CURLcode (*)(CURL*, CURLoption, ...)>("curl_easy_setopt");
+  return fn != nullptr ? fn(curl, option, arg) : CURLE_FAILED_INIT;
+}
+
+CURLcode curl_easy_getinfo(CURL* curl, CURLINFO info, ...) {
+  va_list ap;
+  va_start(ap, info);
+  void* arg = va_arg(ap, void*);
+  va_end(ap);
+  auto fn = Curl<CURLcode (*)(CURL*, CURLINFO, ...)>("curl_easy_getinfo");
+  return fn != nullptr ? fn(curl, info, arg) : CURLE_FAILED_INIT;
+}
+
+CURLcode curl_easy_perform(CURL* curl) {
+  auto fn = Curl<CURLcode (*)(CURL*)>("curl_easy_perform");
+  return fn != nullptr ? fn(curl) : CURLE_FAILED_INIT;
+}
+
+void curl_easy_cleanup(CURL* curl) {
+  auto fn = Curl<void (*)(CURL*)>("curl_easy_cleanup");
+  if (fn != nullptr) fn(curl);
+}
+
+const char* curl_easy_strerror(CURLcode code) {
+  auto fn = Curl<const char* (*)(CURLcode)>("curl_easy_strerror");
+  return fn != nullptr ? fn(code) : "the HTTPS library (libcurl.so.4) could not be loaded";
+}
+
+struct curl_slist* curl_slist_append(struct curl_slist* list, const char* line) {
+  auto fn = Curl<curl_slist* (*)(curl_slist*, const char*)>("curl_slist_append");
+  return fn != nullptr ? fn(list, line) : nullptr;
+}
+
+void curl_slist_free_all(struct curl_slist* list) {
+  auto fn = Curl<void (*)(curl_slist*)>("curl_slist_free_all");
+  if (fn != nullptr) fn(list);
+}
+
+void curl_free(void* p) {
+  auto fn = Curl<void (*)(void*)>("curl_free");
+  if (fn != nullptr) fn(p);
+}
+
+CURLU* curl_url(void) {
+  auto fn = Curl<CURLU* (*)()>("curl_url");
+  return fn != nullptr ? fn() : nullptr;
+}
+
+void curl_url_cleanup(CURLU* handle) {
+  auto fn = Curl<void (*)(CURLU*)>("curl_url_cleanup");
+  if (fn != nullptr) fn(handle);
+}
+
+CURLUcode curl_url_get(CURLU* handle, CURLUPart what, char** part, unsigned int flags) {
+  auto fn = Curl<CURLUcode (*)(CURLU*, CURLUPart, char**, unsigned int)>("curl_url_get");
+  return fn != nullptr ? fn(handle, what, part, flags) : CURLUE_OUT_OF_MEMORY;
+}
+
+CURLUcode curl_url_set(CURLU* handle, CURLUPart what, const char* part, unsigned int flags) {
+  auto fn = Curl<CURLUcode (*)(CURLU*, CURLUPart, const char*, unsigned int)>("curl_url_set");
+  return fn != nullptr ? fn(handle, what, part, flags) : CURLUE_OUT_OF_MEMORY;
+}
+
+const char* curl_url_strerror(CURLUcode code) {
+  auto fn = Curl<const char* (*)(CURLUcode)>("curl_url_strerror");
+  return fn != nullptr ? fn(code) : "the HTTPS library (libcurl.so.4) could not be loaded";
+}
+
+// ---- libcrypto (PEM certificate reading) ----
+
+BIO* BIO_new_mem_buf(const void* buf, int len) {
+  auto fn = Crypto<BIO* (*)(const void*, int)>("BIO_new_mem_buf");
+  return fn != nullptr ? fn(buf, len) : nullptr;
+}
+
+const BIO_METHOD* BIO_s_mem(void) {
+  auto fn = Crypto<const BIO_METHOD* (*)()>("BIO_s_mem");
+  return fn != nullptr ? fn() : nullptr;
+}
+
+BIO* BIO_new(const BIO_METHOD* type) {
+  auto fn = Crypto<BIO* (*)(const BIO_METHOD*)>("BIO_new");
+  return fn != nullptr && type != nullptr ? fn(type) : nullptr;
+}
+
+int BIO_free(BIO* a) {
+  auto fn = Crypto<int (*)(BIO*)>("BIO_free");
+  return fn != nullptr ? fn(a) : 0;
+}
+
+long BIO_ctrl(BIO* bp, int cmd, long larg, void* parg) {
+  auto fn = Crypto<long (*)(BIO*, int, long, void*)>("BIO_ctrl");
+  return fn != nullptr ? fn(bp, cmd, larg, parg) : 0;
+}
+
+X509* PEM_read_bio_X509(BIO* bp, X509** x, pem_password_cb* cb, void* u) {
+  auto fn = Crypto<X509* (*)(BIO*, X509**, pem_password_cb*, void*)>("PEM_read_bio_X509");
+  return fn != nullptr ? fn(bp, x, cb, u) : nullptr;
+}
+
+int PEM_write_bio_X509(BIO* bp, const X509* x) {
+  auto fn = Crypto<int (*)(BIO*, const X509*)>("PEM_write_bio_X509");
+  return fn != nullptr ? fn(bp, x) : 0;
+}
+
+void X509_free(X509* a) {
+  auto fn = Crypto<void (*)(X509*)>("X509_free");
+  if (fn != nullptr) fn(a);
+}
+
+void ERR_clear_error(void) {
+  auto fn = Crypto<void (*)()>("ERR_clear_error");
+  if (fn != nullptr) fn();
+}
+
+}  // extern "C"

@@ -1,0 +1,167 @@
+#include "objectstore/common/api_client.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "http/http.h"
+#include "http/url.h"
+#include "kube/kubeconfig.h"
+
+namespace objectstore::common {
+namespace {
+
+constexpr std::string_view kTenantContextHeader = "X-ZORVIK-NIMBAR-TENANT-CONTEXT";
+constexpr std::string_view kProjectContextHeader = "X-ZORVIK-NIMBAR-PROJECT-CONTEXT";
+
+std::string MediaType(const std::string& version) { return "application/json;version=" + version; }
+
+bool EqualFold(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+           return std::tolower(x) == std::tolower(y);
+         });
+}
+
+// The host of an absolute URL that parsed, in the letter case it was
+// written in; an IPv6 address without brackets.
+std::string HostAsWritten(std::string_view url, const http::Url& parsed) {
+  size_t start = url.find("://");
+  if (start == std::string_view::npos) return parsed.host;
+  std::string_view authority = url.substr(start + 3);
+  authority = authority.substr(0, authority.find_first_of("/?#"));
+  if (size_t at = authority.rfind('@'); at != std::string_view::npos) {
+    authority.remove_prefix(at + 1);
+  }
+  std::string_view host = authority;
+  if (host.starts_with("[")) {
+    host = host.substr(1, host.find(']') == std::string_view::npos ? 0 : host.find(']') - 1);
+  } else {
+    host = host.substr(0, host.find(':'));
+  }
+  if (!EqualFold(host, parsed.host)) return parsed.host;
+  return std::string(host);
+}
+
+}  // namespace
+
+base::Result<APIClient> NewAPIClient(const http::EnvLookup& env) {
+  base::Result<kube::RestConfig> config = kube::LoadRestConfigFromFile(kube::HomeKubeconfigPath(env));
+  if (!config.ok()) return config.error().Wrap("error loading kubeconfig");
+  base::Result<http::Url> url = http::ParseUrl(config->host);
+  if (!url.ok()) return url.error().Wrap("error parsing host");
+  base::Result<kube::Transport> transport = kube::Transport::New(*config);
+  if (!transport.ok()) return transport.error();
+  std::string host = HostAsWritten(config->host, *url);
+  return APIClient(std::move(config).value(), std::move(host), std::move(transport).value());
+}
+
+std::string APIClient::Url(std::string_view path) const {
+  std::string host = base_url_.find(':') != std::string::npos ? "[" + base_url_ + "]" : base_url_;
+  return "https://" + host + std::string(path);
+}
+
+base::Result<std::string> APIClient::DoRequest(std::string_view method, std::string_view path,
+                                               const RequestOptions& options) const {
+  http::Request request;
+  if (options.payload) {
+    base::Result<std::string> encoded = base::TryEncodeCompact(*options.payload);
+    if (!encoded.ok()) return encoded.error().Wrap("marshal payload failed");
+    request.body = std::move(encoded).value();
+  }
+  request.method = std::string(method);
+  request.url = Url(path);
+  if (!options.version.empty()) {
+    request.headers.push_back({"Content-Type", MediaType(options.version)});
+    request.headers.push_back({"Accept", MediaType(options.version)});
+  }
+  if (!config_.bearer_token.empty()) {
+    request.headers.push_back({"Authorization", "Bearer " + config_.bearer_token});
+  }
+  if (!options.tenant_context.empty()) {
+    request.headers.push_back({std::string(kTenantContextHeader), options.tenant_context});
+  }
+  if (!options.project_context.empty()) {
+    request.headers.push_back({std::string(kProjectContextHeader), options.project_context});
+  }
+  // The transport adds TLS, proxy and its own credentials; a token set
+  // above stays the only Authorization header.
+  const bool has_authorization = !config_.bearer_token.empty();
+  const size_t own_headers = request.headers.size();
+  transport_.Apply(request);
+  if (has_authorization) {
+    auto first_added = request.headers.begin() + static_cast<std::ptrdiff_t>(own_headers);
+    request.headers.erase(std::remove_if(first_added, request.headers.end(),
+                                         [](const http::Header& h) {
+                                           return EqualFold(h.name, "Authorization");
+                                         }),
+                          request.headers.end());
+  }
+  request.timeout = kAPIExchangeTimeout;
+
+  // A failure while the body arrives is not reported: what came is used.
+  http::Response head;
+  std::string body;
+  bool body_started = false;
+  base::Result<http::Response> sent = http::SendStreaming(
+      request, [&](const http::Response& h, std::string_view chunk) {
+        if (!body_started) {
+          head.status = h.status;
+          body_started = true;
+        }
+        body.append(chunk);
+        return true;
+      });
+  int status = 0;
+  if (sent.ok()) {
+    status = sent->status;
+  } else if (body_started) {
+    status = head.status;
+  } else {
+    return sent.error();
+  }
+  if (status >= 200 && status <= 299) return body;
+  return base::Errorf("api error (status {}): {}", status, body);
+}
+
+std::string APIClient::CurlCommand(std::string_view method, std::string_view path,
+                                   const RequestOptions& options) const {
+  std::string out = "curl -k --request " + std::string(method) + " \"" + Url(path) + "\" \\\n";
+  if (!options.version.empty()) {
+    out += "      --header \"Content-Type: " + MediaType(options.version) + "\" \\\n";
+    out += "      --header \"Accept: " + MediaType(options.version) + "\" \\\n";
+  }
+  if (!config_.bearer_token.empty()) {
+    out += "      --header \"Authorization: Bearer " + std::string(kTokenMask) + "\" \\\n";
+  }
+  if (!options.tenant_context.empty()) {
+    out += "      --header \"" + std::string(kTenantContextHeader) + ": " + options.tenant_context +
+           "\" \\\n";
+  }
+  if (!options.project_context.empty()) {
+    out += "      --header \"" + std::string(kProjectContextHeader) + ": " +
+           options.project_context + "\" \\\n";
+  }
+  if (options.payload) {
+    base::Result<std::string> encoded = base::TryEncodeCompact(*options.payload);
+    out += "      -d '" + (encoded.ok() ? *encoded : std::string()) + "'";
+  }
+  if (out.ends_with(" \\\n")) out.resize(out.size() - 3);
+  out += "\n\n";
+  return out;
+}
+
+void APIClient::PrintCurl(std::ostream& out, std::string_view method, std::string_view path,
+                          const RequestOptions& options) const {
+  out << CurlCommand(method, path, options);
+}
+
+std::string FormatReplyBody(std::string_view body) {
+  base::Result<base::Json> parsed = base::ParseJson(body);
+  if (parsed.ok()) {
+    base::Result<std::string> text = base::TryEncodeIndent(parsed->NumbersAsDoubles().SortedKeys());
+    if (text.ok()) return *text + "\n";
+  }
+  return std::string(body) + "\n";
+}
+
+}  // namespace objectstore::common

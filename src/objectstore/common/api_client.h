@@ -1,0 +1,89 @@
+#ifndef OBJECTSTORE_OBJECTSTORE_COMMON_API_CLIENT_H_
+#define OBJECTSTORE_OBJECTSTORE_COMMON_API_CLIENT_H_
+
+// Client of the cloud server's extension REST API: one request per call to
+// port 443 of the kubeconfig server's host, with the kubeconfig's token and
+// TLS settings; for dry runs, the equivalent curl command instead.
+
+#include <chrono>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "base/error.h"
+#include "base/json.h"
+#include "http/proxy.h"
+#include "kube/rest_config.h"
+#include "kube/rest_transport.h"
+
+namespace objectstore::common {
+
+/// Printed in curl commands in place of the bearer token.
+inline constexpr std::string_view kTokenMask = "<redacted>";
+
+/// Bound on each whole exchange with the cloud API.
+inline constexpr std::chrono::milliseconds kAPIExchangeTimeout = std::chrono::seconds(60);
+
+struct RequestOptions {
+  /// API version of the media type "application/json;version=<v>" sent as
+  /// Content-Type and Accept; empty: neither header.
+  std::string version;
+  /// Empty: the tenant-context header is not sent.
+  std::string tenant_context;
+  /// Empty: the project-context header is not sent.
+  std::string project_context;
+  /// Sent as its compact JSON; absent: no body.
+  std::optional<base::Json> payload;
+};
+
+class APIClient {
+ public:
+  /// The loaded kubeconfig context.
+  const kube::RestConfig& config() const { return config_; }
+  /// Host name of the configured server: no scheme, no port, an IPv6
+  /// address without brackets.
+  const std::string& base_url() const { return base_url_; }
+
+  /// Sends one request to https://<host><path> (port 443 whatever the
+  /// kubeconfig says) and returns the body of a 2xx reply. Other statuses:
+  /// "api error (status <code>): <body>"; transport errors as they come.
+  base::Result<std::string> DoRequest(std::string_view method, std::string_view path,
+                                      const RequestOptions& options) const;
+
+  /// The curl command equivalent to DoRequest, the token masked, ending in a
+  /// line break and an empty line.
+  std::string CurlCommand(std::string_view method, std::string_view path,
+                          const RequestOptions& options) const;
+  /// Writes CurlCommand to `out`.
+  void PrintCurl(std::ostream& out, std::string_view method, std::string_view path,
+                 const RequestOptions& options) const;
+
+ private:
+  friend base::Result<APIClient> NewAPIClient(const http::EnvLookup& env);
+  APIClient(kube::RestConfig config, std::string base_url, kube::Transport transport)
+      : config_(std::move(config)), base_url_(std::move(base_url)), transport_(std::move(transport)) {}
+
+  /// "https://<host><path>", an IPv6 host in brackets.
+  std::string Url(std::string_view path) const;
+
+  kube::RestConfig config_;
+  std::string base_url_;
+  kube::Transport transport_;
+};
+
+/// A client from the current context of $HOME/.kube/config only (.kube/config
+/// under the working directory when HOME is empty). Errors: "error loading
+/// kubeconfig: <cause>", "error parsing host: <cause>", or the transport's
+/// own (TLS material, credential plugin).
+base::Result<APIClient> NewAPIClient(const http::EnvLookup& env = http::ProcessEnv);
+
+/// A reply body for the terminal: re-indented by two spaces with members
+/// sorted by key and numbers in their double form when it is JSON, else as
+/// received; a line break follows either way.
+std::string FormatReplyBody(std::string_view body);
+
+}  // namespace objectstore::common
+
+#endif  // OBJECTSTORE_OBJECTSTORE_COMMON_API_CLIENT_H_

@@ -1,0 +1,35 @@
+#ifndef OBJECTSTORE_OBJECTSTORE_COMMON_COMPAT_H_
+#define OBJECTSTORE_OBJECTSTORE_COMMON_COMPAT_H_
+
+// The server compatibility gate run before the instance (and internal)
+// commands: refuses a server whose release lies outside the supported
+// range, and lets the command run on every doubt.
+
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "cli/command.h"
+#include "objectstore/common/eas_client.h"
+
+namespace objectstore::common {
+
+/// Lowest supported server version, inclusive.
+inline constexpr char MinServerVersion[] = "v9.1.1";
+/// Highest supported server version, inclusive.
+inline constexpr char MaxServerVersion[] = "v9.2.0";
+
+/// Reads spec.version of the first serviceinfos item and returns the
+/// older- or newer-version warning as an error when it lies outside
+/// [MinServerVersion, MaxServerVersion]. A failed request, an
+/// undecodable reply, a missing, empty or unparsable version: Ok.
+base::Status CheckServerCompatibility(const EASClient& client);
+
+/// Persistent pre-run hook: Ok for commands without a run function and for
+/// dry runs (no request at all) and when no client can be built; else
+/// CheckServerCompatibility.
+base::Status CompatibilityPreRunE(cli::Command& cmd, const std::vector<std::string>& args);
+
+}  // namespace objectstore::common
+
+#endif  // OBJECTSTORE_OBJECTSTORE_COMMON_COMPAT_H_

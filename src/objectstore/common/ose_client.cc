@@ -1,0 +1,417 @@
+#include "objectstore/common/ose_client.h"
+
+#include <openssl/bio.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+#include "base/json_decode.h"
+#include "http/url.h"
+
+namespace objectstore::common {
+namespace {
+
+constexpr std::string_view kProjectContextHeader = "X-ZORVIK-NIMBAR-PROJECT-CONTEXT";
+
+// The certificate blocks of `pem` that parse, re-encoded one after the
+// other; key blocks, broken blocks and text between blocks are dropped, so
+// the TLS layer only ever sees certificates.
+std::string CertificatesOf(std::string_view pem) {
+  static constexpr std::string_view kBegin = "-----BEGIN CERTIFICATE-----";
+  static constexpr std::string_view kEnd = "-----END CERTIFICATE-----";
+  std::string out;
+  size_t pos = 0;
+  while ((pos = pem.find(kBegin, pos)) != std::string_view::npos) {
+    size_t end = pem.find(kEnd, pos + kBegin.size());
+    if (end == std::string_view::npos) break;
+    std::string block(pem.substr(pos, end + kEnd.size() - pos));
+    block += "\n";
+    pos = end + kEnd.size();
+    std::unique_ptr<BIO, decltype(&BIO_free)> in(
+        BIO_new_mem_buf(block.data(), static_cast<int>(block.size())), &BIO_free);
+    if (!in) continue;
+    std::unique_ptr<X509, decltype(&X509_free)> cert(
+        PEM_read_bio_X509(in.get(), nullptr, nullptr, nullptr), &X509_free);
+    ERR_clear_error();
+    if (!cert) continue;
+    std::unique_ptr<BIO, decltype(&BIO_free)> mem(BIO_new(BIO_s_mem()), &BIO_free);
+    if (!mem || PEM_write_bio_X509(mem.get(), cert.get()) != 1) {
+      ERR_clear_error();
+      continue;
+    }
+    char* data = nullptr;
+    long n = BIO_get_mem_data(mem.get(), &data);
+    if (n > 0) out.append(data, static_cast<size_t>(n));
+  }
+  return out;
+}
+
+base::ObjectDecoder::Handler OptionalJsonField(std::optional<base::Json>* out) {
+  return [out](const base::Json& value, base::DecodeContext&) -> base::Status {
+    if (value.is_null()) {
+      out->reset();
+    } else {
+      *out = value;
+    }
+    return base::Ok();
+  };
+}
+
+base::ObjectDecoder::Handler OptionalStringField(std::optional<std::string>* out) {
+  return [out](const base::Json& value, base::DecodeContext& ctx) -> base::Status {
+    if (value.is_null()) {
+      out->reset();
+    } else if (value.is_string()) {
+      *out = value.text();
+    } else {
+      ctx.Mismatch(value, "string");
+    }
+    return base::Ok();
+  };
+}
+
+base::ObjectDecoder CurrentUserDecoder(CurrentUser& u) {
+  base::ObjectDecoder d("CurrentUser");
+  d.Field("id", base::StringField(&u.id))
+      .Field("name", base::StringField(&u.name))
+      .Field("projectId", base::StringField(&u.project_id))
+      .Field("projectName", base::StringField(&u.project_name));
+  return d;
+}
+
+base::ObjectDecoder TenantDecoder(Tenant& t) {
+  base::ObjectDecoder d("Tenant");
+  d.Field("id", base::StringField(&t.id))
+      .Field("name", base::StringField(&t.name))
+      .Field("active", base::OptionalBoolField(&t.active));
+  return d;
+}
+
+base::ObjectDecoder S3CredentialDecoder(S3Credential& c) {
+  base::ObjectDecoder d("S3Credential");
+  d.Field("accessKey", base::StringField(&c.access_key))
+      .Field("secretKey", base::StringField(&c.secret_key))
+      .Field("name", base::StringField(&c.name))
+      .Field("active", base::OptionalBoolField(&c.active))
+      .Field("creation_date", OptionalJsonField(&c.creation_date))
+      .Field("storageProjectId", base::StringField(&c.tenant_id))
+      .Field("tenant_name", base::StringField(&c.tenant_name))
+      .Field("storageUserId", base::StringField(&c.user_id))
+      .Field("username", base::StringField(&c.username));
+  return d;
+}
+
+base::ObjectDecoder PageInfoDecoder(PageInfo& p) {
+  base::ObjectDecoder d("PageInfo");
+  d.Field("marker", OptionalStringField(&p.marker))
+      .Field("truncated", base::BoolField(&p.truncated));
+  return d;
+}
+
+void AddIfNotEmpty(base::Json& object, std::string key, const std::string& value) {
+  if (!value.empty()) object.Add(std::move(key), base::Json::String(value));
+}
+
+// What came back of one exchange. A transport failure after the body began
+// is a failure to read the body, not of the request.
+struct Reply {
+  http::Response response;
+  std::optional<base::Error> read_error;
+};
+
+base::Result<Reply> Exchange(const http::Request& request) {
+  Reply reply;
+  bool body_started = false;
+  base::Result<http::Response> sent = http::SendStreaming(
+      request, [&](const http::Response& head, std::string_view chunk) {
+        if (!body_started) {
+          reply.response.status = head.status;
+          reply.response.reason = head.reason;
+          reply.response.headers = head.headers;
+          body_started = true;
+        }
+        reply.response.body.append(chunk);
+        return true;
+      });
+  if (!sent.ok()) {
+    if (!body_started) return sent.error();
+    reply.read_error = sent.error();
+    return reply;
+  }
+  std::string body = std::move(reply.response.body);
+  reply.response = std::move(sent).value();
+  reply.response.body = std::move(body);
+  return reply;
+}
+
+}  // namespace
+
+base::Json ToJson(const CurrentUser& user) {
+  base::Json j = base::Json::Object();
+  j.Add("id", base::Json::String(user.id));
+  j.Add("name", base::Json::String(user.name));
+  j.Add("projectId", base::Json::String(user.project_id));
+  j.Add("projectName", base::Json::String(user.project_name));
+  return j;
+}
+
+base::Json ToJson(const Tenant& tenant) {
+  base::Json j = base::Json::Object();
+  j.Add("id", base::Json::String(tenant.id));
+  j.Add("name", base::Json::String(tenant.name));
+  if (tenant.active) j.Add("active", base::Json::Bool(*tenant.active));
+  return j;
+}
+
+base::Json ToJson(const S3Credential& c) {
+  base::Json j = base::Json::Object();
+  j.Add("accessKey", base::Json::String(c.access_key));
+  j.Add("secretKey", base::Json::String(c.secret_key));
+  AddIfNotEmpty(j, "name", c.name);
+  if (c.active) j.Add("active", base::Json::Bool(*c.active));
+  if (c.creation_date) j.Add("creation_date", c.creation_date->NumbersAsDoubles());
+  j.Add("storageProjectId", base::Json::String(c.tenant_id));
+  AddIfNotEmpty(j, "tenant_name", c.tenant_name);
+  j.Add("storageUserId", base::Json::String(c.user_id));
+  AddIfNotEmpty(j, "username", c.username);
+  return j;
+}
+
+base::Json ToJson(const PageInfo& info) {
+  base::Json j = base::Json::Object();
+  if (info.marker) j.Add("marker", base::Json::String(*info.marker));
+  j.Add("truncated", base::Json::Bool(info.truncated));
+  return j;
+}
+
+base::Json ToJson(const TenantPage& page) {
+  base::Json items = base::Json::Array();
+  for (const Tenant& t : page.items) items.Push(ToJson(t));
+  base::Json j = base::Json::Object();
+  j.Add("items", std::move(items));
+  j.Add("pageInfo", ToJson(page.page_info));
+  return j;
+}
+
+base::Json ToJson(const S3CredentialPage& page) {
+  base::Json items = base::Json::Array();
+  for (const S3Credential& c : page.items) items.Push(ToJson(c));
+  base::Json j = base::Json::Object();
+  j.Add("items", std::move(items));
+  j.Add("pageInfo", ToJson(page.page_info));
+  return j;
+}
+
+base::Status DecodeCurrentUser(const base::Json& json, CurrentUser& out) {
+  return CurrentUserDecoder(out).Decode(json);
+}
+
+base::Status DecodeTenantPage(const base::Json& json, TenantPage& out) {
+  base::ObjectDecoder d("TenantPage");
+  d.Field("items", base::RecordListField<Tenant>(&out.items, TenantDecoder))
+      .Field("pageInfo", base::RecordField(PageInfoDecoder(out.page_info)));
+  return d.Decode(json);
+}
+
+base::Status DecodeS3CredentialPage(const base::Json& json, S3CredentialPage& out) {
+  base::ObjectDecoder d("S3CredentialPage");
+  d.Field("items", base::RecordListField<S3Credential>(&out.items, S3CredentialDecoder))
+      .Field("pageInfo", base::RecordField(PageInfoDecoder(out.page_info)));
+  return d.Decode(json);
+}
+
+std::string EscapePathSegment(std::string_view id) {
+  if (id == ".") return "%2E";
+  if (id == "..") return "%2E%2E";
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : id) {
+    bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                      c == '-' || c == '.' || c == '_' || c == '~';
+    if (unreserved) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+std::string StatusText(int status, std::string_view reason) {
+  if (!reason.empty()) return std::to_string(status) + " " + std::string(reason);
+  static constexpr std::pair<int, std::string_view> kPhrases[] = {
+      {100, "Continue"},
+      {101, "Switching Protocols"},
+      {102, "Processing"},
+      {103, "Early Hints"},
+      {200, "OK"},
+      {201, "Created"},
+      {202, "Accepted"},
+      {203, "Non-Authoritative Information"},
+      {204, "No Content"},
+      {205, "Reset Content"},
+      {206, "Partial Content"},
+      {207, "Multi-Status"},
+      {208, "Already Reported"},
+      {226, "IM Used"},
+      {300, "Multiple Choices"},
+      {301, "Moved Permanently"},
+      {302, "Found"},
+      {303, "See Other"},
+      {304, "Not Modified"},
+      {305, "Use Proxy"},
+      {307, "Temporary Redirect"},
+      {308, "Permanent Redirect"},
+      {400, "Bad Request"},
+      {401, "Unauthorized"},
+      {402, "Payment Required"},
+      {403, "Forbidden"},
+      {404, "Not Found"},
+      {405, "Method Not Allowed"},
+      {406, "Not Acceptable"},
+      {407, "Proxy Authentication Required"},
+      {408, "Request Timeout"},
+      {409, "Conflict"},
+      {410, "Gone"},
+      {411, "Length Required"},
+      {412, "Precondition Failed"},
+      {413, "Request Entity Too Large"},
+      {414, "Request URI Too Long"},
+      {415, "Unsupported Media Type"},
+      {416, "Requested Range Not Satisfiable"},
+      {417, "Expectation Failed"},
+      {418, "I'm a teapot"},
+      {421, "Misdirected Request"},
+      {422, "Unprocessable Entity"},
+      {423, "Locked"},
+      {424, "Failed Dependency"},
+      {425, "Too Early"},
+      {426, "Upgrade Required"},
+      {428, "Precondition Required"},
+      {429, "Too Many Requests"},
+      {431, "Request Header Fields Too Large"},
+      {451, "Unavailable For Legal Reasons"},
+      {500, "Internal Server Error"},
+      {501, "Not Implemented"},
+      {502, "Bad Gateway"},
+      {503, "Service Unavailable"},
+      {504, "Gateway Timeout"},
+      {505, "HTTP Version Not Supported"},
+      {506, "Variant Also Negotiates"},
+      {507, "Insufficient Storage"},
+      {508, "Loop Detected"},
+      {510, "Not Extended"},
+      {511, "Network Authentication Required"},
+  };
+  for (const auto& [code, phrase] : kPhrases) {
+    if (code == status) return std::to_string(status) + " " + std::string(phrase);
+  }
+  return std::to_string(status);
+}
+
+base::Result<OSEClient> NewOSEClient(std::string base_url, std::string token, bool insecure,
+                                     std::string_view cert_pem,
+                                     std::chrono::milliseconds exchange_timeout) {
+  OSEClient client;
+  client.tls_.insecure = insecure;
+  if (!cert_pem.empty()) {
+    client.tls_.ca_pem = CertificatesOf(cert_pem);
+    if (client.tls_.ca_pem.empty()) {
+      return base::Error(
+          "failed to parse certificate PEM: provided certificate string is malformed or empty");
+    }
+  }
+  client.base_url_ = std::move(base_url);
+  client.token_ = std::move(token);
+  client.timeout_ = exchange_timeout;
+  return client;
+}
+
+base::Status OSEClient::DoRequest(
+    std::string_view method, std::string_view path, std::string_view project_context,
+    const base::Json* body,
+    const std::function<base::Status(const base::Json&)>* decode) const {
+  http::Request request;
+  if (body != nullptr) {
+    base::Result<std::string> encoded = base::TryEncodeCompact(*body);
+    if (!encoded.ok()) return encoded.error().Wrap("failed to marshal request body");
+    request.body = std::move(encoded).value();
+  }
+  request.method = std::string(method);
+  request.url = base_url_ + std::string(path);
+  if (base::Result<http::Url> parsed = http::ParseUrl(request.url); !parsed.ok()) {
+    return parsed.error().Wrap("failed to build request");
+  }
+  request.headers.push_back({"Content-Type", "application/json"});
+  request.headers.push_back({"Accept", "application/json"});
+  if (!project_context.empty()) {
+    request.headers.push_back({std::string(kProjectContextHeader), std::string(project_context)});
+  }
+  if (!token_.empty()) request.headers.push_back({"Authorization", "Bearer " + token_});
+  request.tls = tls_;
+  request.timeout = timeout_;
+  // The one bound covers the connection phase as well.
+  request.connect_timeout = std::min(request.connect_timeout, timeout_);
+  request.max_redirects = 10;
+  request.proxy_mode = http::ProxyMode::kNone;
+  request.version = http::HttpVersion::kHttp11;
+
+  base::Result<Reply> reply = Exchange(request);
+  if (!reply.ok()) return reply.error().Wrap("request failed");
+  if (reply->read_error) return reply->read_error->Wrap("failed to read response body");
+  const http::Response& response = reply->response;
+  if (response.status == 200 || response.status == 202 || response.status == 204) {
+    if (decode == nullptr) return base::Ok();
+    base::Result<base::Json> json = base::ParseJson(response.body);
+    if (!json.ok()) return json.error().Wrap("failed to parse response");
+    if (base::Status st = (*decode)(*json); !st.ok()) return st.error().Wrap("failed to parse response");
+    return base::Ok();
+  }
+  return base::Errorf("OSE adapter returned {}: {}", StatusText(response.status, response.reason),
+                      response.body);
+}
+
+base::Result<CurrentUser> OSEClient::GetCurrentUser(std::string_view project_context) const {
+  CurrentUser user;
+  std::function<base::Status(const base::Json&)> decode = [&](const base::Json& j) {
+    return DecodeCurrentUser(j, user);
+  };
+  if (base::Status st = DoRequest("GET", "/api/v1/core/current-user", project_context, nullptr, &decode);
+      !st.ok()) {
+    return st.error();
+  }
+  return user;
+}
+
+base::Result<TenantPage> OSEClient::ListTenants() const {
+  TenantPage page;
+  std::function<base::Status(const base::Json&)> decode = [&](const base::Json& j) {
+    return DecodeTenantPage(j, page);
+  };
+  if (base::Status st = DoRequest("GET", "/api/v1/core/projects", "*", nullptr, &decode); !st.ok()) {
+    return st.error();
+  }
+  return page;
+}
+
+base::Result<S3CredentialPage> OSEClient::ListCredentials(std::string_view tenant_id,
+                                                          std::string_view user_id) const {
+  S3CredentialPage page;
+  std::function<base::Status(const base::Json&)> decode = [&](const base::Json& j) {
+    return DecodeS3CredentialPage(j, page);
+  };
+  std::string path = "/api/v1/core/projects/" + EscapePathSegment(tenant_id) + "/users/" +
+                     EscapePathSegment(user_id) + "/credentials";
+  if (base::Status st = DoRequest("GET", path, tenant_id, nullptr, &decode); !st.ok()) {
+    return st.error();
+  }
+  return page;
+}
+
+}  // namespace objectstore::common

@@ -1,0 +1,135 @@
+#ifndef OBJECTSTORE_OBJECTSTORE_COMMON_OSE_CLIENT_H_
+#define OBJECTSTORE_OBJECTSTORE_COMMON_OSE_CLIENT_H_
+
+// Client of an instance's OSE adapter, the REST service that administers the
+// instance's Ceph RGW tenants, users and S3 keys. Only the three reads the
+// plugin needs: the caller, the tenants, and one user's S3 credentials.
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+#include "base/json.h"
+#include "http/http.h"
+
+namespace objectstore::common {
+
+/// The caller behind the bearer token.
+struct CurrentUser {
+  std::string id;
+  std::string name;
+  std::string project_id;
+  std::string project_name;
+};
+
+/// A Ceph RGW account.
+struct Tenant {
+  std::string id;
+  std::string name;
+  std::optional<bool> active;
+};
+
+/// One S3 access key pair. Empty optional texts are left out when written.
+struct S3Credential {
+  std::string access_key;
+  std::string secret_key;
+  std::string name;
+  std::optional<bool> active;
+  /// Whatever JSON value the adapter sent (text, number, object); a JSON
+  /// null counts as absent.
+  std::optional<base::Json> creation_date;
+  std::string tenant_id;
+  std::string tenant_name;
+  std::string user_id;
+  std::string username;
+};
+
+struct PageInfo {
+  std::optional<std::string> marker;
+  bool truncated = false;
+};
+
+struct TenantPage {
+  std::vector<Tenant> items;
+  PageInfo page_info;
+};
+
+struct S3CredentialPage {
+  std::vector<S3Credential> items;
+  PageInfo page_info;
+};
+
+/// JSON forms with the adapter's member names, in its order; numbers of
+/// creation_date pass through a double.
+base::Json ToJson(const CurrentUser& user);
+base::Json ToJson(const Tenant& tenant);
+base::Json ToJson(const S3Credential& credential);
+base::Json ToJson(const PageInfo& info);
+base::Json ToJson(const TenantPage& page);
+base::Json ToJson(const S3CredentialPage& page);
+
+/// Decoding of the adapter's replies (keys matched ignoring case, unknown
+/// keys ignored).
+base::Status DecodeCurrentUser(const base::Json& json, CurrentUser& out);
+base::Status DecodeTenantPage(const base::Json& json, TenantPage& out);
+base::Status DecodeS3CredentialPage(const base::Json& json, S3CredentialPage& out);
+
+/// Bound on each whole exchange with an adapter.
+inline constexpr std::chrono::milliseconds kOSEExchangeTimeout = std::chrono::seconds(30);
+
+class OSEClient {
+ public:
+  /// GET /api/v1/core/current-user; an empty context sends no context header.
+  base::Result<CurrentUser> GetCurrentUser(std::string_view project_context) const;
+  /// GET /api/v1/core/projects, first page only.
+  base::Result<TenantPage> ListTenants() const;
+  /// GET /api/v1/core/projects/{tenant}/users/{user}/credentials, first page
+  /// only. Each ID is escaped as one path segment, so no ID can name another
+  /// resource.
+  base::Result<S3CredentialPage> ListCredentials(std::string_view tenant_id,
+                                                 std::string_view user_id) const;
+
+  const std::string& base_url() const { return base_url_; }
+
+ private:
+  friend base::Result<OSEClient> NewOSEClient(std::string base_url, std::string token,
+                                              bool insecure, std::string_view cert_pem,
+                                              std::chrono::milliseconds exchange_timeout);
+  OSEClient() = default;
+
+  /// The one exchange routine: JSON body out (when given), JSON reply into
+  /// `decode` (when given).
+  base::Status DoRequest(std::string_view method, std::string_view path,
+                         std::string_view project_context, const base::Json* body,
+                         const std::function<base::Status(const base::Json&)>* decode) const;
+
+  std::string base_url_;
+  std::string token_;
+  http::TlsSettings tls_;
+  std::chrono::milliseconds timeout_{kOSEExchangeTimeout};
+};
+
+/// A client for the adapter at `base_url` (used as given, path prefix
+/// included). A non-empty `cert_pem` holds the only trusted certificates,
+/// each trusted by itself; empty: the system roots. `insecure` turns
+/// verification off (the PEM text is still checked). `exchange_timeout`
+/// exists for tests; callers keep the default.
+base::Result<OSEClient> NewOSEClient(std::string base_url, std::string token, bool insecure,
+                                     std::string_view cert_pem,
+                                     std::chrono::milliseconds exchange_timeout = kOSEExchangeTimeout);
+
+/// `id` as one path segment: every byte outside A-Z a-z 0-9 - . _ ~ as %XX,
+/// and the whole segments "." and ".." as %2E and %2E%2E.
+std::string EscapePathSegment(std::string_view id);
+
+/// "404 Not Found": the code and the reason phrase the server sent, or the
+/// standard phrase of the code when it sent none.
+std::string StatusText(int status, std::string_view reason);
+
+}  // namespace objectstore::common
+
+#endif  // OBJECTSTORE_OBJECTSTORE_COMMON_OSE_CLIENT_H_

@@ -1,0 +1,83 @@
+#include <ostream>
+
+#include "base/gofmt.h"
+#include "objectstore/common/eas_client.h"
+#include "objectstore/instance/commands.h"
+#include "objectstore/instance/flag_values.h"
+
+namespace objectstore::instance {
+
+std::unique_ptr<cli::Command> NewInstanceApplyCommand() {
+  auto cmd = std::make_unique<cli::Command>("apply [instance name]");
+  cmd->short_desc = "Apply changes to an ObjectStore instance";
+  cmd->long_desc =
+      "Apply declarative changes to an existing ObjectStore instance.\n"
+      "\n"
+      "Supported updates: TLS certificate/key rotation and domain name change.\n"
+      "Provide the changes as a JSON patch file via --file. Cert and key must\n"
+      "always be provided together.";
+  cmd->example =
+      "  orn objectstore instance apply my-store -f patch.json\n"
+      "  orn objectstore instance apply my-store --cert-file new.crt --key-file new.key\n"
+      "  orn objectstore instance apply my-store -f patch.json --dry-run";
+  cmd->args = cli::ExactArgs(1);
+  cli::FlagSet& flags = cmd->Flags();
+  // Not marked required: the two PEM files alone are a complete change.
+  flags.String("file", 'f', "", "Path to JSON patch file (required)");
+  flags.String("cert-file", cli::kNoShorthand, "",
+               "Path to PEM certificate file (overrides cert in patch)");
+  flags.String("key-file", cli::kNoShorthand, "",
+               "Path to PEM private key file (overrides key in patch)");
+  flags.Bool("dry-run", cli::kNoShorthand, false, "Print the request without executing");
+
+  cmd->run = [](cli::Command& c, const std::vector<std::string>& args) -> base::Status {
+    const std::string& name = args.at(0);
+    const std::string file = StringFlag(c, "file");
+    const std::string cert_file = StringFlag(c, "cert-file");
+    const std::string key_file = StringFlag(c, "key-file");
+
+    common::UpdateObjectStoreRequest request;
+    if (!file.empty()) {
+      base::Result<std::string> text = ReadWholeFile(file);
+      if (!text.ok()) return text.error().Wrap("failed to read patch file " + base::Quote(file));
+      base::Result<common::UpdateObjectStoreRequest> decoded =
+          common::DecodeUpdateObjectStoreRequest(*text);
+      if (!decoded.ok()) return decoded.error().Wrap("failed to parse patch file");
+      request = std::move(decoded).value();
+    }
+    if (!cert_file.empty()) {
+      base::Result<std::string> cert = ReadWholeFile(cert_file);
+      if (!cert.ok())
+        return cert.error().Wrap("failed to read cert file " + base::Quote(cert_file));
+      request.cert = std::move(cert).value();
+    }
+    if (!key_file.empty()) {
+      base::Result<std::string> key = ReadWholeFile(key_file);
+      if (!key.ok()) return key.error().Wrap("failed to read key file " + base::Quote(key_file));
+      request.key = std::move(key).value();
+    }
+    if (base::Status valid = request.Validate(); !valid.ok()) {
+      return valid.error().Wrap("validation failed");
+    }
+
+    std::ostream& out = c.OutOrStdout();
+    if (BoolFlag(c, "dry-run")) {
+      // Only whether they are there: the PEM texts themselves stay private.
+      out << "dry-run: apply objectstore " << base::Quote(name) << "\n";
+      if (!request.cert.empty()) out << "  cert: (provided)\n";
+      if (!request.key.empty()) out << "  key:  (provided)\n";
+      return base::Ok();
+    }
+
+    base::Result<common::EASClient> client = common::NewEASClient();
+    if (!client.ok()) return client.error().Wrap("failed to create EAS client");
+    if (base::Status updated = client->UpdateObjectStore(name, request); !updated.ok()) {
+      return updated.error().Wrap("failed to apply changes to objectstore " + base::Quote(name));
+    }
+    out << "ObjectStore " << base::Quote(name) << " updated successfully.\n";
+    return base::Ok();
+  };
+  return cmd;
+}
+
+}  // namespace objectstore::instance

@@ -1,0 +1,53 @@
+#ifndef OBJECTSTORE_OBJECTSTORE_INSTANCE_COMMANDS_H_
+#define OBJECTSTORE_OBJECTSTORE_INSTANCE_COMMANDS_H_
+
+// The seven commands of the `instance` group, and the pure pieces of their
+// output and input handling that tests call directly.
+
+#include <istream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "apis/objectstore/v1alpha1/types.h"
+#include "base/error.h"
+#include "cli/command.h"
+
+namespace objectstore::instance {
+
+/// `create -f spec.json`: validates the spec file (PEM files override its
+/// cert and key) and creates the resource, or prints a summary (--dry-run).
+std::unique_ptr<cli::Command> NewInstanceCreateCommand();
+/// `apply NAME`: sends a new certificate and key as a merge patch.
+std::unique_ptr<cli::Command> NewInstanceApplyCommand();
+/// `get NAME`: labelled lines, or the fetched object as JSON (-o json).
+std::unique_ptr<cli::Command> NewInstanceGetCommand();
+/// `list`: an aligned table, or the items as a JSON array (-o json).
+std::unique_ptr<cli::Command> NewInstanceListCommand();
+/// `delete NAME`: asks for the name again unless --force.
+std::unique_ptr<cli::Command> NewInstanceDeleteCommand();
+/// `upgrade NAME`: checks the instance exists, then refuses.
+std::unique_ptr<cli::Command> NewInstanceUpgradeCommand();
+/// `credential NAME`: an instance user's S3 keys from its OSE adapter.
+std::unique_ptr<cli::Command> NewInstanceCredentialCommand();
+
+/// The labelled lines of `get` (values in column 20).
+std::string FormatObjectStoreDetails(const apis::objectstore::v1alpha1::ObjectStore& store);
+
+/// The aligned table of `list`, header included; the STATUS column is last
+/// and unpadded.
+std::string FormatObjectStoreTable(
+    const std::vector<apis::objectstore::v1alpha1::ObjectStore>& items);
+
+/// Reads one line from `in` and returns the single word on it (blanks around
+/// it skipped). An empty line, end of input before a word, or a second word
+/// is an error whose text says which.
+base::Result<std::string> ReadConfirmationWord(std::istream& in);
+
+/// The whole content of a file; errors name the operation and path
+/// ("open /p: no such file or directory").
+base::Result<std::string> ReadWholeFile(const std::string& path);
+
+}  // namespace objectstore::instance
+
+#endif  // OBJECTSTORE_OBJECTSTORE_INSTANCE_COMMANDS_H_

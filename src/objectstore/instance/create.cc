@@ -1,0 +1,85 @@
+#include <ostream>
+
+#include "base/gofmt.h"
+#include "objectstore/common/eas_client.h"
+#include "objectstore/instance/commands.h"
+#include "objectstore/instance/flag_values.h"
+
+namespace objectstore::instance {
+
+std::unique_ptr<cli::Command> NewInstanceCreateCommand() {
+  auto cmd = std::make_unique<cli::Command>("create");
+  cmd->short_desc = "Create an ObjectStore instance";
+  cmd->long_desc =
+      "Create an ObjectStore instance via the Kesa Extension API Server.\n"
+      "\n"
+      "The spec file must be a JSON file with the required fields: name, regionName,\n"
+      "vpcName, capacity, performanceClass. Optionally, the TLS\n"
+      "certificate and private key can be provided as separate PEM files via\n"
+      "--cert-file and --key-file, which override the cert/key fields in the spec.";
+  cmd->example =
+      "  orn objectstore instance create -f spec.json\n"
+      "  orn objectstore instance create -f spec.json --cert-file tls.crt --key-file tls.key\n"
+      "  orn objectstore instance create -f spec.json --dry-run";
+  cli::FlagSet& flags = cmd->Flags();
+  flags.String("file", 'f', "", "Path to JSON spec file (required)");
+  flags.String("cert-file", cli::kNoShorthand, "",
+               "Path to PEM certificate file (overrides cert in spec)");
+  flags.String("key-file", cli::kNoShorthand, "",
+               "Path to PEM private key file (overrides key in spec)");
+  flags.Bool("dry-run", cli::kNoShorthand, false, "Print the request without executing");
+  // The flag was defined just above, so marking it cannot fail.
+  (void)cmd->MarkFlagRequired("file");
+
+  cmd->run = [](cli::Command& c, const std::vector<std::string>&) -> base::Status {
+    const std::string file = StringFlag(c, "file");
+    const std::string cert_file = StringFlag(c, "cert-file");
+    const std::string key_file = StringFlag(c, "key-file");
+    const bool dry_run = BoolFlag(c, "dry-run");
+
+    base::Result<std::string> text = ReadWholeFile(file);
+    if (!text.ok()) return text.error().Wrap("failed to read spec file " + base::Quote(file));
+    base::Result<common::CreateObjectStoreRequest> decoded =
+        common::DecodeCreateObjectStoreRequest(*text);
+    if (!decoded.ok()) return decoded.error().Wrap("failed to parse spec file");
+    common::CreateObjectStoreRequest request = std::move(decoded).value();
+    if (!cert_file.empty()) {
+      base::Result<std::string> cert = ReadWholeFile(cert_file);
+      if (!cert.ok())
+        return cert.error().Wrap("failed to read cert file " + base::Quote(cert_file));
+      request.spec.cert = std::move(cert).value();
+    }
+    if (!key_file.empty()) {
+      base::Result<std::string> key = ReadWholeFile(key_file);
+      if (!key.ok()) return key.error().Wrap("failed to read key file " + base::Quote(key_file));
+      request.spec.key = std::move(key).value();
+    }
+    if (base::Status valid = request.Validate(); !valid.ok()) {
+      return valid.error().Wrap("validation failed");
+    }
+
+    std::ostream& out = c.OutOrStdout();
+    if (dry_run) {
+      out << "dry-run: create objectstore " << base::Quote(request.name) << "\n"
+          << "  regionName:       " << request.spec.region_name << "\n"
+          << "  vpcName:          " << request.spec.vpc_name << "\n"
+          << "  capacity:         " << request.spec.capacity.String() << "\n"
+          << "  performanceClass: " << request.spec.performance_class << "\n"
+          << "  enableTLS:        " << base::FormatBool(request.spec.enable_tls) << "\n";
+      return base::Ok();
+    }
+
+    base::Result<common::EASClient> client = common::NewEASClient();
+    if (!client.ok()) return client.error().Wrap("failed to create EAS client");
+    if (base::Status created = client->CreateObjectStore(request); !created.ok()) {
+      return created.error().Wrap("failed to create objectstore");
+    }
+    out << "ObjectStore " << base::Quote(request.name) << " creation request submitted.\n"
+        << "The EAS will provision the instance asynchronously.\n"
+        << "Check status with: orn objectstore instance get " << request.name << "\n";
+    return base::Ok();
+  };
+  return cmd;
+}
+
+}  // namespace objectstore::instance

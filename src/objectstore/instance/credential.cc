@@ -1,0 +1,115 @@
+#include <ostream>
+
+#include "base/gofmt.h"
+#include "objectstore/common/eas_client.h"
+#include "objectstore/common/ose_client.h"
+#include "objectstore/common/pretty_print.h"
+#include "objectstore/instance/commands.h"
+#include "objectstore/instance/flag_values.h"
+#include "objectstore/instance/status.h"
+
+namespace objectstore::instance {
+
+namespace v1alpha1 = apis::objectstore::v1alpha1;
+
+namespace {
+
+/// The instance's only tenant. Several tenants are listed on `out` before
+/// the error, so the user can pick one with --tenant.
+base::Result<std::string> discoverTenantID(const common::OSEClient& client,
+                                           const std::string& instance, std::ostream& out) {
+  base::Result<common::TenantPage> page = client.ListTenants();
+  if (!page.ok()) {
+    return page.error().Wrap("failed to auto-discover tenant for objectstore " +
+                             base::Quote(instance));
+  }
+  const std::vector<common::Tenant>& tenants = page->items;
+  if (tenants.empty())
+    return base::Error("no tenants found on objectstore " + base::Quote(instance));
+  if (tenants.size() == 1) {
+    out << "Auto-discovered tenant: " << tenants[0].id << "\n";
+    return tenants[0].id;
+  }
+  out << "Multiple tenants found on objectstore " << base::Quote(instance) << ":\n";
+  for (const common::Tenant& t : tenants) out << "  " << t.id << " (" << t.name << ")\n";
+  return base::Error("multiple tenants found");
+}
+
+}  // namespace
+
+std::unique_ptr<cli::Command> NewInstanceCredentialCommand() {
+  auto cmd = std::make_unique<cli::Command>("credential [instance name]");
+  cmd->short_desc = "List S3 credentials for an ObjectStore instance";
+  cmd->long_desc =
+      "List S3 credentials for an ObjectStore instance via the OSE adapter.\n"
+      "\n"
+      "The command resolves the OSE adapter endpoint automatically by querying\n"
+      "the EAS for the named ObjectStore's status.oseEndpoint.\n"
+      "\n"
+      "If --user is omitted, the command auto-discovers the current user context.";
+  cmd->example =
+      "  # Auto-discover tenant and user, list credentials for current user\n"
+      "  orn objectstore instance credential my-store\n"
+      "\n"
+      "  # Auto-discover tenant, explicit user ID\n"
+      "  orn objectstore instance credential my-store --user alice";
+  cli::FlagSet& flags = cmd->Flags();
+  flags.String("user", cli::kNoShorthand, "",
+               "User ID (Ceph RGW user) to list credentials for (auto-discovered if omitted)");
+  flags.String("tenant", cli::kNoShorthand, "",
+               "Tenant ID (Ceph RGW account) to list credentials for (auto-discovered if omitted)");
+  flags.Bool("insecure-skip-tls-verify", cli::kNoShorthand, false,
+             "Skip TLS certificate verification for the OSE endpoint");
+
+  cmd->run = [](cli::Command& c, const std::vector<std::string>& args) -> base::Status {
+    if (args.empty()) return base::Error("instance name is required");
+    const std::string& name = args[0];
+    std::string user = StringFlag(c, "user");
+    std::string tenant = StringFlag(c, "tenant");
+    const bool insecure = BoolFlag(c, "insecure-skip-tls-verify");
+    std::ostream& out = c.OutOrStdout();
+
+    base::Result<common::EASClient> eas = common::NewEASClient();
+    if (!eas.ok()) return eas.error().Wrap("failed to create EAS client");
+    base::Result<v1alpha1::ObjectStore> store = eas->GetObjectStore(name);
+    if (!store.ok()) return store.error().Wrap("failed to get objectstore " + base::Quote(name));
+    if (store->status.ose_endpoint.empty()) {
+      return base::Error("objectstore " + base::Quote(name) + " has no oseEndpoint yet (status: " +
+                         ObjectStoreReadyStatus(*store) + "); is it fully provisioned?");
+    }
+    // The adapter presents the instance's own certificate, so spec.cert is
+    // the one trusted root.
+    base::Result<common::OSEClient> ose =
+        common::NewOSEClient(store->status.ose_endpoint, eas->Token(), insecure, store->spec.cert);
+    if (!ose.ok()) return ose.error().Wrap("failed to create OSE client");
+
+    if (tenant.empty()) {
+      base::Result<std::string> found = discoverTenantID(*ose, name, out);
+      if (!found.ok()) return found.error();
+      tenant = std::move(found).value();
+    }
+    if (user.empty()) {
+      base::Result<common::CurrentUser> current = ose->GetCurrentUser(tenant);
+      if (!current.ok()) return current.error().Wrap("failed to auto-discover current user");
+      user = current->id;
+      out << "Auto-discovered user: " << user << "\n";
+    }
+    base::Result<common::S3CredentialPage> page = ose->ListCredentials(tenant, user);
+    if (!page.ok()) return page.error().Wrap("failed to list credentials");
+    if (page->items.empty()) {
+      out << "No credentials found for user " << base::Quote(user) << " on objectstore "
+          << base::Quote(name) << ".\n";
+      return base::Ok();
+    }
+    out << "Credentials for user " << base::Quote(user) << " on objectstore " << base::Quote(name)
+        << ":\n";
+    base::Json items = base::Json::Array();
+    for (const common::S3Credential& credential : page->items)
+      items.Push(common::ToJson(credential));
+    common::PrettyPrint(out, items);
+    return base::Ok();
+  };
+  return cmd;
+}
+
+}  // namespace objectstore::instance

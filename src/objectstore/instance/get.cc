@@ -1,0 +1,129 @@
+#include <ostream>
+#include <utility>
+
+#include "apis/objectstore/v1alpha1/json.h"
+#include "base/gofmt.h"
+#include "base/tabwriter.h"
+#include "objectstore/common/eas_client.h"
+#include "objectstore/common/pretty_print.h"
+#include "objectstore/instance/commands.h"
+#include "objectstore/instance/flag_values.h"
+#include "objectstore/instance/status.h"
+
+namespace objectstore::instance {
+
+namespace v1alpha1 = apis::objectstore::v1alpha1;
+
+namespace {
+
+void AddOutputFlags(cli::Command& cmd) {
+  cmd.Flags().String("output", 'o', "table", "Output format: table or json");
+  cmd.Flags().Bool("dry-run", cli::kNoShorthand, false, "Print the request without executing");
+}
+
+}  // namespace
+
+std::string FormatObjectStoreDetails(const v1alpha1::ObjectStore& store) {
+  const v1alpha1::ObjectStoreSpec& spec = store.spec;
+  const v1alpha1::ObjectStoreStatus& status = store.status;
+  std::string out;
+  out += "Name:              " + store.metadata.name + "\n";
+  out += "Status:            " + ObjectStoreReadyStatus(store) + "\n";
+  out += "Region:            " + spec.region_name + "\n";
+  out += "VPC:               " + spec.vpc_name + "\n";
+  out += "Capacity:          " + spec.capacity.String() + "\n";
+  out += "Performance Class: " + spec.performance_class + "\n";
+  out += "TLS Enabled:       " + base::FormatBool(spec.enable_tls) + "\n";
+  if (!status.cert_status.empty()) out += "Cert Status:       " + status.cert_status + "\n";
+  if (!status.ose_endpoint.empty()) out += "OSE Endpoint:      " + status.ose_endpoint + "\n";
+  if (status.services && !status.services->empty()) {
+    out += "Services:\n";
+    for (const auto& [service, endpoints] : *status.services) {
+      // An absent list prints like an empty one.
+      out += "  " + service + " -> " +
+             base::FormatList(endpoints.value_or(std::vector<std::string>{})) + "\n";
+    }
+  }
+  return out;
+}
+
+std::string FormatObjectStoreTable(const std::vector<v1alpha1::ObjectStore>& items) {
+  std::string text = "NAME\tREGION\tVPC\tCAPACITY\tCLASS\tSTATUS\n";
+  for (const v1alpha1::ObjectStore& o : items) {
+    text += o.metadata.name + "\t" + o.spec.region_name + "\t" + o.spec.vpc_name + "\t" +
+            o.spec.capacity.String() + "\t" + o.spec.performance_class + "\t" +
+            ObjectStoreReadyStatus(o) + "\n";
+  }
+  return base::AlignColumns(text);
+}
+
+std::unique_ptr<cli::Command> NewInstanceGetCommand() {
+  auto cmd = std::make_unique<cli::Command>("get [instance name]");
+  cmd->short_desc = "Get an ObjectStore Instance";
+  AddOutputFlags(*cmd);
+  cmd->run = [](cli::Command& c, const std::vector<std::string>& args) -> base::Status {
+    if (args.empty()) return base::Error("instance name is required");
+    const std::string& name = args[0];
+    const std::string output = StringFlag(c, "output");
+    std::ostream& out = c.OutOrStdout();
+    if (BoolFlag(c, "dry-run")) {
+      out << "dry-run: get objectstore " << base::Quote(name) << "\n";
+      return base::Ok();
+    }
+    base::Result<common::EASClient> client = common::NewEASClient();
+    if (!client.ok()) return client.error().Wrap("failed to create EAS client");
+    base::Result<v1alpha1::ObjectStore> store = client->GetObjectStore(name);
+    if (!store.ok()) return store.error().Wrap("failed to get objectstore " + base::Quote(name));
+    if (output == "json") {
+      common::PrettyPrint(out, v1alpha1::ToJson(*store));
+      return base::Ok();
+    }
+    out << FormatObjectStoreDetails(*store);
+    return base::Ok();
+  };
+  return cmd;
+}
+
+std::unique_ptr<cli::Command> NewInstanceListCommand() {
+  auto cmd = std::make_unique<cli::Command>("list");
+  cmd->short_desc = "List ObjectStore Instances";
+  cmd->long_desc =
+      "List all ObjectStore instances from the Kesa Extension API Server.\n"
+      "\n"
+      "The server filters results by the caller's org identity automatically,\n"
+      "derived from the authentication token in the active kubeconfig context.";
+  AddOutputFlags(*cmd);
+  cmd->run = [](cli::Command& c, const std::vector<std::string>&) -> base::Status {
+    const std::string output = StringFlag(c, "output");
+    std::ostream& out = c.OutOrStdout();
+    if (BoolFlag(c, "dry-run")) {
+      out << "dry-run: list objectstores\n";
+      return base::Ok();
+    }
+    base::Result<common::EASClient> client = common::NewEASClient();
+    if (!client.ok()) return client.error().Wrap("failed to create EAS client");
+    base::Result<std::optional<std::vector<v1alpha1::ObjectStore>>> items =
+        client->ListObjectStores();
+    if (!items.ok()) return items.error().Wrap("failed to list objectstores");
+    if (output == "json") {
+      // A reply without an items array prints as null, an empty one as [].
+      base::Json array;
+      if (*items) {
+        array = base::Json::Array();
+        array.items().reserve((*items)->size());
+        for (const v1alpha1::ObjectStore& o : **items) array.Push(v1alpha1::ToJson(o));
+      }
+      common::PrettyPrint(out, array);
+      return base::Ok();
+    }
+    if (!*items || (*items)->empty()) {
+      out << "No objectstore instances found.\n";
+      return base::Ok();
+    }
+    out << FormatObjectStoreTable(**items);
+    return base::Ok();
+  };
+  return cmd;
+}
+
+}  // namespace objectstore::instance

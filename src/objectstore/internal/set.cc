@@ -1,0 +1,87 @@
+#include "objectstore/internal/set.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "base/json_decode.h"
+#include "objectstore/common/api_client.h"
+#include "objectstore/internal/get.h"
+
+namespace objectstore::internal {
+namespace {
+
+// The OS error as the system words it in lower case: "open /p: no such
+// file or directory".
+std::string OsError(const std::string& op, const std::string& path, int err) {
+  std::string text = std::strerror(err);
+  if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+  return op + " " + path + ": " + text;
+}
+
+base::Result<std::string> ReadWholeFile(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return base::Error(OsError("open", path, errno));
+  std::string data;
+  char buf[8192];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
+  bool failed = std::ferror(f) != 0;
+  int err = errno;
+  std::fclose(f);
+  if (failed) return base::Error(OsError("read", path, err));
+  return data;
+}
+
+}  // namespace
+
+base::Result<SetInternalRequest> DecodeSetInternalRequest(std::string_view text) {
+  base::Result<base::Json> json = base::ParseJson(text);
+  if (!json.ok()) return json.error();
+  SetInternalRequest request;
+  base::ObjectDecoder d("SetInternalRequest");
+  d.Field("instancesPerCluster", base::Int64Field(&request.instances_per_cluster));
+  if (base::Status st = d.Decode(*json); !st.ok()) return st.error();
+  return request;
+}
+
+base::Json ToJson(const SetInternalRequest& request) {
+  base::Json j = base::Json::Object();
+  j.Add("instancesPerCluster", base::Json::Int(request.instances_per_cluster));
+  return j;
+}
+
+std::unique_ptr<cli::Command> NewInternalSetCommand() {
+  auto cmd = std::make_unique<cli::Command>("set");
+  cmd->short_desc = "Configure internal options for Kesa Object Store service/instance";
+  cmd->Flags().String("file", 'f', "", "Path to JSON file (-f)");
+  cmd->Flags().Bool("dry-run", cli::kNoShorthand, false, "print curl command");
+  (void)cmd->MarkFlagRequired("file");
+  cmd->run = [](cli::Command& c, const std::vector<std::string>&) -> base::Status {
+    base::Result<bool> dry_run = c.Flags().GetBool("dry-run");
+    base::Result<std::string> path = c.Flags().GetString("file");
+    std::string file = path.ok() ? *path : std::string();
+    // The kubeconfig is checked before the file is looked at.
+    base::Result<common::APIClient> client = common::NewAPIClient();
+    if (!client.ok()) return client.error();
+    base::Result<std::string> content = ReadWholeFile(file);
+    if (!content.ok()) return content.error().Wrap("Error reading file " + file);
+    base::Result<SetInternalRequest> request = DecodeSetInternalRequest(*content);
+    if (!request.ok()) return request.error().Wrap("Error parsing JSON");
+    common::RequestOptions options;
+    options.version = "40.0";
+    options.payload = ToJson(*request);
+    if (dry_run.ok() && *dry_run) {
+      client->PrintCurl(c.OutOrStdout(), "PUT", kInternalConfigPath, options);
+      return base::Ok();
+    }
+    base::Result<std::string> body = client->DoRequest("PUT", kInternalConfigPath, options);
+    if (!body.ok()) return body.error().Wrap("Request failed");
+    c.Print(common::FormatReplyBody(*body));
+    return base::Ok();
+  };
+  return cmd;
+}
+
+}  // namespace objectstore::internal

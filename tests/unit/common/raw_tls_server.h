@@ -1,0 +1,244 @@
+// A TLS server for client tests that need what a full HTTP server hides:
+// any address and port (port 443 of a 127.x.y.z or ::1 address), the request
+// target exactly as sent, and replies written byte for byte (a status line
+// without a reason phrase, a body cut short). One connection at a time;
+// every reply closes its connection.
+#ifndef OBJECTSTORE_TESTS_UNIT_COMMON_RAW_TLS_SERVER_H_
+#define OBJECTSTORE_TESTS_UNIT_COMMON_RAW_TLS_SERVER_H_
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <poll.h>
+#include <signal.h>
+#include <strings.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace testsupport {
+
+struct RawRequest {
+  std::string method;
+  std::string target;  ///< as sent, not decoded
+  std::vector<std::pair<std::string, std::string>> headers;  ///< in arrival order
+  std::string body;
+
+  /// Values of the header (case-insensitive), in order.
+  std::vector<std::string> All(const std::string& name) const {
+    std::vector<std::string> out;
+    for (const auto& [k, v] : headers) {
+      if (strcasecmp(k.c_str(), name.c_str()) == 0) out.push_back(v);
+    }
+    return out;
+  }
+  /// Names of the headers in arrival order.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> out;
+    for (const auto& h : headers) out.push_back(h.first);
+    return out;
+  }
+};
+
+/// The bytes written back; the connection is closed after them.
+using RawHandler = std::function<std::string(const RawRequest&)>;
+
+/// A whole reply with Content-Length and "Connection: close".
+inline std::string RawReply(const std::string& status_line, const std::string& body,
+                            const std::vector<std::string>& extra_headers = {}) {
+  std::string out = "HTTP/1.1 " + status_line + "\r\n";
+  for (const std::string& h : extra_headers) out += h + "\r\n";
+  out += "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n";
+  return out + body;
+}
+
+class RawTlsServer {
+ public:
+  /// Listens on host:port (port 0: any free one) with the PEM certificate
+  /// and key. Null with the reason in *error when it cannot.
+  static std::unique_ptr<RawTlsServer> Start(const std::string& host, int port,
+                                             const std::string& cert_pem,
+                                             const std::string& key_pem, RawHandler handler,
+                                             std::string* error) {
+    // A client that gave up must not end the test process when we write.
+    ::signal(SIGPIPE, SIG_IGN);
+    std::unique_ptr<RawTlsServer> s(new RawTlsServer());
+    s->handler_ = std::move(handler);
+    s->ctx_ = SSL_CTX_new(TLS_server_method());
+    if (s->ctx_ == nullptr || !LoadCertAndKey(s->ctx_, cert_pem, key_pem)) {
+      *error = "cannot set up the TLS context";
+      return nullptr;
+    }
+    const bool v6 = host.find(':') != std::string::npos;
+    s->fd_ = ::socket(v6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
+    if (s->fd_ < 0) {
+      *error = std::string("socket: ") + std::strerror(errno);
+      return nullptr;
+    }
+    int one = 1;
+    ::setsockopt(s->fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_storage addr{};
+    socklen_t len = 0;
+    if (v6) {
+      auto* a = reinterpret_cast<sockaddr_in6*>(&addr);
+      a->sin6_family = AF_INET6;
+      a->sin6_port = htons(static_cast<uint16_t>(port));
+      if (inet_pton(AF_INET6, host.c_str(), &a->sin6_addr) != 1) {
+        *error = "bad address " + host;
+        return nullptr;
+      }
+      len = sizeof *a;
+    } else {
+      auto* a = reinterpret_cast<sockaddr_in*>(&addr);
+      a->sin_family = AF_INET;
+      a->sin_port = htons(static_cast<uint16_t>(port));
+      if (inet_pton(AF_INET, host.c_str(), &a->sin_addr) != 1) {
+        *error = "bad address " + host;
+        return nullptr;
+      }
+      len = sizeof *a;
+    }
+    if (::bind(s->fd_, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(s->fd_, 16) != 0) {
+      *error = "cannot listen on " + host + ":" + std::to_string(port) + ": " + std::strerror(errno);
+      return nullptr;
+    }
+    sockaddr_storage bound{};
+    socklen_t blen = sizeof bound;
+    ::getsockname(s->fd_, reinterpret_cast<sockaddr*>(&bound), &blen);
+    s->port_ = ntohs(v6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
+                        : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+    RawTlsServer* self = s.get();
+    s->thread_ = std::thread([self] { self->Loop(); });
+    return s;
+  }
+
+  ~RawTlsServer() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (fd_ >= 0) ::close(fd_);
+    if (ctx_ != nullptr) SSL_CTX_free(ctx_);
+  }
+
+  int port() const { return port_; }
+
+  std::vector<RawRequest> requests() const {
+    std::lock_guard<std::mutex> lock(mu_);
+    return requests_;
+  }
+
+ private:
+  RawTlsServer() = default;
+
+  static bool LoadCertAndKey(SSL_CTX* ctx, const std::string& cert_pem, const std::string& key_pem) {
+    BIO* cb = BIO_new_mem_buf(cert_pem.data(), static_cast<int>(cert_pem.size()));
+    X509* cert = PEM_read_bio_X509(cb, nullptr, nullptr, nullptr);
+    BIO_free(cb);
+    BIO* kb = BIO_new_mem_buf(key_pem.data(), static_cast<int>(key_pem.size()));
+    EVP_PKEY* key = PEM_read_bio_PrivateKey(kb, nullptr, nullptr, nullptr);
+    BIO_free(kb);
+    bool ok = cert != nullptr && key != nullptr && SSL_CTX_use_certificate(ctx, cert) == 1 &&
+              SSL_CTX_use_PrivateKey(ctx, key) == 1;
+    X509_free(cert);
+    EVP_PKEY_free(key);
+    return ok;
+  }
+
+  void Loop() {
+    while (!stop_) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 50) <= 0) continue;
+      int conn = ::accept(fd_, nullptr, nullptr);
+      if (conn < 0) continue;
+      Serve(conn);
+      ::close(conn);
+    }
+  }
+
+  void Serve(int conn) {
+    timeval tv{5, 0};
+    ::setsockopt(conn, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    SSL* ssl = SSL_new(ctx_);
+    SSL_set_fd(ssl, conn);
+    if (SSL_accept(ssl) != 1) {
+      ERR_clear_error();
+      SSL_free(ssl);
+      return;
+    }
+    std::string data;
+    char buf[4096];
+    size_t head_end = std::string::npos;
+    while ((head_end = data.find("\r\n\r\n")) == std::string::npos) {
+      int n = SSL_read(ssl, buf, sizeof buf);
+      if (n <= 0) break;
+      data.append(buf, static_cast<size_t>(n));
+    }
+    if (head_end != std::string::npos) {
+      RawRequest req = ParseHead(data.substr(0, head_end));
+      size_t want = 0;
+      for (const std::string& v : req.All("Content-Length")) want = std::stoul(v);
+      req.body = data.substr(head_end + 4);
+      while (req.body.size() < want) {
+        int n = SSL_read(ssl, buf, sizeof buf);
+        if (n <= 0) break;
+        req.body.append(buf, static_cast<size_t>(n));
+      }
+      {
+        std::lock_guard<std::mutex> lock(mu_);
+        requests_.push_back(req);
+      }
+      std::string reply = handler_(req);
+      SSL_write(ssl, reply.data(), static_cast<int>(reply.size()));
+      SSL_shutdown(ssl);
+    }
+    ERR_clear_error();
+    SSL_free(ssl);
+  }
+
+  static RawRequest ParseHead(const std::string& head) {
+    RawRequest req;
+    size_t line_end = head.find("\r\n");
+    std::string first = head.substr(0, line_end);
+    size_t sp1 = first.find(' ');
+    size_t sp2 = first.find(' ', sp1 + 1);
+    req.method = first.substr(0, sp1);
+    req.target = first.substr(sp1 + 1, sp2 - sp1 - 1);
+    size_t pos = line_end == std::string::npos ? head.size() : line_end + 2;
+    while (pos < head.size()) {
+      size_t end = head.find("\r\n", pos);
+      if (end == std::string::npos) end = head.size();
+      std::string line = head.substr(pos, end - pos);
+      size_t colon = line.find(':');
+      if (colon != std::string::npos) {
+        size_t v = line.find_first_not_of(' ', colon + 1);
+        req.headers.emplace_back(line.substr(0, colon),
+                                 v == std::string::npos ? "" : line.substr(v));
+      }
+      pos = end + 2;
+    }
+    return req;
+  }
+
+  SSL_CTX* ctx_ = nullptr;
+  int fd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+  RawHandler handler_;
+  mutable std::mutex mu_;
+  std::vector<RawRequest> requests_;
+};
+
+}  // namespace testsupport
+
+#endif  // OBJECTSTORE_TESTS_UNIT_COMMON_RAW_TLS_SERVER_H_

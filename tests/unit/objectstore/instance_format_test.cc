@@ -1,0 +1,151 @@
+// What `get` and `list` print in text form: the labelled lines (values in
+// column 20, optional lines left out) and the aligned table.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "objectstore/instance/commands.h"
+
+namespace {
+
+namespace v1alpha1 = apis::objectstore::v1alpha1;
+using objectstore::instance::FormatObjectStoreDetails;
+using objectstore::instance::FormatObjectStoreTable;
+
+kube::Quantity Q(const std::string& text) {
+  base::Result<kube::Quantity> q = kube::Quantity::Parse(text);
+  EXPECT_TRUE(q.ok()) << text;
+  return q.ok() ? *q : kube::Quantity();
+}
+
+v1alpha1::ObjectStore Store(const std::string& name, const std::string& region,
+                            const std::string& vpc, const std::string& capacity,
+                            const std::string& performance_class,
+                            std::optional<std::vector<v1alpha1::Condition>> conditions) {
+  v1alpha1::ObjectStore o;
+  o.metadata.name = name;
+  o.spec.region_name = region;
+  o.spec.vpc_name = vpc;
+  o.spec.capacity = Q(capacity);
+  o.spec.performance_class = performance_class;
+  o.status.conditions = std::move(conditions);
+  return o;
+}
+
+const std::vector<v1alpha1::Condition> kReady = {{"Ready", "True", "Provisioned", "ok"}};
+
+TEST(FormatObjectStoreDetailsTest, Table) {
+  struct Case {
+    std::string what;
+    v1alpha1::ObjectStore store;
+    std::string want;
+  };
+  v1alpha1::ObjectStore minimal =
+      Store("my-store", "region-1", "vpc-1", "100Gi", "Standard", std::nullopt);
+  v1alpha1::ObjectStore full = Store("my-store", "region-1", "vpc-1", "1024Mi", "Large", kReady);
+  full.spec.enable_tls = true;
+  full.status.cert_status = "Valid";
+  full.status.ose_endpoint = "https://ose.example:8443/ose/my-store";
+  full.status.services = v1alpha1::ServiceMap{
+      {"s3", std::vector<std::string>{"https://a:1/s3", "https://b:2/s3"}},
+      {"admin", std::vector<std::string>{}},
+      {"swift", std::nullopt},
+  };
+  v1alpha1::ObjectStore endpoint_only = minimal;
+  endpoint_only.status.ose_endpoint = "https://ose/x";
+  v1alpha1::ObjectStore empty_services = minimal;
+  empty_services.status.services = v1alpha1::ServiceMap{};
+  v1alpha1::ObjectStore provisioning =
+      Store("p", "r", "v", "1", "Small", {{{"Ready", "False", "Provisioning", ""}}});
+
+  const std::vector<Case> cases = {
+      {"seven lines when the optional ones are empty", minimal,
+       "Name:              my-store\n"
+       "Status:            Unknown\n"
+       "Region:            region-1\n"
+       "VPC:               vpc-1\n"
+       "Capacity:          100Gi\n"
+       "Performance Class: Standard\n"
+       "TLS Enabled:       false\n"},
+      {"every line; canonical capacity; services by name", full,
+       "Name:              my-store\n"
+       "Status:            Ready\n"
+       "Region:            region-1\n"
+       "VPC:               vpc-1\n"
+       "Capacity:          1Gi\n"
+       "Performance Class: Large\n"
+       "TLS Enabled:       true\n"
+       "Cert Status:       Valid\n"
+       "OSE Endpoint:      https://ose.example:8443/ose/my-store\n"
+       "Services:\n"
+       "  admin -> []\n"
+       "  s3 -> [https://a:1/s3 https://b:2/s3]\n"
+       "  swift -> []\n"},
+      {"endpoint without cert status", endpoint_only,
+       "Name:              my-store\n"
+       "Status:            Unknown\n"
+       "Region:            region-1\n"
+       "VPC:               vpc-1\n"
+       "Capacity:          100Gi\n"
+       "Performance Class: Standard\n"
+       "TLS Enabled:       false\n"
+       "OSE Endpoint:      https://ose/x\n"},
+      {"an empty services map prints no heading", empty_services,
+       "Name:              my-store\n"
+       "Status:            Unknown\n"
+       "Region:            region-1\n"
+       "VPC:               vpc-1\n"
+       "Capacity:          100Gi\n"
+       "Performance Class: Standard\n"
+       "TLS Enabled:       false\n"},
+      {"status from the reason", provisioning,
+       "Name:              p\n"
+       "Status:            Provisioning\n"
+       "Region:            r\n"
+       "VPC:               v\n"
+       "Capacity:          1\n"
+       "Performance Class: Small\n"
+       "TLS Enabled:       false\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(FormatObjectStoreDetails(c.store), c.want);
+  }
+}
+
+TEST(FormatObjectStoreTableTest, Table) {
+  struct Case {
+    std::string what;
+    std::vector<v1alpha1::ObjectStore> items;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"two rows, header sets most widths",
+       {Store("store-a", "region-1", "vpc-blue", "100Gi", "Standard", kReady),
+        Store("b", "region-1", "vpc-7", "1Ti", "Large", std::nullopt)},
+       "NAME      REGION     VPC        CAPACITY   CLASS      STATUS\n"
+       "store-a   region-1   vpc-blue   100Gi      Standard   Ready\n"
+       "b         region-1   vpc-7      1Ti        Large      Unknown\n"},
+      {"a long name widens only its column; status is never padded",
+       {Store("a-very-long-instance-name", "r", "v", "1024Mi", "Small",
+              {{{"Ready", "False", "", "instance is being provisioned"}}}),
+        Store("x", "r", "v", "1500m", "Small", kReady)},
+       "NAME                        REGION   VPC   CAPACITY   CLASS   STATUS\n"
+       "a-very-long-instance-name   r        v     1Gi        Small   instance is being "
+       "provisioned\n"
+       "x                           r        v     1500m      Small   Ready\n"},
+      {"widths count characters, not bytes",
+       {Store("größe", "région", "v", "2Gi", "Large", kReady)},
+       "NAME    REGION   VPC   CAPACITY   CLASS   STATUS\n"
+       "größe   région   v     2Gi        Large   Ready\n"},
+      {"header only for no rows", {}, "NAME   REGION   VPC   CAPACITY   CLASS   STATUS\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(FormatObjectStoreTable(c.items), c.want);
+  }
+}
+
+}  // namespace
