@@ -1,5 +1,7 @@
 #include "kube/kubeconfig.h"
 
+#include "base/file.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 #include <yaml-cpp/yaml.h>
@@ -14,30 +16,7 @@
 #include "base/json.h"
 
 namespace kube {
-namespace {
-
-// The OS error the way Go prints it: "open /p: no such file or directory".
-std::string OsError(const std::string& op, const std::string& path, int err) {
-  std::string text = std::strerror(err);
-  if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
-  return op + " " + path + ": " + text;
-}
-
-}  // namespace
-
-base::Result<std::string> ReadKubeFile(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return base::Error(OsError("open", path, errno));
-  std::string data;
-  char buf[8192];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
-  bool failed = std::ferror(f) != 0;
-  int err = errno;
-  std::fclose(f);
-  if (failed) return base::Error(OsError("read", path, err));
-  return data;
-}
+base::Result<std::string> ReadKubeFile(const std::string& path) { return base::ReadFile(path); }
 
 namespace {
 
@@ -238,7 +217,7 @@ base::Result<Config> LoadKubeconfigFiles(const std::vector<std::string>& paths) 
 
 base::Result<Config> LoadKubeconfigFile(const std::string& path) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return base::Error(OsError("stat", path, errno));
+  if (::stat(path.c_str(), &st) != 0) return base::Error(base::SysErrorText("stat", path, errno));
   return LoadOne(path);
 }
 

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/file.h"
+
 namespace logging {
 namespace {
 
@@ -54,15 +56,6 @@ std::string CleanPath(std::string_view path) {
   return out;
 }
 
-/// The text of a failed system call on a path: "open /x/y: permission denied".
-std::string SysErrorText(std::string_view op, std::string_view path, int err) {
-  std::string cause = std::strerror(err);
-  if (!cause.empty() && cause[0] >= 'A' && cause[0] <= 'Z' &&
-      (cause.size() < 2 || !(cause[1] >= 'A' && cause[1] <= 'Z'))) {
-    cause[0] = static_cast<char>(cause[0] - 'A' + 'a');
-  }
-  return std::string(op) + " " + std::string(path) + ": " + cause;
-}
 
 bool IsDirectory(const std::string& path) {
   struct stat st;
@@ -135,7 +128,7 @@ class WriterImpl : public Writer {
     const std::string file = CleanPath(dir + "/" + PathBase(path));
     int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0) {
-      ErrorStream() << SysErrorText("open", file, errno);
+      ErrorStream() << base::SysErrorText("open", file, errno);
       Exit(1);
       return;
     }
@@ -146,7 +139,7 @@ class WriterImpl : public Writer {
         if (errno == EINTR) continue;
         const int err = errno;
         ::close(fd);
-        ErrorStream() << SysErrorText("write", file, err);
+        ErrorStream() << base::SysErrorText("write", file, err);
         Exit(1);
         return;
       }

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "base/error.h"
+#include "base/file.h"
 #include "base/gofmt.h"
 #include "cli/command.h"
 #include "plugin/descriptor.h"
@@ -25,15 +26,6 @@ std::string& DocsDir() {
 }
 
 /// "stat docs: no such file or directory": the call, the path and the
-/// system's reason in lower case.
-std::string SysErrorText(std::string_view op, std::string_view path, int err) {
-  std::string cause = std::strerror(err);
-  if (cause.size() > 1 && cause[0] >= 'A' && cause[0] <= 'Z' &&
-      !(cause[1] >= 'A' && cause[1] <= 'Z')) {
-    cause[0] = static_cast<char>(cause[0] - 'A' + 'a');
-  }
-  return std::string(op) + " " + std::string(path) + ": " + cause;
-}
 
 std::string Underscored(std::string path) {
   for (char& c : path) {
@@ -70,7 +62,7 @@ base::Status RunGenDocs(cli::Command& self, PluginDescriptor* descriptor) {
 
   struct stat st;
   if (::stat(dir.c_str(), &st) != 0) {
-    return base::Error(GenDocsRunMessage(dir) + ": " + SysErrorText("stat", dir, errno));
+    return base::Error(GenDocsRunMessage(dir) + ": " + base::SysErrorText("stat", dir, errno));
   }
   if (!S_ISDIR(st.st_mode)) return base::Error(GenDocsRunMessage(dir));
 
@@ -141,7 +133,7 @@ base::Status GenMarkdownTree(cli::Command& cmd, const std::string& dir) {
   const std::string file =
       (std::filesystem::path(dir) / (Underscored(cmd.CommandPath()) + ".md")).lexically_normal();
   const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return base::Error(SysErrorText("open", file, errno));
+  if (fd < 0) return base::Error(base::SysErrorText("open", file, errno));
   size_t done = 0;
   while (done < page.size()) {
     const ssize_t n = ::write(fd, page.data() + done, page.size() - done);
@@ -149,11 +141,11 @@ base::Status GenMarkdownTree(cli::Command& cmd, const std::string& dir) {
       if (errno == EINTR) continue;
       const int err = errno;
       ::close(fd);
-      return base::Error(SysErrorText("write", file, err));
+      return base::Error(base::SysErrorText("write", file, err));
     }
     done += static_cast<size_t>(n);
   }
-  if (::close(fd) != 0) return base::Error(SysErrorText("close", file, errno));
+  if (::close(fd) != 0) return base::Error(base::SysErrorText("close", file, errno));
   return base::Ok();
 }
 

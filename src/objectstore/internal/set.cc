@@ -5,37 +5,12 @@
 #include <cstring>
 #include <string>
 
+#include "base/file.h"
 #include "base/json_decode.h"
 #include "objectstore/common/api_client.h"
 #include "objectstore/internal/get.h"
 
 namespace objectstore::internal {
-namespace {
-
-// The OS error as the system words it in lower case: "open /p: no such
-// file or directory".
-std::string OsError(const std::string& op, const std::string& path, int err) {
-  std::string text = std::strerror(err);
-  if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
-  return op + " " + path + ": " + text;
-}
-
-base::Result<std::string> ReadWholeFile(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return base::Error(OsError("open", path, errno));
-  std::string data;
-  char buf[8192];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
-  bool failed = std::ferror(f) != 0;
-  int err = errno;
-  std::fclose(f);
-  if (failed) return base::Error(OsError("read", path, err));
-  return data;
-}
-
-}  // namespace
-
 base::Result<SetInternalRequest> DecodeSetInternalRequest(std::string_view text) {
   base::Result<base::Json> json = base::ParseJson(text);
   if (!json.ok()) return json.error();
@@ -65,7 +40,7 @@ std::unique_ptr<cli::Command> NewInternalSetCommand() {
     // The kubeconfig is checked before the file is looked at.
     base::Result<common::APIClient> client = common::NewAPIClient();
     if (!client.ok()) return client.error();
-    base::Result<std::string> content = ReadWholeFile(file);
+    base::Result<std::string> content = base::ReadFile(file);
     if (!content.ok()) return content.error().Wrap("Error reading file " + file);
     base::Result<SetInternalRequest> request = DecodeSetInternalRequest(*content);
     if (!request.ok()) return request.error().Wrap("Error parsing JSON");
