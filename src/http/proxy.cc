@@ -1,5 +1,7 @@
 #include "http/proxy.h"
 
+#include "base/strings.h"
+
 #include <arpa/inet.h>
 
 #include <algorithm>
@@ -10,12 +12,6 @@
 
 namespace http {
 namespace {
-
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
 
 std::string Trim(std::string_view s) {
   size_t b = s.find_first_not_of(" \t");
@@ -92,7 +88,7 @@ bool NoProxyMatches(const std::string& no_proxy, const Url& target) {
   size_t start = 0;
   while (start <= no_proxy.size()) {
     size_t comma = no_proxy.find(',', start);
-    std::string entry = Lower(Trim(std::string_view(no_proxy).substr(
+    std::string entry = base::AsciiLower(Trim(std::string_view(no_proxy).substr(
         start, comma == std::string::npos ? std::string::npos : comma - start)));
     start = comma == std::string::npos ? no_proxy.size() + 1 : comma + 1;
     if (entry.empty()) continue;

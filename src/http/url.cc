@@ -1,5 +1,7 @@
 #include "http/url.h"
 
+#include "base/strings.h"
+
 #include <arpa/inet.h>
 #include <curl/curl.h>
 
@@ -10,12 +12,6 @@
 
 namespace http {
 namespace {
-
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
 
 // One part of a parsed URL, or "" when the URL lacks it.
 std::string Part(CURLU* u, CURLUPart part, unsigned flags = 0) {
@@ -73,22 +69,22 @@ base::Result<Url> ParseUrl(std::string_view text) {
     return base::Errorf("parse {}: {}", s, curl_url_strerror(rc));
   }
   Url url;
-  url.scheme = Lower(Part(handle.get(), CURLUPART_SCHEME));
+  url.scheme = base::AsciiLower(Part(handle.get(), CURLUPART_SCHEME));
   url.user = Part(handle.get(), CURLUPART_USER, CURLU_URLDECODE);
   url.password = Part(handle.get(), CURLUPART_PASSWORD, CURLU_URLDECODE);
-  url.host = Lower(Part(handle.get(), CURLUPART_HOST));
+  url.host = base::AsciiLower(Part(handle.get(), CURLUPART_HOST));
   if (url.host.size() >= 2 && url.host.front() == '[' && url.host.back() == ']') {
     url.host = url.host.substr(1, url.host.size() - 2);
   }
   url.port = Part(handle.get(), CURLUPART_PORT);
   url.path = Part(handle.get(), CURLUPART_PATH);
-  if (url.path.empty()) url.path = "/";
+  if (url.path.empty()) url.path.push_back('/');
   url.query = Part(handle.get(), CURLUPART_QUERY);
   return url;
 }
 
 bool IsLoopbackHost(std::string_view host) {
-  std::string h = Lower(std::string(host));
+  std::string h = base::AsciiLower(std::string(host));
   if (h == "localhost" || (h.size() > 10 && h.ends_with(".localhost"))) return true;
   in_addr v4{};
   if (inet_pton(AF_INET, h.c_str(), &v4) == 1) {

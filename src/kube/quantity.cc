@@ -135,33 +135,11 @@ void RoundToNano(std::string& digits, int64_t& exponent) {
   StripTrailingZeros(digits, exponent);
 }
 
-// Go's strings.TrimSpace set: ASCII white space and Unicode spaces.
-bool IsUnicodeSpace(char32_t r) {
-  switch (r) {
-    case '\t':
-    case '\n':
-    case '\v':
-    case '\f':
-    case '\r':
-    case ' ':
-    case 0x85:
-    case 0xA0:
-    case 0x1680:
-    case 0x2028:
-    case 0x2029:
-    case 0x202F:
-    case 0x205F:
-    case 0x3000:
-      return true;
-    default:
-      return r >= 0x2000 && r <= 0x200A;
-  }
-}
 
 std::string_view TrimSpace(std::string_view s) {
   while (!s.empty()) {
     base::DecodedRune d = base::DecodeRune(s);
-    if (!IsUnicodeSpace(d.rune)) break;
+    if (!base::IsSpace(d.rune)) break;
     s.remove_prefix(d.size);
   }
   while (!s.empty()) {
@@ -172,7 +150,7 @@ std::string_view TrimSpace(std::string_view s) {
       --start;
     }
     base::DecodedRune d = base::DecodeRune(s.substr(start));
-    if (d.size != s.size() - start || !IsUnicodeSpace(d.rune)) break;
+    if (d.size != s.size() - start || !base::IsSpace(d.rune)) break;
     s.remove_suffix(d.size);
   }
   return s;

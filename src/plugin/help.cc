@@ -1,5 +1,7 @@
 #include "plugin/help.h"
 
+#include "base/strings.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -21,14 +23,6 @@ std::string Inv(const InvocationContext& context) {
 
 bool IsBlank(std::string_view s) { return component::TrimRightSpace(s).empty(); }
 
-std::string Join(const std::vector<std::string>& words, std::string_view sep) {
-  std::string out;
-  for (size_t i = 0; i < words.size(); ++i) {
-    if (i > 0) out += sep;
-    out += words[i];
-  }
-  return out;
-}
 
 std::string Title(std::string_view title) { return component::Bold(title) + "\n"; }
 
@@ -56,7 +50,7 @@ std::string UseLineEx(cli::Command& cmd, const std::optional<InvocationContext>&
   if (!names.empty()) {
     // The use line carries the argument words; it replaces the bare name.
     if (component::BeginsWith(cmd.use, names.back())) names.back() = cmd.use;
-    return inv + " " + Join(names, " ");
+    return inv + " " + base::Join(names, " ");
   }
   const std::string name = cmd.Name();
   if (component::BeginsWith(cmd.use, name)) return inv + cmd.use.substr(name.size());
@@ -79,7 +73,7 @@ std::string AliasesWithMappedName(cli::Command& cmd) {
   }
   std::vector<std::string> all{name};
   all.insert(all.end(), cmd.aliases.begin(), cmd.aliases.end());
-  return Join(all, ", ");
+  return base::Join(all, ", ");
 }
 
 std::string FormatUsageHelpSection(cli::Command& cmd) {
@@ -103,7 +97,7 @@ std::string FormatHelpFooter(cli::Command& cmd) {
   if (!component::BeginsWith(cmd.CommandPath(), "orn ")) parts.emplace_back("orn");
   if (!IsBlank(path)) parts.push_back(path);
   parts.emplace_back("[command] --help\" for more information about a command.\n");
-  return "\nUse \"" + Join(parts, " ");
+  return "\nUse \"" + base::Join(parts, " ");
 }
 
 std::string PrintHelp(cli::Command& cmd) {

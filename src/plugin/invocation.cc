@@ -1,5 +1,7 @@
 #include "plugin/invocation.h"
 
+#include "base/strings.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <utility>
@@ -15,14 +17,6 @@ std::string Getenv(const char* name) {
   return v ? std::string(v) : std::string();
 }
 
-std::string Join(const std::vector<std::string>& words, std::string_view sep) {
-  std::string out;
-  for (size_t i = 0; i < words.size(); ++i) {
-    if (i > 0) out += sep;
-    out += words[i];
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -40,17 +34,17 @@ std::string InvocationContext::CLIInvocationStringForCommand(cli::Command& cmd) 
   base::Result<std::vector<std::string>> names =
       HierarchyFromMappedCommandPath(source_command_path_, cmd);
   if (!names.ok()) return CLIInvocationString();
-  return BuildInvocationString({CLIInvocationString(), Join(*names, " ")});
+  return BuildInvocationString({CLIInvocationString(), base::Join(*names, " ")});
 }
 
 std::string InvocationContext::InvokedCommandName() const { return invoked_command_; }
 
 std::string InvocationContext::InvokedGroupPath() const {
-  return Join(SplitPath(invoked_group_), " ");
+  return base::Join(SplitPath(invoked_group_), " ");
 }
 
 std::string InvocationContext::MappedSourceCommandPath() const {
-  return Join(SplitPath(source_command_path_), " ");
+  return base::Join(SplitPath(source_command_path_), " ");
 }
 
 std::optional<InvocationContext> GetInvocationContext() {
