@@ -1,6 +1,7 @@
 #include "clientset/list_decode.h"
 
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -107,12 +108,14 @@ bool IsItemsKey(const std::string& key) {
   return v1::ObjectStoreListDecoder(probe).Decode(object).ok() && probe.items.has_value();
 }
 
-}  // namespace
-
-std::optional<v1::ObjectStoreList> DecodeObjectStoreListItemWise(std::string_view text) {
+/// Walks the reply item by item: `list` receives everything but the items,
+/// and each decoded item goes to `on_item` (false stops the walk). False
+/// for any text the item-wise path cannot take, or when `on_item` stopped.
+bool WalkItemWise(std::string_view text, v1::ObjectStoreList& list,
+                  const std::function<bool(v1::ObjectStore&&)>& on_item) {
   Scanner sc(text);
   sc.SkipSpace();
-  if (!sc.Consume('{')) return std::nullopt;
+  if (!sc.Consume('{')) return false;
   // The list without its items: each "items" array stands in as [] and the
   // last one is remembered, as a later duplicate replaces an earlier one.
   base::Json skeleton = base::Json::Object();
@@ -121,57 +124,67 @@ std::optional<v1::ObjectStoreList> DecodeObjectStoreListItemWise(std::string_vie
   if (!sc.Consume('}')) {
     while (true) {
       sc.SkipSpace();
-      if (sc.AtEnd() || sc.Peek() != '"') return std::nullopt;
+      if (sc.AtEnd() || sc.Peek() != '"') return false;
       std::optional<Span> key_span = sc.SkipValue();
-      if (!key_span) return std::nullopt;
+      if (!key_span) return false;
       base::Result<base::Json> key = base::ParseJson(sc.Text(*key_span));
-      if (!key.ok()) return std::nullopt;
+      if (!key.ok()) return false;
       sc.SkipSpace();
-      if (!sc.Consume(':')) return std::nullopt;
+      if (!sc.Consume(':')) return false;
       sc.SkipSpace();
       std::optional<Span> value_span = sc.SkipValue();
-      if (!value_span) return std::nullopt;
+      if (!value_span) return false;
       const bool items_key = IsItemsKey(key->text());
       if (items_key && sc.Text(*value_span).front() == '[') {
         skeleton.Add(key->text(), base::Json::Array());
         items_span = value_span;
       } else {
         base::Result<base::Json> value = base::ParseJson(sc.Text(*value_span));
-        if (!value.ok()) return std::nullopt;
+        if (!value.ok()) return false;
         if (items_key) items_span.reset();
         skeleton.Add(key->text(), std::move(value).value());
       }
       sc.SkipSpace();
       if (sc.Consume(',')) continue;
       if (sc.Consume('}')) break;
-      return std::nullopt;
+      return false;
     }
   }
   sc.SkipSpace();
-  if (!sc.AtEnd()) return std::nullopt;
+  if (!sc.AtEnd()) return false;
 
-  v1::ObjectStoreList list;
-  if (!v1::ObjectStoreListDecoder(list).Decode(skeleton).ok()) return std::nullopt;
-  if (!list.items.has_value() || !items_span) return list;
+  if (!v1::ObjectStoreListDecoder(list).Decode(skeleton).ok()) return false;
+  if (!list.items.has_value() || !items_span) return true;
 
-  std::vector<v1::ObjectStore>& items = *list.items;
   sc.set_pos(items_span->begin + 1);
   sc.SkipSpace();
-  if (sc.Consume(']')) return list;
+  if (sc.Consume(']')) return true;
   while (true) {
     sc.SkipSpace();
     std::optional<Span> item_span = sc.SkipValue();
-    if (!item_span) return std::nullopt;
+    if (!item_span) return false;
     base::Result<base::Json> item = base::ParseJson(sc.Text(*item_span));
-    if (!item.ok()) return std::nullopt;
+    if (!item.ok()) return false;
     v1::ObjectStore record;
-    if (!v1::ObjectStoreDecoder(record).Decode(*item).ok()) return std::nullopt;
-    items.push_back(std::move(record));
+    if (!v1::ObjectStoreDecoder(record).Decode(*item).ok()) return false;
+    if (!on_item(std::move(record))) return false;
     sc.SkipSpace();
     if (sc.Consume(',')) continue;
     if (sc.Consume(']')) break;
-    return std::nullopt;
+    return false;
   }
+  return true;
+}
+
+}  // namespace
+
+std::optional<v1::ObjectStoreList> DecodeObjectStoreListItemWise(std::string_view text) {
+  v1::ObjectStoreList list;
+  const bool ok = WalkItemWise(text, list, [&list](v1::ObjectStore&& item) {
+    list.items->push_back(std::move(item));
+    return true;
+  });
+  if (!ok) return std::nullopt;
   return list;
 }
 
@@ -180,6 +193,37 @@ base::Result<v1::ObjectStoreList> DecodeObjectStoreListText(std::string_view tex
     return std::move(*list);
   }
   return v1::DecodeObjectStoreList(text);
+}
+
+base::Status ForEachObjectStoreListItem(
+    std::string_view text, const std::function<base::Status(const v1::ObjectStore&)>& visit,
+    bool* had_items) {
+  // A first walk only checks that every item decodes, so that a failing
+  // reply reaches no visitor: callers may write as they go.
+  v1::ObjectStoreList checked;
+  if (!WalkItemWise(text, checked, [](v1::ObjectStore&&) { return true; })) {
+    // Text the item-wise path cannot take: the whole-text decoding gives
+    // its value or its exact error.
+    base::Result<v1::ObjectStoreList> list = v1::DecodeObjectStoreList(text);
+    if (!list.ok()) return list.error();
+    if (had_items != nullptr) *had_items = list->items.has_value();
+    if (!list->items) return base::Ok();
+    for (const v1::ObjectStore& item : *list->items) {
+      if (base::Status st = visit(item); !st.ok()) return st;
+    }
+    return base::Ok();
+  }
+  if (had_items != nullptr) *had_items = checked.items.has_value();
+  std::optional<base::Error> failure;
+  v1::ObjectStoreList skeleton;
+  WalkItemWise(text, skeleton, [&](v1::ObjectStore&& item) {
+    base::Status st = visit(item);
+    if (st.ok()) return true;
+    failure = st.error();
+    return false;
+  });
+  if (failure) return *failure;
+  return base::Ok();
 }
 
 }  // namespace clientset

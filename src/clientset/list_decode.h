@@ -5,6 +5,7 @@
 // time, so that only the reply text, the records and one item's JSON tree
 // are alive at once instead of a tree of the whole reply.
 
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -24,6 +25,17 @@ base::Result<apis::objectstore::v1alpha1::ObjectStoreList> DecodeObjectStoreList
 /// decoding.
 std::optional<apis::objectstore::v1alpha1::ObjectStoreList> DecodeObjectStoreListItemWise(
     std::string_view text);
+
+/// Hands each item of the reply to `visit`, in order, holding one decoded
+/// item at a time. `visit` is reached only once every item is known to
+/// decode, so a reply that fails (with DecodeObjectStoreList's error) has
+/// visited nothing; the first error `visit` returns stops the walk and is
+/// returned unchanged. `had_items` (may be null) tells whether the reply
+/// carried an items array at all.
+base::Status ForEachObjectStoreListItem(
+    std::string_view text,
+    const std::function<base::Status(const apis::objectstore::v1alpha1::ObjectStore&)>& visit,
+    bool* had_items);
 
 }  // namespace clientset
 

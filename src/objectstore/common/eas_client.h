@@ -5,7 +5,9 @@
 // server, and the two request records the commands read from files: the
 // spec file of `instance create` and the patch file of `instance apply`.
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +69,15 @@ class EASClient {
   base::Status DeleteObjectStore(const std::string& name) const;
   /// Items as the server sent them; absent when the reply had no items array.
   base::Result<std::optional<std::vector<v1alpha1::ObjectStore>>> ListObjectStores() const;
+  /// The same request and error texts as ListObjectStores, but each item
+  /// goes to `visit` in the server's order and only one decoded item is
+  /// held at a time, so a very large list costs little more than its reply
+  /// text. Nothing is visited when the reply fails to decode; an error from
+  /// `visit` stops the walk and is returned unwrapped. `had_items` (may be
+  /// null) tells whether the reply carried an items array.
+  base::Status ForEachObjectStore(
+      const std::function<base::Status(const v1alpha1::ObjectStore&)>& visit,
+      bool* had_items) const;
   base::Result<v1alpha1::ObjectStore> GetObjectStore(const std::string& name) const;
 
  private:

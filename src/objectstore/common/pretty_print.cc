@@ -11,4 +11,30 @@ void PrettyPrint(std::ostream& out, const base::Json& value) {
   out << *text << "\n";
 }
 
+base::Status PrettyArrayPrinter::Add(const base::Json& element) {
+  base::Result<std::string> text = base::TryEncodeIndent(element);
+  if (!text.ok()) return text.error();
+  // Inside the array every line of the element is one level deeper; the
+  // encoder escapes line breaks in strings, so each '\n' starts a line.
+  buffer_.assign(count_ == 0 ? "[\n  " : ",\n  ");
+  size_t start = 0;
+  for (size_t nl = text->find('\n'); nl != std::string::npos; nl = text->find('\n', start)) {
+    buffer_.append(*text, start, nl + 1 - start);
+    buffer_.append("  ");
+    start = nl + 1;
+  }
+  buffer_.append(*text, start, std::string::npos);
+  out_->write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+  ++count_;
+  return base::Ok();
+}
+
+void PrettyArrayPrinter::Finish(bool present) {
+  if (count_ > 0) {
+    *out_ << "\n]\n";
+  } else {
+    *out_ << (present ? "[]\n" : "null\n");
+  }
+}
+
 }  // namespace objectstore::common

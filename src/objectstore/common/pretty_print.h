@@ -1,8 +1,11 @@
 #ifndef OBJECTSTORE_OBJECTSTORE_COMMON_PRETTY_PRINT_H_
 #define OBJECTSTORE_OBJECTSTORE_COMMON_PRETTY_PRINT_H_
 
+#include <cstddef>
 #include <ostream>
+#include <string>
 
+#include "base/error.h"
 #include "base/json.h"
 
 namespace objectstore::common {
@@ -12,6 +15,27 @@ namespace objectstore::common {
 /// "error marshaling output: <cause>\n" instead; nothing is returned, so the
 /// calling command still succeeds.
 void PrettyPrint(std::ostream& out, const base::Json& value);
+
+/// PrettyPrint of an array whose elements come one at a time: the same
+/// bytes as PrettyPrint of the whole array, written as each element comes,
+/// so the array is never held. Unlike PrettyPrint it cannot take back what
+/// it wrote, so an element that cannot be encoded is refused with the
+/// encoder's error and nothing written for it; elements decoded from JSON
+/// text never hold a non-finite number, so for them this cannot happen.
+class PrettyArrayPrinter {
+ public:
+  explicit PrettyArrayPrinter(std::ostream& out) : out_(&out) {}
+
+  base::Status Add(const base::Json& element);
+  /// Ends the output: "[]" when no element came, or "null" when `present`
+  /// is false (an absent array; no element may have been added then).
+  void Finish(bool present);
+
+ private:
+  std::ostream* out_;
+  size_t count_ = 0;
+  std::string buffer_;
+};
 
 }  // namespace objectstore::common
 

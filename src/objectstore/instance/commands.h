@@ -34,6 +34,13 @@ std::unique_ptr<cli::Command> NewInstanceCredentialCommand();
 /// The labelled lines of `get` (values in column 20).
 std::string FormatObjectStoreDetails(const apis::objectstore::v1alpha1::ObjectStore& store);
 
+/// The header line of the `list` table, before alignment.
+inline constexpr char kObjectStoreTableHeader[] = "NAME\tREGION\tVPC\tCAPACITY\tCLASS\tSTATUS\n";
+
+/// One row of the `list` table before alignment: the six cells separated by
+/// tabs, ending in a line break.
+std::string FormatObjectStoreTableRow(const apis::objectstore::v1alpha1::ObjectStore& store);
+
 /// The aligned table of `list`, header included; the STATUS column is last
 /// and unpadded.
 std::string FormatObjectStoreTable(

@@ -1,4 +1,6 @@
+#include <optional>
 #include <ostream>
+#include <string>
 #include <utility>
 
 #include "apis/objectstore/v1alpha1/json.h"
@@ -47,13 +49,15 @@ std::string FormatObjectStoreDetails(const v1alpha1::ObjectStore& store) {
   return out;
 }
 
+std::string FormatObjectStoreTableRow(const v1alpha1::ObjectStore& o) {
+  return o.metadata.name + "\t" + o.spec.region_name + "\t" + o.spec.vpc_name + "\t" +
+         o.spec.capacity.String() + "\t" + o.spec.performance_class + "\t" +
+         ObjectStoreReadyStatus(o) + "\n";
+}
+
 std::string FormatObjectStoreTable(const std::vector<v1alpha1::ObjectStore>& items) {
-  std::string text = "NAME\tREGION\tVPC\tCAPACITY\tCLASS\tSTATUS\n";
-  for (const v1alpha1::ObjectStore& o : items) {
-    text += o.metadata.name + "\t" + o.spec.region_name + "\t" + o.spec.vpc_name + "\t" +
-            o.spec.capacity.String() + "\t" + o.spec.performance_class + "\t" +
-            ObjectStoreReadyStatus(o) + "\n";
-  }
+  std::string text = kObjectStoreTableHeader;
+  for (const v1alpha1::ObjectStore& o : items) text += FormatObjectStoreTableRow(o);
   return base::AlignColumns(text);
 }
 
@@ -102,25 +106,45 @@ std::unique_ptr<cli::Command> NewInstanceListCommand() {
     }
     base::Result<common::EASClient> client = common::NewEASClient();
     if (!client.ok()) return client.error().Wrap("failed to create EAS client");
-    base::Result<std::optional<std::vector<v1alpha1::ObjectStore>>> items =
-        client->ListObjectStores();
-    if (!items.ok()) return items.error().Wrap("failed to list objectstores");
+    // Items are taken one at a time, so that a very large list never has
+    // all its records (or their JSON) alive at once.
     if (output == "json") {
-      // A reply without an items array prints as null, an empty one as [].
-      base::Json array;
-      if (*items) {
-        array = base::Json::Array();
-        array.items().reserve((*items)->size());
-        for (const v1alpha1::ObjectStore& o : **items) array.Push(v1alpha1::ToJson(o));
+      bool had_items = false;
+      common::PrettyArrayPrinter printer(out);
+      std::optional<base::Error> unencodable;
+      base::Status st = client->ForEachObjectStore(
+          [&](const v1alpha1::ObjectStore& o) -> base::Status {
+            base::Status added = printer.Add(v1alpha1::ToJson(o));
+            if (!added.ok()) unencodable = added.error();
+            return added;
+          },
+          &had_items);
+      if (unencodable) {
+        // As PrettyPrint reports it; items decoded from reply text never
+        // reach this, as they cannot hold a non-finite number.
+        out << "error marshaling output: " << unencodable->message() << "\n";
+        return base::Ok();
       }
-      common::PrettyPrint(out, array);
+      if (!st.ok()) return st.error().Wrap("failed to list objectstores");
+      printer.Finish(had_items);
       return base::Ok();
     }
-    if (!*items || (*items)->empty()) {
+    // Only the row text is kept per instance; the aligner needs all rows.
+    std::string table = kObjectStoreTableHeader;
+    size_t rows = 0;
+    base::Status st = client->ForEachObjectStore(
+        [&](const v1alpha1::ObjectStore& o) -> base::Status {
+          table += FormatObjectStoreTableRow(o);
+          ++rows;
+          return base::Ok();
+        },
+        nullptr);
+    if (!st.ok()) return st.error().Wrap("failed to list objectstores");
+    if (rows == 0) {
       out << "No objectstore instances found.\n";
       return base::Ok();
     }
-    out << FormatObjectStoreTable(**items);
+    out << base::AlignColumns(table);
     return base::Ok();
   };
   return cmd;
