@@ -81,6 +81,80 @@ TEST(DecodeObjectStoreListText, WellFormedRepliesAreTakenItemWise) {
   }
 }
 
+// Visiting item by item must see exactly the items decoding the whole text
+// gives, in order, or fail with its error having visited nothing.
+TEST(ForEachObjectStoreListItem, AgreesWithWholeTextDecoding) {
+  const std::vector<std::string> texts = {
+      R"({"kind":"ObjectStoreList","items":[{"metadata":{"name":"a"}},{"metadata":{"name":"b"}}]})",
+      R"({})",
+      R"({"items":[]})",
+      R"({"items":null})",
+      R"({"items":[null,{"spec":{"capacity":"1Gi"}}]})",
+      R"({"items":[{"metadata":{"name":"a"}}],"items":[{"metadata":{"name":"b"}}]})",
+      R"({"items":[{"metadata":{"name":"a"}}],"items":null})",
+      R"({"ITEMS":[{"metadata":{"name":"upper"}}]})",
+      "{\"item\xc5\xbf\":[{\"metadata\":{\"name\":\"long-s\"}}]}",
+      R"({"it\u0065ms":[{"metadata":{"name":"escaped key"}}]})",
+      R"(  {"items" : [ { "metadata" : { "name" : "sp\"aced" } } ] , "kind" : "L" }  )",
+      R"({"metadata":{"resourceVersion":"5","continue":"t"},"items":[]})",
+      R"({"items":[{"metadata":{"annotations":{"x":"[{]}"}}}]})",
+      R"({"items":[{"metadata":{"name":"a\\"}},{"metadata":{"name":"\"b\""}}]})",
+      R"({"items":"nope"})",
+      R"({"items":[1]})",
+      R"({"items":[{"spec":{"capacity":"5x"}}]})",
+      R"({"items":[{"metadata":{"name":"ok"}},{"spec":{"capacity":"bad"}}]})",
+      R"({"items":[{"spec":{"regionName":7}},{"spec":{"capacity":"bad"}}]})",
+      R"({"items":[{"metadata":{"name":"a"}}]} trailing)",
+      R"({"items":[{"metadata":{"name":"a"}}])",
+      R"({"items":[{"metadata":{"name":"a"}},]})",
+      R"({"items":[{"metadata":{"name":"a"}} {"metadata":{"name":"b"}}]})",
+      R"({"items":[tru]})",
+      R"({"kind":7,"items":[{"metadata":{"name":"a"}}]})",
+      R"([])",
+      R"(null)",
+      "",
+      R"({"items":[{"metadata":{"name":"bad \x"}}]})",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    base::Result<v1::ObjectStoreList> want = v1::DecodeObjectStoreList(text);
+    std::vector<v1::ObjectStore> visited;
+    bool had_items = false;
+    base::Status st = ForEachObjectStoreListItem(
+        text,
+        [&](const v1::ObjectStore& item) {
+          visited.push_back(item);
+          return base::Ok();
+        },
+        &had_items);
+    ASSERT_EQ(st.ok(), want.ok());
+    if (!want.ok()) {
+      EXPECT_EQ(st.error().message(), want.error().message());
+      EXPECT_TRUE(visited.empty());
+      continue;
+    }
+    EXPECT_EQ(had_items, want->items.has_value());
+    EXPECT_EQ(visited, want->items.value_or(std::vector<v1::ObjectStore>{}));
+  }
+}
+
+TEST(ForEachObjectStoreListItem, VisitorErrorStopsTheWalk) {
+  const std::string text =
+      R"({"items":[{"metadata":{"name":"a"}},{"metadata":{"name":"b"}},{"metadata":{"name":"c"}}]})";
+  std::vector<std::string> names;
+  base::Status st = ForEachObjectStoreListItem(
+      text,
+      [&](const v1::ObjectStore& item) -> base::Status {
+        names.push_back(item.metadata.name);
+        if (item.metadata.name == "b") return base::Error("stop at b");
+        return base::Ok();
+      },
+      nullptr);
+  ASSERT_FALSE(st.ok());
+  EXPECT_EQ(st.error().message(), "stop at b");
+  EXPECT_EQ(names, (std::vector<std::string>{"a", "b"}));
+}
+
 std::string Item(int i) {
   const std::string n = std::to_string(i);
   return R"({"metadata":{"name":"store-)" + n + R"(","uid":"6f1c2a9e-0000-4000-8000-)" +
@@ -116,6 +190,36 @@ TEST(DecodeObjectStoreListText, LargeListDecodesEveryItemInOrder) {
   }
   EXPECT_EQ(got->metadata.resource_version, "99");
   EXPECT_EQ(got->type_meta.kind, "ObjectStoreList");
+}
+
+TEST(ForEachObjectStoreListItem, LargeListVisitsEveryItemInOrder) {
+  constexpr int kItems = 20000;
+  std::string text = R"({"kind":"ObjectStoreList","items":[)";
+  for (int i = 0; i < kItems; ++i) {
+    if (i > 0) text += ",";
+    text += Item(i);
+  }
+  text += "]}";
+  int next = 0;
+  bool had_items = false;
+  base::Status st = ForEachObjectStoreListItem(
+      text,
+      [&](const v1::ObjectStore& item) -> base::Status {
+        if (next == 0 || next == kItems / 2 || next == kItems - 1) {
+          base::Result<v1::ObjectStore> want = v1::DecodeObjectStore(Item(next));
+          EXPECT_TRUE(want.ok());
+          if (want.ok()) {
+            EXPECT_EQ(item, *want);
+          }
+        }
+        EXPECT_EQ(item.metadata.name, "store-" + std::to_string(next));
+        ++next;
+        return base::Ok();
+      },
+      &had_items);
+  ASSERT_TRUE(st.ok()) << st.error().message();
+  EXPECT_TRUE(had_items);
+  EXPECT_EQ(next, kItems);
 }
 
 }  // namespace

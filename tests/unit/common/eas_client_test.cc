@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -235,6 +236,77 @@ TEST_F(EASClientTest, GetAndListDecode) {
     for (const v1alpha1::ObjectStore& o : **list) names.push_back(o.metadata.name);
     EXPECT_EQ(names, *c.names);
   }
+}
+
+TEST_F(EASClientTest, ForEachObjectStoreSendsTheListRequestAndVisitsItsItems) {
+  const std::string bodies[] = {
+      R"({"kind":"ObjectStoreList","metadata":{"continue":"more"},"items":[{"metadata":{"name":"b"}},{"metadata":{"name":"a"},"status":{"services":{"s3":["x"]}}}]})",
+      R"({"kind":"ObjectStoreList","items":[]})",
+      R"({"kind":"ObjectStoreList"})",
+      R"({"kind":"ObjectStoreList","items":[{"metadata":{"name":"größe <&>"}}]})",
+  };
+  for (const std::string& body : bodies) {
+    SCOPED_TRACE(body);
+    eas_.server().Script({MakeReply(200, body)});
+    base::Result<std::optional<std::vector<v1alpha1::ObjectStore>>> want =
+        client_->ListObjectStores();
+    ASSERT_TRUE(want.ok()) << want.error().message();
+    const testsupport::RecordedRequest list_request = eas_.server().requests().back();
+
+    eas_.server().Script({MakeReply(200, body)});
+    std::vector<v1alpha1::ObjectStore> visited;
+    bool had_items = false;
+    base::Status st = client_->ForEachObjectStore(
+        [&](const v1alpha1::ObjectStore& o) {
+          visited.push_back(o);
+          return base::Ok();
+        },
+        &had_items);
+    ASSERT_TRUE(st.ok()) << st.error().message();
+    const std::vector<testsupport::RecordedRequest> requests = eas_.server().requests();
+    ASSERT_GE(requests.size(), 2u);
+    const testsupport::RecordedRequest& r = requests.back();
+    EXPECT_EQ(r.method, list_request.method);
+    EXPECT_EQ(r.path, list_request.path);
+    EXPECT_EQ(r.query, list_request.query);
+    EXPECT_EQ(r.body, list_request.body);
+    EXPECT_EQ(r.Header("Accept"), list_request.Header("Accept"));
+    EXPECT_EQ(r.Header("Authorization"), list_request.Header("Authorization"));
+    EXPECT_EQ(had_items, want->has_value());
+    EXPECT_EQ(visited, want->value_or(std::vector<v1alpha1::ObjectStore>{}));
+  }
+}
+
+TEST_F(EASClientTest, ForEachObjectStoreFailsAsListObjectStores) {
+  const Reply replies[] = {
+      MakeReply(403, "forbidden: org mismatch", "text/plain"),
+      MakeReply(200, R"({"items":[{"metadata":{"name":"a"}},{"spec":{"capacity":"bad"}}]})"),
+      MakeReply(200, R"({"items":[)"),
+  };
+  for (const Reply& reply : replies) {
+    SCOPED_TRACE(reply.body);
+    eas_.server().Script({reply});
+    base::Result<std::optional<std::vector<v1alpha1::ObjectStore>>> want =
+        client_->ListObjectStores();
+    ASSERT_FALSE(want.ok());
+    eas_.server().Script({reply});
+    int visits = 0;
+    base::Status st = client_->ForEachObjectStore(
+        [&](const v1alpha1::ObjectStore&) {
+          ++visits;
+          return base::Ok();
+        },
+        nullptr);
+    ASSERT_FALSE(st.ok());
+    EXPECT_EQ(st.error().message(), want.error().message());
+    EXPECT_EQ(visits, 0);
+  }
+  // The visitor's own error comes back unwrapped.
+  eas_.server().Script({MakeReply(200, R"({"items":[{"metadata":{"name":"a"}}]})")});
+  base::Status st = client_->ForEachObjectStore(
+      [](const v1alpha1::ObjectStore&) -> base::Status { return base::Error("full"); }, nullptr);
+  ASSERT_FALSE(st.ok());
+  EXPECT_EQ(st.error().message(), "full");
 }
 
 TEST_F(EASClientTest, FailuresAreWrapped) {
