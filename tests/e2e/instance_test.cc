@@ -681,7 +681,7 @@ TEST_F(InstanceE2ETest, GetShowsLabelledLinesOrJson) {
       "    \"cert\": " +
       nlohmann::json(emu_->ose_cert_pem()).dump() +
       ",\n"
-      "    \"key\": \"K\",\n"
+      "    \"key\": \"(redacted)\",\n"  // the private key is never shown
       "    \"performanceClass\": \"Standard\"\n"
       "  },\n"
       "  \"status\": {\n"

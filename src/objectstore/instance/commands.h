@@ -7,6 +7,7 @@
 #include <istream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "apis/objectstore/v1alpha1/types.h"
@@ -14,6 +15,8 @@
 #include "cli/command.h"
 
 namespace objectstore::instance {
+
+namespace v1alpha1 = apis::objectstore::v1alpha1;
 
 /// `create -f spec.json`: validates the spec file (PEM files override its
 /// cert and key) and creates the resource, or prints a summary (--dry-run).
@@ -54,6 +57,13 @@ base::Result<std::string> ReadConfirmationWord(std::istream& in);
 /// The whole content of a file; errors name the operation and path
 /// ("open /p: no such file or directory").
 base::Result<std::string> ReadWholeFile(const std::string& path);
+
+/// The text shown in place of an instance's TLS private key in JSON output.
+inline constexpr std::string_view kRedactedKey = "(redacted)";
+
+/// The instance as the JSON output shows it: the private key, which only the
+/// owner's own files should hold, replaced by kRedactedKey when set.
+v1alpha1::ObjectStore ForDisplay(const v1alpha1::ObjectStore& store);
 
 }  // namespace objectstore::instance
 

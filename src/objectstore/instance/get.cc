@@ -79,7 +79,7 @@ std::unique_ptr<cli::Command> NewInstanceGetCommand() {
     base::Result<v1alpha1::ObjectStore> store = client->GetObjectStore(name);
     if (!store.ok()) return store.error().Wrap("failed to get objectstore " + base::Quote(name));
     if (output == "json") {
-      common::PrettyPrint(out, v1alpha1::ToJson(*store));
+      common::PrettyPrint(out, v1alpha1::ToJson(ForDisplay(*store)));
       return base::Ok();
     }
     out << FormatObjectStoreDetails(*store);
@@ -114,7 +114,7 @@ std::unique_ptr<cli::Command> NewInstanceListCommand() {
       std::optional<base::Error> unencodable;
       base::Status st = client->ForEachObjectStore(
           [&](const v1alpha1::ObjectStore& o) -> base::Status {
-            base::Status added = printer.Add(v1alpha1::ToJson(o));
+            base::Status added = printer.Add(v1alpha1::ToJson(ForDisplay(o)));
             if (!added.ok()) unencodable = added.error();
             return added;
           },

@@ -1,5 +1,7 @@
 #include "objectstore/instance/status.h"
 
+#include "objectstore/instance/commands.h"
+
 namespace objectstore::instance {
 
 namespace v1alpha1 = apis::objectstore::v1alpha1;
@@ -14,6 +16,12 @@ std::string ObjectStoreReadyStatus(const v1alpha1::ObjectStore& store) {
     return "NotReady";
   }
   return "Unknown";
+}
+
+v1alpha1::ObjectStore ForDisplay(const v1alpha1::ObjectStore& store) {
+  v1alpha1::ObjectStore shown = store;
+  if (!shown.spec.key.empty()) shown.spec.key = std::string(kRedactedKey);
+  return shown;
 }
 
 }  // namespace objectstore::instance

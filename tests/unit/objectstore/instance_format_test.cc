@@ -149,3 +149,21 @@ TEST(FormatObjectStoreTableTest, Table) {
 }
 
 }  // namespace
+
+// JSON output never carries the instance's private key; the certificate and
+// every other field are shown as fetched.
+TEST(ForDisplayTest, RedactsOnlyASetPrivateKey) {
+  v1alpha1::ObjectStore with_key;
+  with_key.metadata.name = "s";
+  with_key.spec.cert = "-----BEGIN CERTIFICATE-----\nA\n-----END CERTIFICATE-----\n";
+  with_key.spec.key = "-----BEGIN PRIVATE KEY-----\nSECRET\n-----END PRIVATE KEY-----\n";
+  v1alpha1::ObjectStore shown = objectstore::instance::ForDisplay(with_key);
+  EXPECT_EQ(shown.spec.key, "(redacted)");
+  EXPECT_EQ(shown.spec.cert, with_key.spec.cert);
+  EXPECT_EQ(shown.metadata.name, "s");
+  EXPECT_EQ(with_key.spec.key.find("SECRET") != std::string::npos, true);  // source untouched
+
+  v1alpha1::ObjectStore without_key;
+  without_key.metadata.name = "t";
+  EXPECT_EQ(objectstore::instance::ForDisplay(without_key).spec.key, "");
+}
