@@ -1,5 +1,6 @@
 #include <ostream>
 
+#include "base/file.h"
 #include "base/gofmt.h"
 #include "objectstore/common/eas_client.h"
 #include "objectstore/instance/commands.h"
@@ -38,7 +39,7 @@ std::unique_ptr<cli::Command> NewInstanceApplyCommand() {
 
     common::UpdateObjectStoreRequest request;
     if (!file.empty()) {
-      base::Result<std::string> text = ReadWholeFile(file);
+      base::Result<std::string> text = base::ReadFile(file);
       if (!text.ok()) return text.error().Wrap("failed to read patch file " + base::Quote(file));
       base::Result<common::UpdateObjectStoreRequest> decoded =
           common::DecodeUpdateObjectStoreRequest(*text);
@@ -46,13 +47,13 @@ std::unique_ptr<cli::Command> NewInstanceApplyCommand() {
       request = std::move(decoded).value();
     }
     if (!cert_file.empty()) {
-      base::Result<std::string> cert = ReadWholeFile(cert_file);
+      base::Result<std::string> cert = base::ReadFile(cert_file);
       if (!cert.ok())
         return cert.error().Wrap("failed to read cert file " + base::Quote(cert_file));
       request.cert = std::move(cert).value();
     }
     if (!key_file.empty()) {
-      base::Result<std::string> key = ReadWholeFile(key_file);
+      base::Result<std::string> key = base::ReadFile(key_file);
       if (!key.ok()) return key.error().Wrap("failed to read key file " + base::Quote(key_file));
       request.key = std::move(key).value();
     }

@@ -54,9 +54,6 @@ std::string FormatObjectStoreTable(
 /// is an error whose text says which.
 base::Result<std::string> ReadConfirmationWord(std::istream& in);
 
-/// The whole content of a file; errors name the operation and path
-/// ("open /p: no such file or directory").
-base::Result<std::string> ReadWholeFile(const std::string& path);
 
 /// The text shown in place of an instance's TLS private key in JSON output.
 inline constexpr std::string_view kRedactedKey = "(redacted)";

@@ -1,5 +1,6 @@
 #include <ostream>
 
+#include "base/file.h"
 #include "base/gofmt.h"
 #include "objectstore/common/eas_client.h"
 #include "objectstore/instance/commands.h"
@@ -37,20 +38,20 @@ std::unique_ptr<cli::Command> NewInstanceCreateCommand() {
     const std::string key_file = StringFlag(c, "key-file");
     const bool dry_run = BoolFlag(c, "dry-run");
 
-    base::Result<std::string> text = ReadWholeFile(file);
+    base::Result<std::string> text = base::ReadFile(file);
     if (!text.ok()) return text.error().Wrap("failed to read spec file " + base::Quote(file));
     base::Result<common::CreateObjectStoreRequest> decoded =
         common::DecodeCreateObjectStoreRequest(*text);
     if (!decoded.ok()) return decoded.error().Wrap("failed to parse spec file");
     common::CreateObjectStoreRequest request = std::move(decoded).value();
     if (!cert_file.empty()) {
-      base::Result<std::string> cert = ReadWholeFile(cert_file);
+      base::Result<std::string> cert = base::ReadFile(cert_file);
       if (!cert.ok())
         return cert.error().Wrap("failed to read cert file " + base::Quote(cert_file));
       request.spec.cert = std::move(cert).value();
     }
     if (!key_file.empty()) {
-      base::Result<std::string> key = ReadWholeFile(key_file);
+      base::Result<std::string> key = base::ReadFile(key_file);
       if (!key.ok()) return key.error().Wrap("failed to read key file " + base::Quote(key_file));
       request.spec.key = std::move(key).value();
     }
