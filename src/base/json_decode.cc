@@ -292,6 +292,17 @@ ObjectDecoder::Handler RecordField(ObjectDecoder decoder) {
   };
 }
 
+ObjectDecoder::Handler OptionalJsonField(std::optional<Json>* out) {
+  return [out](const Json& value, DecodeContext&) -> Status {
+    if (value.is_null()) {
+      out->reset();
+    } else {
+      *out = value;
+    }
+    return Ok();
+  };
+}
+
 ObjectDecoder::Handler JsonField(Json* out) {
   return [out](const Json& value, DecodeContext&) -> Status {
     *out = value;

@@ -134,6 +134,8 @@ ObjectDecoder::Handler RecordField(ObjectDecoder decoder);
 
 /// The value kept as it is, null included.
 ObjectDecoder::Handler JsonField(Json* out);
+/// Any JSON value kept as it came; null makes it absent.
+ObjectDecoder::Handler OptionalJsonField(std::optional<Json>* out);
 
 /// A list of records, each decoded through bind(item). The list is
 /// replaced as a whole; null empties it; a null item is a default record.

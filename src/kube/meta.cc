@@ -346,17 +346,6 @@ base::ObjectDecoder OwnerReferenceDecoder(OwnerReference& ref) {
   return d;
 }
 
-// fieldsV1 is kept as it came; null makes it absent.
-base::ObjectDecoder::Handler OptionalJsonField(std::optional<base::Json>* out) {
-  return [out](const base::Json& value, base::DecodeContext&) -> base::Status {
-    if (value.is_null()) {
-      out->reset();
-    } else {
-      *out = value;
-    }
-    return base::Ok();
-  };
-}
 
 base::ObjectDecoder ManagedFieldsEntryDecoder(ManagedFieldsEntry& e) {
   base::ObjectDecoder d("ManagedFieldsEntry");
@@ -365,7 +354,7 @@ base::ObjectDecoder ManagedFieldsEntryDecoder(ManagedFieldsEntry& e) {
       .Field("apiVersion", base::StringField(&e.api_version))
       .Field("time", OptionalTimeField(&e.time))
       .Field("fieldsType", base::StringField(&e.fields_type))
-      .Field("fieldsV1", OptionalJsonField(&e.fields_v1))
+      .Field("fieldsV1", base::OptionalJsonField(&e.fields_v1))
       .Field("subresource", base::StringField(&e.subresource));
   return d;
 }

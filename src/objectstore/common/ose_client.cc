@@ -50,16 +50,6 @@ std::string CertificatesOf(std::string_view pem) {
   return out;
 }
 
-base::ObjectDecoder::Handler OptionalJsonField(std::optional<base::Json>* out) {
-  return [out](const base::Json& value, base::DecodeContext&) -> base::Status {
-    if (value.is_null()) {
-      out->reset();
-    } else {
-      *out = value;
-    }
-    return base::Ok();
-  };
-}
 
 base::ObjectDecoder::Handler OptionalStringField(std::optional<std::string>* out) {
   return [out](const base::Json& value, base::DecodeContext& ctx) -> base::Status {
@@ -97,7 +87,7 @@ base::ObjectDecoder S3CredentialDecoder(S3Credential& c) {
       .Field("secretKey", base::StringField(&c.secret_key))
       .Field("name", base::StringField(&c.name))
       .Field("active", base::OptionalBoolField(&c.active))
-      .Field("creation_date", OptionalJsonField(&c.creation_date))
+      .Field("creation_date", base::OptionalJsonField(&c.creation_date))
       .Field("storageProjectId", base::StringField(&c.tenant_id))
       .Field("tenant_name", base::StringField(&c.tenant_name))
       .Field("storageUserId", base::StringField(&c.user_id))
