@@ -4,9 +4,7 @@
 // The clientset's handle on the REST facility of kube/: one configured
 // client bound to an API path and a group version, used by the typed
 // operations, by discovery and by callers that send requests of their own
-// (the compatibility gate). It forwards to kube::RestClient, whose header
-// cannot share a translation unit with kube/meta.h (both define
-// kube::GroupVersion), so this interface names no kube metadata type.
+// (the compatibility gate). It forwards to kube::RestClient.
 
 #include <chrono>
 #include <functional>
