@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -48,6 +49,28 @@ class Result {
   const T& operator*() const& { return value(); }
   const Error& error() const { return std::get<1>(v_); }
 
+  /// This result with its error wrapped as "<context>: <message>"; a value
+  /// passes through unchanged.
+  Result Wrap(std::string_view context) && {
+    if (!ok()) return error().Wrap(context);
+    return std::move(*this);
+  }
+
+  /// f(value) as a Result<U> when this holds a value; the error otherwise.
+  template <typename F>
+  auto Transform(F&& f) && -> Result<std::invoke_result_t<F, T&&>> {
+    if (!ok()) return error();
+    return std::forward<F>(f)(std::move(*this).value());
+  }
+
+  /// f(value), itself returning a Result, when this holds a value; the error
+  /// otherwise.
+  template <typename F>
+  auto Then(F&& f) && -> std::invoke_result_t<F, T&&> {
+    if (!ok()) return error();
+    return std::forward<F>(f)(std::move(*this).value());
+  }
+
  private:
   std::variant<T, Error> v_;
 };
@@ -61,6 +84,12 @@ class Result<void> {
   bool ok() const { return ok_; }
   explicit operator bool() const { return ok_; }
   const Error& error() const { return err_; }
+
+  /// This status with its error wrapped as "<context>: <message>".
+  Result Wrap(std::string_view context) && {
+    if (!ok_) return err_.Wrap(context);
+    return {};
+  }
 
  private:
   Error err_{""};

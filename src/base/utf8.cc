@@ -7,7 +7,8 @@ namespace base {
 namespace {
 
 // Printable code points (general categories L, M, N, P, S, plus U+0020) as
-// inclusive ranges, generated from the Unicode Character Database.
+// inclusive ranges, from Unicode 14.0.0; written by
+// tools/unicode/gen_printable.py (rerun it to move to a newer version).
 struct RuneRange {
   char32_t lo;
   char32_t hi;
