@@ -114,6 +114,7 @@ std::unique_ptr<Command> Command::CloneShallow() const {
   copy->run = run;
   copy->persistent_pre_run = persistent_pre_run;
   copy->args = args;
+  copy->complete_args = complete_args;
   copy->usage_func = usage_func;
   copy->help_func = help_func;
   copy->in_ = in_;

@@ -48,16 +48,6 @@ ArgsValidator NoArgs();
 /// Accepts anything (and so keeps the root from rejecting unknown words).
 ArgsValidator ArbitraryArgs();
 
-/// Completion directive bits, the last line of a completion answer (":N").
-enum CompletionDirective : int {
-  kCompDirectiveError = 1,
-  kCompDirectiveNoSpace = 2,
-  kCompDirectiveNoFileComp = 4,
-  kCompDirectiveFilterFileExt = 8,
-  kCompDirectiveFilterDirs = 16,
-  kCompDirectiveKeepOrder = 32,
-};
-
 /// A node of the command tree. Plain attributes are public fields; the tree
 /// (parent, children, help-command reference) and the flag sets are managed
 /// through methods. A parent owns its children.
@@ -99,6 +89,9 @@ class Command {
   /// Null: no check, except that the root with children rejects unknown
   /// words.
   ArgsValidator args;
+  /// Candidates for the command's next positional word in shell
+  /// completion; null: none of its own (the shell offers files).
+  CompletionFunc complete_args;
   /// Null: the nearest ancestor's, else the built-in usage text.
   TextFunc usage_func;
   /// Null: the nearest ancestor's, else the built-in help (description and

@@ -1,5 +1,6 @@
 #include "cli/completion.h"
 
+#include <algorithm>
 #include <string>
 
 #include "cli/command.h"
@@ -88,6 +89,15 @@ __@FN@_complete() {
         line=${line%%$'\t'*}
         [[ $line == "$cur"* ]] && COMPREPLY+=("$line")
     done <<< "$out"
+    # Bash replaces only the text after the last word-break character, so
+    # "--name=" (and any "x:") is taken off the candidates again.
+    local brk=""
+    [[ $COMP_WORDBREAKS == *=* ]] && brk+="="
+    [[ $COMP_WORDBREAKS == *:* ]] && brk+=":"
+    if [[ -n $brk && $cur == *[$brk]* ]]; then
+        local lead=${cur%"${cur##*[$brk]}"}
+        COMPREPLY=("${COMPREPLY[@]#"$lead"}")
+    fi
     if (( ${#COMPREPLY[@]} == 0 && (directive & 4) )); then
         compopt +o default 2>/dev/null
     fi
@@ -244,24 +254,89 @@ RunFunc ScriptPrinter(Shell shell) {
   };
 }
 
+// How to load each script, in the program's own name; the user copies these
+// lines, so they must work as written.
+std::string LoadingHelp(Shell shell, const std::string& p) {
+  switch (shell) {
+    case Shell::kBash:
+      return "The script needs the bash-completion package; install it with the system's\n"
+             "package manager if it is missing.\n"
+             "\n"
+             "To load completions in the current shell session:\n"
+             "\n"
+             "\tsource <(" + p + " completion bash)\n"
+             "\n"
+             "To load completions for every new session, run once:\n"
+             "\n"
+             "\tmkdir -p ~/.local/share/bash-completion/completions\n"
+             "\t" + p + " completion bash > ~/.local/share/bash-completion/completions/" + p + "\n"
+             "\n"
+             "Installed from its package, " + p + " already has its script in\n"
+             "/usr/share/bash-completion/completions. Start a new shell for a new script to\n"
+             "take effect.\n";
+    case Shell::kZsh:
+      return "If shell completion is not enabled in your environment yet, enable it once:\n"
+             "\n"
+             "\techo \"autoload -U compinit; compinit\" >> ~/.zshrc\n"
+             "\n"
+             "To load completions in the current shell session:\n"
+             "\n"
+             "\tsource <(" + p + " completion zsh)\n"
+             "\n"
+             "To load completions for every new session, run once:\n"
+             "\n"
+             "\tmkdir -p ~/.zsh/completions\n"
+             "\t" + p + " completion zsh > ~/.zsh/completions/_" + p + "\n"
+             "\techo 'fpath=(~/.zsh/completions $fpath)' >> ~/.zshrc\n"
+             "\n"
+             "and keep that fpath line before the compinit line. Installed from its package,\n"
+             + p + " already has its script in /usr/share/zsh/vendor-completions. Start a new\n"
+             "shell for a new script to take effect.\n";
+    case Shell::kFish:
+      return "To load completions in the current shell session:\n"
+             "\n"
+             "\t" + p + " completion fish | source\n"
+             "\n"
+             "To load completions for every new session, run once:\n"
+             "\n"
+             "\tmkdir -p ~/.config/fish/completions\n"
+             "\t" + p + " completion fish > ~/.config/fish/completions/" + p + ".fish\n"
+             "\n"
+             "Installed from its package, " + p + " already has its script in\n"
+             "/usr/share/fish/vendor_completions.d. Start a new shell for a new script to\n"
+             "take effect.\n";
+    case Shell::kPowerShell:
+      return "To load completions in the current shell session:\n"
+             "\n"
+             "\t" + p + " completion powershell | Out-String | Invoke-Expression\n"
+             "\n"
+             "To load completions for every new session, add the output of the command\n"
+             "above to your PowerShell profile.\n";
+  }
+  return "";
+}
+
 std::unique_ptr<Command> NewShellCommand(std::string_view name, Shell shell,
                                          std::string_view program) {
   auto cmd = std::make_unique<Command>(std::string(name));
   cmd->short_desc = "Generate the autocompletion script for " + std::string(name);
   cmd->long_desc = "Generate the autocompletion script for " + std::string(program) +
-                   " in the " + std::string(name) +
-                   " shell.\n\nLoad it in the current shell session or install it where " +
-                   std::string(name) + " looks for completion scripts.\n";
+                   " in the " + std::string(name) + " shell.\n\n" +
+                   LoadingHelp(shell, std::string(program));
+  // Bash lists values only; the other shells show a description beside each.
+  if (shell != Shell::kBash) {
+    cmd->long_desc += "\nWith --no-descriptions the candidates come without their descriptions.\n";
+  }
   cmd->args = NoArgs();
   cmd->Flags().Bool("no-descriptions", kNoShorthand, false, "disable completion descriptions");
   cmd->run = ScriptPrinter(shell);
   return cmd;
 }
 
-// Whether `word` is a flag of `flags` that takes the following word as its
-// value ("--name" or "-n" without "=").
-bool TakesNextWord(FlagSet& flags, const std::string& word) {
-  if (word.size() < 2 || word[0] != '-' || word.find('=') != std::string::npos) return false;
+// The flag whose value `word` asks for as the following word ("--name" or
+// "-n", also after boolean letters: "-bn"), or null.
+Flag* FlagTakingNextWord(FlagSet& flags, const std::string& word) {
+  if (word.size() < 2 || word[0] != '-' || word.find('=') != std::string::npos) return nullptr;
   Flag* f = nullptr;
   if (word[1] == '-') {
     f = word.size() > 2 ? flags.Lookup(std::string_view(word).substr(2)) : nullptr;
@@ -269,10 +344,43 @@ bool TakesNextWord(FlagSet& flags, const std::string& word) {
     f = flags.ShorthandLookup(word.back());
     for (size_t i = 1; f != nullptr && i + 1 < word.size(); ++i) {
       Flag* g = flags.ShorthandLookup(word[i]);
-      if (g == nullptr || g->no_opt_default.empty()) return false;
+      if (g == nullptr || g->no_opt_default.empty()) return nullptr;
     }
   }
-  return f != nullptr && f->no_opt_default.empty();
+  return f != nullptr && f->no_opt_default.empty() ? f : nullptr;
+}
+
+// The flag named in "--name=..." or "-n=...", or null.
+Flag* FlagOfAssignment(FlagSet& flags, std::string_view word) {
+  size_t eq = word.find('=');
+  if (eq == std::string_view::npos || word.size() < 2 || word[0] != '-') return nullptr;
+  if (word[1] == '-') return flags.Lookup(word.substr(2, eq - 2));
+  return eq == 2 ? flags.ShorthandLookup(word[1]) : nullptr;
+}
+
+// The command's positional words in `rest`: those before "--" that are
+// neither flags nor flag values, then every word after "--".
+std::vector<std::string> PositionalWords(Command& cmd, const std::vector<std::string>& rest) {
+  std::vector<std::string> out;
+  for (size_t i : cmd.PositionalIndices(rest)) out.push_back(rest[i]);
+  auto dash = std::find(rest.begin(), rest.end(), "--");
+  if (dash != rest.end()) out.insert(out.end(), dash + 1, rest.end());
+  return out;
+}
+
+// The answer from a hook: its candidates that start with `to_complete`, each
+// with `prefix` in front (the "--name=" of an assignment).
+std::string HookAnswer(const CompletionFunc& hook, Command& cmd,
+                       const std::vector<std::string>& args, std::string_view to_complete,
+                       std::string_view prefix) {
+  Completions found = hook(cmd, args, to_complete);
+  std::string out;
+  for (const std::string& c : found.candidates) {
+    std::string_view value = std::string_view(c).substr(0, c.find('\t'));
+    if (value.empty() || value.find('\n') != std::string_view::npos) continue;
+    if (value.starts_with(to_complete)) out += std::string(prefix) + c + "\n";
+  }
+  return out + ":" + std::to_string(found.directive) + "\n";
 }
 
 }  // namespace
@@ -342,13 +450,22 @@ std::string CompletionAnswer(Command& root, const std::vector<std::string>& word
   cmd.InitDefaultHelpFlag();
   FlagSet& flags = cmd.Flags();
   const std::vector<std::string>& rest = found->args;
+  const std::string no_files = ":" + std::to_string(kCompDirectiveNoFileComp) + "\n";
 
-  bool after_dash = false;
-  for (const std::string& w : rest) after_dash = after_dash || w == "--";
-  // A flag's value, or a word after "--": nothing to offer but files.
-  if (!after_dash && !rest.empty() && TakesNextWord(flags, rest.back())) return ":0\n";
+  bool after_dash = std::find(rest.begin(), rest.end(), "--") != rest.end();
+  // A flag's value, as the next word or after "=".
+  if (!after_dash && !rest.empty()) {
+    if (Flag* f = FlagTakingNextWord(flags, rest.back())) {
+      if (!f->complete) return no_files;
+      return HookAnswer(f->complete, cmd, PositionalWords(cmd, rest), current, "");
+    }
+  }
   if (!after_dash && current.starts_with("-") && current.find('=') != std::string::npos) {
-    return ":0\n";
+    Flag* f = FlagOfAssignment(flags, current);
+    if (f == nullptr || !f->complete) return no_files;
+    size_t eq = current.find('=');
+    return HookAnswer(f->complete, cmd, PositionalWords(cmd, rest), current.substr(eq + 1),
+                      current.substr(0, eq + 1));
   }
 
   std::string out;
@@ -364,20 +481,40 @@ std::string CompletionAnswer(Command& root, const std::vector<std::string>& word
         if (short_name.starts_with(current)) out += short_name + "\t" + description + "\n";
       }
     }
-    directive = kCompDirectiveNoFileComp;
-  } else {
-    // Subcommands only stand before any argument of the command.
-    if (!after_dash && cmd.PositionalIndices(rest).empty()) {
-      for (Command* child : cmd.ChildrenSorted()) {
-        if (!child->IsAvailableCommand() && child != cmd.HelpCommand()) continue;
-        directive = kCompDirectiveNoFileComp;
-        if (child->Name().starts_with(current)) {
-          out += child->Name() + "\t" + FirstLine(child->short_desc) + "\n";
-        }
+    return out + no_files;
+  }
+  // Subcommands only stand before any argument of the command.
+  if (!after_dash && cmd.HasSubCommands() && cmd.PositionalIndices(rest).empty()) {
+    for (Command* child : cmd.ChildrenSorted()) {
+      if (!child->IsAvailableCommand() && child != cmd.HelpCommand()) continue;
+      directive = kCompDirectiveNoFileComp;
+      if (child->Name().starts_with(current)) {
+        out += child->Name() + "\t" + FirstLine(child->short_desc) + "\n";
       }
     }
+    if (directive != 0) return out + ":" + std::to_string(directive) + "\n";
   }
-  return out + ":" + std::to_string(directive) + "\n";
+  if (cmd.complete_args) {
+    return HookAnswer(cmd.complete_args, cmd, PositionalWords(cmd, rest), current, "");
+  }
+  return ":0\n";
+}
+
+CompletionFunc FixedCompletions(std::vector<std::string> values) {
+  return [values = std::move(values)](Command&, const std::vector<std::string>&,
+                                      std::string_view) { return Completions{values}; };
+}
+
+CompletionFunc FileCompletions() {
+  return [](Command&, const std::vector<std::string>&, std::string_view) {
+    return Completions{{}, 0};
+  };
+}
+
+CompletionFunc DirectoryCompletions() {
+  return [](Command&, const std::vector<std::string>&, std::string_view) {
+    return Completions{{}, kCompDirectiveFilterDirs};
+  };
 }
 
 }  // namespace cli

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/flags.h"
+
 namespace cli {
 
 class Command;
@@ -31,7 +33,18 @@ std::string CompletionScript(Shell shell, std::string_view program, bool descrip
 
 /// The answer for `words` typed after the program name; the last word is
 /// the one being completed (empty when the cursor stands after a blank).
+/// Flag names for a word starting with "-"; a flag's value from its hook
+/// (none and no files without one); subcommands; else the command's
+/// argument hook, or files.
 std::string CompletionAnswer(Command& root, const std::vector<std::string>& words);
+
+// Ready-made hooks.
+/// Offers `values` ("VALUE" or "VALUE\tDESCRIPTION"), and no files.
+CompletionFunc FixedCompletions(std::vector<std::string> values);
+/// Leaves the word to the shell's file-name completion.
+CompletionFunc FileCompletions();
+/// Offers directories only.
+CompletionFunc DirectoryCompletions();
 
 }  // namespace cli
 

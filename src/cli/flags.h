@@ -20,6 +20,32 @@
 
 namespace cli {
 
+class Command;
+
+/// Completion directive bits, the last line of a completion answer (":N").
+enum CompletionDirective : int {
+  kCompDirectiveError = 1,
+  kCompDirectiveNoSpace = 2,
+  kCompDirectiveNoFileComp = 4,
+  kCompDirectiveFilterFileExt = 8,
+  kCompDirectiveFilterDirs = 16,
+  kCompDirectiveKeepOrder = 32,
+};
+
+/// What a completion hook offers for the word being completed: candidates
+/// ("VALUE" or "VALUE\tDESCRIPTION") and the directive bits of the answer
+/// (CompletionDirective). The default offers nothing and no files.
+struct Completions {
+  std::vector<std::string> candidates;
+  int directive = kCompDirectiveNoFileComp;
+};
+
+/// Offers values for a command's next argument or a flag's value. `args` are
+/// the command's positional words before the one being completed; the
+/// request keeps only the candidates that start with `to_complete`.
+using CompletionFunc = std::function<Completions(Command& cmd, const std::vector<std::string>& args,
+                                                 std::string_view to_complete)>;
+
 /// Passed as the shorthand of a flag that has no one-letter form.
 inline constexpr char kNoShorthand = '\0';
 
@@ -70,6 +96,9 @@ class Flag {
   /// Non-empty: the flag is deprecated and the listing says so with this text.
   std::string deprecated;
   std::map<std::string, std::vector<std::string>> annotations;
+  /// Candidates for the flag's value in shell completion; null: none and
+  /// no files.
+  CompletionFunc complete;
   /// Set by Set(): whether the command line (or a caller) gave a value.
   bool changed = false;
 

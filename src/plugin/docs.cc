@@ -13,6 +13,7 @@
 #include "base/file.h"
 #include "base/gofmt.h"
 #include "cli/command.h"
+#include "cli/completion.h"
 #include "plugin/descriptor.h"
 #include "plugin/doctree.h"
 
@@ -153,8 +154,9 @@ std::unique_ptr<cli::Command> NewGenDocsCommand(PluginDescriptor* descriptor) {
   auto cmd = std::make_unique<cli::Command>("generate-docs");
   cmd->short_desc = "Generate Markdown documentation for all subcommands";
   cmd->hidden = true;
-  cmd->Flags().StringVar(&DocsDir(), "docs-dir", 'd', kDefaultDocsDir,
-                         "destination for docs output");
+  cmd->Flags()
+      .StringVar(&DocsDir(), "docs-dir", 'd', kDefaultDocsDir, "destination for docs output")
+      .complete = cli::DirectoryCompletions();
   cmd->run = [descriptor](cli::Command& self, const std::vector<std::string>&) {
     return RunGenDocs(self, descriptor);
   };

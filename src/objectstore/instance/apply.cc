@@ -2,14 +2,17 @@
 
 #include "base/file.h"
 #include "base/gofmt.h"
+#include "cli/completion.h"
 #include "objectstore/common/eas_client.h"
 #include "objectstore/instance/commands.h"
+#include "objectstore/instance/completion.h"
 #include "objectstore/instance/flag_values.h"
 
 namespace objectstore::instance {
 
 std::unique_ptr<cli::Command> NewInstanceApplyCommand() {
   auto cmd = std::make_unique<cli::Command>("apply [instance name]");
+  cmd->complete_args = CompleteInstanceName;
   cmd->short_desc = "Apply changes to an ObjectStore instance";
   cmd->long_desc =
       "Apply declarative changes to an existing ObjectStore instance.\n"
@@ -24,11 +27,14 @@ std::unique_ptr<cli::Command> NewInstanceApplyCommand() {
   cmd->args = cli::ExactArgs(1);
   cli::FlagSet& flags = cmd->Flags();
   // Not marked required: the two PEM files alone are a complete change.
-  flags.String("file", 'f', "", "Path to JSON patch file (required)");
+  flags.String("file", 'f', "", "Path to JSON patch file (required)").complete =
+      cli::FileCompletions();
   flags.String("cert-file", cli::kNoShorthand, "",
-               "Path to PEM certificate file (overrides cert in patch)");
+               "Path to PEM certificate file (overrides cert in patch)")
+      .complete = cli::FileCompletions();
   flags.String("key-file", cli::kNoShorthand, "",
-               "Path to PEM private key file (overrides key in patch)");
+               "Path to PEM private key file (overrides key in patch)")
+      .complete = cli::FileCompletions();
   flags.Bool("dry-run", cli::kNoShorthand, false, "Print the request without executing");
 
   cmd->run = [](cli::Command& c, const std::vector<std::string>& args) -> base::Status {

@@ -2,6 +2,7 @@
 
 #include "base/file.h"
 #include "base/gofmt.h"
+#include "cli/completion.h"
 #include "objectstore/common/eas_client.h"
 #include "objectstore/instance/commands.h"
 #include "objectstore/instance/flag_values.h"
@@ -23,11 +24,14 @@ std::unique_ptr<cli::Command> NewInstanceCreateCommand() {
       "  orn objectstore instance create -f spec.json --cert-file tls.crt --key-file tls.key\n"
       "  orn objectstore instance create -f spec.json --dry-run";
   cli::FlagSet& flags = cmd->Flags();
-  flags.String("file", 'f', "", "Path to JSON spec file (required)");
+  flags.String("file", 'f', "", "Path to JSON spec file (required)").complete =
+      cli::FileCompletions();
   flags.String("cert-file", cli::kNoShorthand, "",
-               "Path to PEM certificate file (overrides cert in spec)");
+               "Path to PEM certificate file (overrides cert in spec)")
+      .complete = cli::FileCompletions();
   flags.String("key-file", cli::kNoShorthand, "",
-               "Path to PEM private key file (overrides key in spec)");
+               "Path to PEM private key file (overrides key in spec)")
+      .complete = cli::FileCompletions();
   flags.Bool("dry-run", cli::kNoShorthand, false, "Print the request without executing");
   // The flag was defined just above, so marking it cannot fail.
   (void)cmd->MarkFlagRequired("file");

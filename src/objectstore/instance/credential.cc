@@ -5,6 +5,7 @@
 #include "objectstore/common/ose_client.h"
 #include "objectstore/common/pretty_print.h"
 #include "objectstore/instance/commands.h"
+#include "objectstore/instance/completion.h"
 #include "objectstore/instance/flag_values.h"
 #include "objectstore/instance/status.h"
 
@@ -39,6 +40,7 @@ base::Result<std::string> discoverTenantID(const common::OSEClient& client,
 
 std::unique_ptr<cli::Command> NewInstanceCredentialCommand() {
   auto cmd = std::make_unique<cli::Command>("credential [instance name]");
+  cmd->complete_args = CompleteInstanceName;
   cmd->short_desc = "List S3 credentials for an ObjectStore instance";
   cmd->long_desc =
       "List S3 credentials for an ObjectStore instance via the OSE adapter.\n"

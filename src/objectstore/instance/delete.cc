@@ -4,6 +4,7 @@
 #include "base/gofmt.h"
 #include "objectstore/common/eas_client.h"
 #include "objectstore/instance/commands.h"
+#include "objectstore/instance/completion.h"
 #include "objectstore/instance/flag_values.h"
 
 namespace objectstore::instance {
@@ -32,6 +33,7 @@ base::Result<std::string> ReadConfirmationWord(std::istream& in) {
 
 std::unique_ptr<cli::Command> NewInstanceDeleteCommand() {
   auto cmd = std::make_unique<cli::Command>("delete [instance name]");
+  cmd->complete_args = CompleteInstanceName;
   cmd->short_desc = "Delete an ObjectStore instance";
   cmd->long_desc =
       "Delete an ObjectStore instance by name.\n"

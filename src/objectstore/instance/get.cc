@@ -7,8 +7,10 @@
 #include "base/gofmt.h"
 #include "base/tabwriter.h"
 #include "objectstore/common/eas_client.h"
+#include "objectstore/common/output_format.h"
 #include "objectstore/common/pretty_print.h"
 #include "objectstore/instance/commands.h"
+#include "objectstore/instance/completion.h"
 #include "objectstore/instance/flag_values.h"
 #include "objectstore/instance/status.h"
 
@@ -19,7 +21,8 @@ namespace v1alpha1 = apis::objectstore::v1alpha1;
 namespace {
 
 void AddOutputFlags(cli::Command& cmd) {
-  cmd.Flags().String("output", 'o', "table", "Output format: table or json");
+  cmd.Flags().String("output", 'o', "table", "Output format: table or json").complete =
+      common::OutputFormatCompletions();
   cmd.Flags().Bool("dry-run", cli::kNoShorthand, false, "Print the request without executing");
 }
 
@@ -63,6 +66,7 @@ std::string FormatObjectStoreTable(const std::vector<v1alpha1::ObjectStore>& ite
 
 std::unique_ptr<cli::Command> NewInstanceGetCommand() {
   auto cmd = std::make_unique<cli::Command>("get [instance name]");
+  cmd->complete_args = CompleteInstanceName;
   cmd->short_desc = "Get an ObjectStore Instance";
   AddOutputFlags(*cmd);
   cmd->run = [](cli::Command& c, const std::vector<std::string>& args) -> base::Status {

@@ -3,12 +3,14 @@
 #include "base/gofmt.h"
 #include "objectstore/common/eas_client.h"
 #include "objectstore/instance/commands.h"
+#include "objectstore/instance/completion.h"
 #include "objectstore/instance/flag_values.h"
 
 namespace objectstore::instance {
 
 std::unique_ptr<cli::Command> NewInstanceUpgradeCommand() {
   auto cmd = std::make_unique<cli::Command>("upgrade [instance name]");
+  cmd->complete_args = CompleteInstanceName;
   cmd->short_desc = "Upgrade an ObjectStore instance to the latest version";
   cmd->long_desc =
       "Upgrade an ObjectStore instance to the latest available version.\n"

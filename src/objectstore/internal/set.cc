@@ -7,6 +7,7 @@
 
 #include "base/file.h"
 #include "base/json_decode.h"
+#include "cli/completion.h"
 #include "objectstore/common/api_client.h"
 #include "objectstore/internal/get.h"
 
@@ -30,7 +31,7 @@ base::Json ToJson(const SetInternalRequest& request) {
 std::unique_ptr<cli::Command> NewInternalSetCommand() {
   auto cmd = std::make_unique<cli::Command>("set");
   cmd->short_desc = "Configure internal options for Kesa Object Store service/instance";
-  cmd->Flags().String("file", 'f', "", "Path to JSON file (-f)");
+  cmd->Flags().String("file", 'f', "", "Path to JSON file (-f)").complete = cli::FileCompletions();
   cmd->Flags().Bool("dry-run", cli::kNoShorthand, false, "print curl command");
   (void)cmd->MarkFlagRequired("file");
   cmd->run = [](cli::Command& c, const std::vector<std::string>&) -> base::Status {

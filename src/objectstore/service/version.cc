@@ -1,6 +1,7 @@
 #include "objectstore/service/version.h"
 
 #include "objectstore/common/api_client.h"
+#include "objectstore/common/output_format.h"
 
 namespace objectstore::service {
 
@@ -8,7 +9,8 @@ std::unique_ptr<cli::Command> NewServiceVersionCommand() {
   auto cmd = std::make_unique<cli::Command>("version");
   cmd->short_desc = "Get Kesa object store service version";
   cmd->Flags().Bool("dry-run", cli::kNoShorthand, false, "print curl command");
-  cmd->Flags().String("output", 'o', "table", "Output format: table or json");
+  cmd->Flags().String("output", 'o', "table", "Output format: table or json").complete =
+      common::OutputFormatCompletions();
   cmd->run = [](cli::Command& c, const std::vector<std::string>&) -> base::Status {
     base::Result<bool> dry_run = c.Flags().GetBool("dry-run");
     base::Result<std::string> output = c.Flags().GetString("output");

@@ -17,7 +17,14 @@ base::Status Ok(Command&, const std::vector<std::string>&) { return base::Ok(); 
 
 // app: get NAME (alias fetch, flag -o/--output), group -> sub, a hidden and
 // a deprecated command, and the persistent -v/--verbose.
+std::string Join(const std::vector<std::string>& words) {
+  std::string out;
+  for (const std::string& w : words) out += (out.empty() ? "" : ",") + w;
+  return out;
+}
+
 struct App {
+  std::vector<std::string> hook_calls;
   std::ostringstream out;
   std::ostringstream err;
   std::unique_ptr<Command> root = std::make_unique<Command>("app");
@@ -30,7 +37,20 @@ struct App {
     auto get = std::make_unique<Command>("get NAME");
     get->short_desc = "Get one";
     get->run = Ok;
-    get->Flags().String("output", 'o', "", "output `format`");
+    get->Flags().String("output", 'o', "", "output `format`").complete =
+        FixedCompletions({"table\tAs a table", "json"});
+    get->Flags().String("file", 'f', "", "input file").complete = FileCompletions();
+    get->Flags().String("dir", kNoShorthand, "", "a folder").complete = DirectoryCompletions();
+    get->Flags().String("name", kNoShorthand, "", "no candidates");
+    get->Flags().Bool("all", 'a', false, "a switch");
+    // Names for the first argument only; what the hook was given is kept.
+    get->complete_args = [this](Command& c, const std::vector<std::string>& args,
+                                std::string_view to_complete) {
+      hook_calls.push_back(c.Name() + " [" + Join(args) + "] " + std::string(to_complete));
+      Completions out;
+      if (args.empty()) out.candidates = {"alpha", "beta\tsecond", "al\nbad", ""};
+      return out;
+    };
     root->AddCommand(std::move(get));
     auto group = std::make_unique<Command>("group");
     group->short_desc = "A group";
@@ -54,23 +74,39 @@ TEST(CompletionRequest, Answers) {
   struct Case {
     std::vector<std::string> words;
     std::string want;
+    std::string want_hook;  // the hook's one call: "NAME [ARGS] CURRENT"
   };
   const Case cases[] = {
-      {{""}, "get\tGet one\ngroup\tA group\nhelp\tHelp about any command\n:4\n"},
-      {{}, "get\tGet one\ngroup\tA group\nhelp\tHelp about any command\n:4\n"},
-      {{"g"}, "get\tGet one\ngroup\tA group\n:4\n"},
-      {{"-v", "2", "gr"}, "group\tA group\n:4\n"},
-      {{"group", ""}, "sub\tSub thing\n:4\n"},
-      {{"get", ""}, ":0\n"},
-      {{"get", "x", ""}, ":0\n"},
-      {{"get", "-o", ""}, ":0\n"},
-      {{"get", "--output=j"}, ":0\n"},
-      {{"get", "--o"}, "--output\toutput format\n:4\n"},
+      {{""}, "get\tGet one\ngroup\tA group\nhelp\tHelp about any command\n:4\n", ""},
+      {{}, "get\tGet one\ngroup\tA group\nhelp\tHelp about any command\n:4\n", ""},
+      {{"g"}, "get\tGet one\ngroup\tA group\n:4\n", ""},
+      {{"-v", "2", "gr"}, "group\tA group\n:4\n", ""},
+      {{"group", ""}, "sub\tSub thing\n:4\n", ""},
+      // Arguments from the command's hook, filtered by the typed prefix;
+      // empty and multi-line candidates are dropped.
+      {{"get", ""}, "alpha\nbeta\tsecond\n:4\n", "get [] "},
+      {{"get", "a"}, "alpha\n:4\n", "get [] a"},
+      {{"get", "-a", "--name", "n", "-o", "json", "b"}, "beta\tsecond\n:4\n", "get [] b"},
+      {{"get", "x", ""}, ":4\n", "get [x] "},
+      {{"get", "--", "-"}, ":4\n", "get [] -"},
+      {{"group", "sub", ""}, ":0\n", ""},  // no hook: files
+      // Flag values: from the flag's hook, as the next word or after "=".
+      {{"get", "-o", ""}, "table\tAs a table\njson\n:4\n", ""},
+      {{"get", "--output", "j"}, "json\n:4\n", ""},
+      {{"get", "-ao", "t"}, "table\tAs a table\n:4\n", ""},
+      {{"get", "--output=j"}, "--output=json\n:4\n", ""},
+      {{"get", "-o="}, "-o=table\tAs a table\n-o=json\n:4\n", ""},
+      {{"get", "-f", ""}, ":0\n", ""},
+      {{"get", "--dir", "s"}, ":16\n", ""},
+      {{"get", "--name", ""}, ":4\n", ""},  // no hook: nothing, no files
+      {{"get", "--nosuch=x"}, ":4\n", ""},
+      {{"get", "--o"}, "--output\toutput format\n:4\n", ""},
       {{"get", "-"},
-       "--help\thelp for get\n-h\thelp for get\n--output\toutput format\n-o\toutput format\n"
-       "--verbose\tlog level\n-v\tlog level\n:4\n"},
-      {{"get", "--", "-"}, ":0\n"},
-      {{"nosuch", ""}, ":1\n"},
+       "--all\ta switch\n-a\ta switch\n--dir\ta folder\n--file\tinput file\n-f\tinput file\n"
+       "--help\thelp for get\n-h\thelp for get\n--name\tno candidates\n"
+       "--output\toutput format\n-o\toutput format\n--verbose\tlog level\n-v\tlog level\n:4\n",
+       ""},
+      {{"nosuch", ""}, ":1\n", ""},
   };
   for (const Case& c : cases) {
     std::string trace;
@@ -82,6 +118,7 @@ TEST(CompletionRequest, Answers) {
     ASSERT_TRUE(app.root->Execute(args).ok()) << app.err.str();
     EXPECT_EQ(app.out.str(), c.want);
     EXPECT_EQ(app.err.str(), "");
+    EXPECT_EQ(Join(app.hook_calls), c.want_hook);
     // The request command is gone once it has answered.
     for (Command* child : app.root->Commands()) EXPECT_NE(child->Name(), "__complete");
   }
@@ -126,6 +163,72 @@ TEST(CompletionCommand, TextsAndVisibility) {
   ASSERT_FALSE(args.root->Execute({"completion", "bash", "extra"}).ok());
   EXPECT_EQ(args.err.str().substr(0, 56),
             "Error: unknown command \"extra\" for \"app completion bash\"");
+}
+
+// Each shell's help says how to load its script; the lines are meant to be
+// copied, so they are checked whole.
+TEST(CompletionCommand, ShellHelpShowsHowToLoadTheScript) {
+  struct Case {
+    std::string shell;
+    std::string want_long;
+  };
+  const Case cases[] = {
+      {"bash",
+       "Generate the autocompletion script for app in the bash shell.\n\n"
+       "The script needs the bash-completion package; install it with the system's\n"
+       "package manager if it is missing.\n\n"
+       "To load completions in the current shell session:\n\n"
+       "\tsource <(app completion bash)\n\n"
+       "To load completions for every new session, run once:\n\n"
+       "\tmkdir -p ~/.local/share/bash-completion/completions\n"
+       "\tapp completion bash > ~/.local/share/bash-completion/completions/app\n\n"
+       "Installed from its package, app already has its script in\n"
+       "/usr/share/bash-completion/completions. Start a new shell for a new script to\n"
+       "take effect.\n"},
+      {"zsh",
+       "Generate the autocompletion script for app in the zsh shell.\n\n"
+       "If shell completion is not enabled in your environment yet, enable it once:\n\n"
+       "\techo \"autoload -U compinit; compinit\" >> ~/.zshrc\n\n"
+       "To load completions in the current shell session:\n\n"
+       "\tsource <(app completion zsh)\n\n"
+       "To load completions for every new session, run once:\n\n"
+       "\tmkdir -p ~/.zsh/completions\n"
+       "\tapp completion zsh > ~/.zsh/completions/_app\n"
+       "\techo 'fpath=(~/.zsh/completions $fpath)' >> ~/.zshrc\n\n"
+       "and keep that fpath line before the compinit line. Installed from its package,\n"
+       "app already has its script in /usr/share/zsh/vendor-completions. Start a new\n"
+       "shell for a new script to take effect.\n\n"
+       "With --no-descriptions the candidates come without their descriptions.\n"},
+      {"fish",
+       "Generate the autocompletion script for app in the fish shell.\n\n"
+       "To load completions in the current shell session:\n\n"
+       "\tapp completion fish | source\n\n"
+       "To load completions for every new session, run once:\n\n"
+       "\tmkdir -p ~/.config/fish/completions\n"
+       "\tapp completion fish > ~/.config/fish/completions/app.fish\n\n"
+       "Installed from its package, app already has its script in\n"
+       "/usr/share/fish/vendor_completions.d. Start a new shell for a new script to\n"
+       "take effect.\n\n"
+       "With --no-descriptions the candidates come without their descriptions.\n"},
+      {"powershell",
+       "Generate the autocompletion script for app in the powershell shell.\n\n"
+       "To load completions in the current shell session:\n\n"
+       "\tapp completion powershell | Out-String | Invoke-Expression\n\n"
+       "To load completions for every new session, add the output of the command\n"
+       "above to your PowerShell profile.\n\n"
+       "With --no-descriptions the candidates come without their descriptions.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shell);
+    App app;
+    ASSERT_TRUE(app.root->Execute({"completion", c.shell, "--help"}).ok());
+    EXPECT_EQ(app.out.str(),
+              c.want_long + "\nUsage:\n  app completion " + c.shell +
+                  " [flags]\n\nFlags:\n  -h, --help              help for " + c.shell +
+                  "\n      --no-descriptions   disable completion descriptions\n\n"
+                  "Global Flags:\n  -v, --verbose int32   log level\n"
+                  "                        second line\n");
+  }
 }
 
 TEST(CompletionCommand, ScriptsFollowTheDescriptionSwitch) {

@@ -1,0 +1,39 @@
+#ifndef OBJECTSTORE_OBJECTSTORE_INSTANCE_COMPLETION_H_
+#define OBJECTSTORE_OBJECTSTORE_INSTANCE_COMPLETION_H_
+
+// Shell completion of the instance commands that take an instance name: the
+// names the EAS lists.
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.h"
+#include "cli/command.h"
+
+namespace objectstore::instance {
+
+/// How long a completion request waits for the EAS: the user is waiting at
+/// the prompt, and no candidates beat a hung terminal.
+inline constexpr std::chrono::seconds kNameCompletionBound{5};
+
+/// The names of the instances the EAS lists, in its order: one list request
+/// with the kubeconfig by the default rules, bounded by `bound`; no
+/// compatibility check.
+base::Result<std::vector<std::string>> ListInstanceNames(std::chrono::milliseconds bound);
+
+/// Whether `name` can be offered to a shell as it is: a resource name
+/// (letters, digits, '-', '.', '_'), nothing a shell or terminal would
+/// interpret.
+bool IsCompletableName(std::string_view name);
+
+/// Hook of the commands that take one instance name: the listed names for
+/// the first argument, nothing after it; no candidates (and no files) when
+/// the listing fails for any reason.
+cli::Completions CompleteInstanceName(cli::Command& cmd, const std::vector<std::string>& args,
+                                      std::string_view to_complete);
+
+}  // namespace objectstore::instance
+
+#endif  // OBJECTSTORE_OBJECTSTORE_INSTANCE_COMPLETION_H_

@@ -1,0 +1,349 @@
+// Shell completion as a user gets it: the scripts the executable prints,
+// loaded into real bash (with the bash-completion package), zsh and fish,
+// asking the executable for candidates against the emulator.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/instance_cli.h"
+#include "support/emulator.h"
+#include "support/process.h"
+
+namespace {
+
+using instance_e2e::kObjectStores;
+using testsupport::Emulator;
+using testsupport::ProcessResult;
+
+const std::string kBashCompletion = "/usr/share/bash-completion/bash_completion";
+
+bool Executable(const std::string& path) { return ::access(path.c_str(), X_OK) == 0; }
+bool Readable(const std::string& path) { return ::access(path.c_str(), R_OK) == 0; }
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::stringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> v) {
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// The shell runs with the executable on PATH (the scripts call it by the
+// name the user typed), the emulator's HOME and a folder of files as its
+// working directory.
+ProcessResult RunShell(const Emulator& emu, const std::vector<std::string>& argv) {
+  testsupport::ProcessOptions options;
+  options.argv = argv;
+  options.env.full = std::map<std::string, std::string>{
+      {"PATH", std::string(OBJECTSTORE_BINARY_DIR) + ":/usr/local/bin:/usr/bin:/bin"},
+      {"HOME", emu.home()},
+      {"TERM", "dumb"}};
+  options.cwd = emu.dir() + "/files";
+  options.timeout = std::chrono::seconds(60);
+  return testsupport::RunProcess(options);
+}
+
+// bash as it runs a completion: the line and cursor, the words as bash
+// splits them (at blanks and at the word-break characters "=" and ":"), the
+// function `complete -p` names called with the command, the current and the
+// previous word. A `compopt` stand-in records what the script switches.
+const char kBashDriver[] = R"SH(
+source /usr/share/bash-completion/bash_completion || exit 3
+source "$SCRIPT" || exit 4
+compopt() { printf 'compopt %s\n' "$*"; }
+COMP_LINE=$1
+COMP_POINT=${#COMP_LINE}
+COMP_CWORD=$2
+shift 2
+COMP_WORDS=("$@")
+spec=$(complete -p objectstore) || exit 5
+fn=${spec#*-F }
+fn=${fn%% *}
+"$fn" objectstore "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD-1]}"
+for r in "${COMPREPLY[@]}"; do printf 'reply %s\n' "$r"; done
+)SH";
+
+// zsh: the script's function called as the completion system calls it
+// (words and CURRENT set), with the two system functions it uses replaced
+// by stand-ins that print what they were given.
+const char kZshDriver[] = R"SH(
+compdef() { print -r -- "compdef $*" }
+_describe() {
+  local c
+  for c in "${(@P)2}"; do print -r -- "cand $c"; done
+  shift 2
+  (( $# )) && print -r -- "opts $*"
+  return 0
+}
+_files() { print -r -- "files $*" }
+source "$SCRIPT" || exit 4
+words=("$@")
+CURRENT=$#
+_objectstore
+)SH";
+
+// One emulator with three instances for the whole suite; each shell loads
+// the script the executable prints for it.
+class ShellCompletionTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    emu_ = new Emulator();
+    if (!emu_->ok()) return;
+    for (const char* name : {"alpha-store", "alpha-two", "beta-store"}) {
+      nlohmann::json body{{"metadata", {{"name", name}}},
+                          {"spec",
+                           {{"regionName", "region-1"},
+                            {"vpcName", "vpc-1"},
+                            {"capacity", "1Gi"},
+                            {"performanceClass", "Small"}}}};
+      emu_->Eas("POST", kObjectStores, body.dump());
+    }
+    for (const char* shell : {"bash", "zsh", "fish"}) {
+      ProcessResult r = instance_e2e::RunCli({"completion", shell}, emu_->home());
+      WriteFile(emu_->dir() + "/script." + shell, r.out);
+    }
+    // A folder with a file and a subfolder, for the flags that take a file.
+    std::string files = emu_->dir() + "/files";
+    ::mkdir(files.c_str(), 0755);
+    ::mkdir((files + "/certs").c_str(), 0755);
+    WriteFile(files + "/spec.json", "{}");
+  }
+  static void TearDownTestSuite() {
+    delete emu_;
+    emu_ = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(emu_->ok()) << emu_->error();
+    ASSERT_EQ(emu_->ClearFaults(), "");
+  }
+
+  static std::string Script(const std::string& shell) { return emu_->dir() + "/script." + shell; }
+
+  struct BashResult {
+    std::vector<std::string> replies;
+    std::vector<std::string> compopts;
+    std::string trace;
+  };
+  static BashResult Bash(const std::vector<std::string>& words) {
+    const int cword = static_cast<int>(words.size()) - 1;
+    std::string line;
+    for (int i = 0; i <= cword; ++i) {
+      const std::string& w = words[i];
+      bool joined = w == "=" || (i > 0 && words[i - 1] == "=");
+      if (i > 0 && !joined) line += " ";
+      line += w;
+    }
+    std::vector<std::string> argv = {"bash", "--norc", "--noprofile", "-c",
+                                     "SCRIPT=" + Script("bash") + "\n" + kBashDriver, "bash",
+                                     line, std::to_string(cword)};
+    argv.insert(argv.end(), words.begin(), words.end());
+    ProcessResult r = RunShell(*emu_, argv);
+    BashResult out;
+    for (const std::string& l : Lines(r.out)) {
+      if (l.rfind("reply ", 0) == 0) out.replies.push_back(l.substr(6));
+      if (l.rfind("compopt ", 0) == 0) out.compopts.push_back(l.substr(8));
+    }
+    out.trace = "exit " + std::to_string(r.exit_code) + "\n" + r.out + r.err;
+    return out;
+  }
+
+  // What zsh's stand-ins printed, one line each.
+  static std::vector<std::string> Zsh(const std::vector<std::string>& words) {
+    std::vector<std::string> argv = {"zsh", "-f", "-c",
+                                     "SCRIPT=" + Script("zsh") + "\n" + kZshDriver, "zsh"};
+    argv.insert(argv.end(), words.begin(), words.end());
+    ProcessResult r = RunShell(*emu_, argv);
+    std::vector<std::string> out;
+    for (const std::string& l : Lines(r.out)) {
+      if (l.rfind("compdef ", 0) != 0) out.push_back(l);
+    }
+    if (!r.err.empty()) out.push_back("stderr: " + r.err);
+    return out;
+  }
+
+  // fish's own answer for a command line: one candidate per line, a tab
+  // before its description.
+  static std::vector<std::string> Fish(const std::string& line) {
+    ProcessResult r = RunShell(*emu_, {"fish", "--no-config", "-c",
+                                       "source " + Script("fish") + "; complete -C '" + line + "'"});
+    std::vector<std::string> out = Lines(r.out);
+    if (!r.err.empty()) out.push_back("stderr: " + r.err);
+    return out;
+  }
+
+  static Emulator* emu_;
+};
+
+Emulator* ShellCompletionTest::emu_ = nullptr;
+
+const std::vector<std::string> kAllNames = {"alpha-store", "alpha-two", "beta-store"};
+
+TEST_F(ShellCompletionTest, Bash) {
+  if (!Executable("/bin/bash") || !Readable(kBashCompletion)) {
+    GTEST_SKIP() << "bash or the bash-completion package is not installed";
+  }
+  struct Case {
+    std::vector<std::string> words;  // as bash splits the line; the last is completed
+    std::vector<std::string> replies;
+    bool files;  // whether bash falls back to file names
+  };
+  const Case cases[] = {
+      {{"objectstore", ""}, {"help", "instance", "internal", "service"}, false},
+      {{"objectstore", "instance", ""},
+       {"apply", "create", "credential", "delete", "get", "list", "upgrade"},
+       false},
+      {{"objectstore", "instance", "get", ""}, kAllNames, false},
+      {{"objectstore", "instance", "get", "al"}, {"alpha-store", "alpha-two"}, false},
+      {{"objectstore", "instance", "apply", "b"}, {"beta-store"}, false},
+      {{"objectstore", "instance", "delete", "--force", ""}, kAllNames, false},
+      {{"objectstore", "instance", "upgrade", ""}, kAllNames, false},
+      {{"objectstore", "instance", "credential", "alpha-t"}, {"alpha-two"}, false},
+      {{"objectstore", "instance", "get", "alpha-store", ""}, {}, false},
+      {{"objectstore", "instance", "get", "-o", ""}, {"table", "json"}, false},
+      {{"objectstore", "instance", "list", "--output", "=", "j"}, {"json"}, false},
+      {{"objectstore", "instance", "list", "--output", "="}, {"table", "json"}, false},
+      {{"objectstore", "service", "version", "-o", "t"}, {"table"}, false},
+      {{"objectstore", "instance", "create", "-f", ""}, {}, true},
+      {{"objectstore", "instance", "apply", "x", "--cert-file", ""}, {}, true},
+      {{"objectstore", "instance", "apply", "x", "--key-file", ""}, {}, true},
+      {{"objectstore", "internal", "set", "-f", ""}, {}, true},
+      {{"objectstore", "instance", "credential", "x", "--user", ""}, {}, false},
+      {{"objectstore", "completion", ""}, {"bash", "fish", "powershell", "zsh"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(instance_e2e::Join(c.words));
+    BashResult r = Bash(c.words);
+    // Bash shows candidates sorted; names come in the server's order.
+    EXPECT_EQ(Sorted(r.replies), Sorted(c.replies)) << r.trace;
+    if (c.replies.empty()) {
+      // "+o default" takes bash's fallback to file names away.
+      bool no_files =
+          std::find(r.compopts.begin(), r.compopts.end(), "+o default") != r.compopts.end();
+      EXPECT_EQ(no_files, !c.files) << r.trace;
+    }
+  }
+}
+
+TEST_F(ShellCompletionTest, Zsh) {
+  if (!Executable("/bin/zsh") && !Executable("/usr/bin/zsh")) GTEST_SKIP() << "zsh is not installed";
+  struct Case {
+    std::vector<std::string> words;
+    std::vector<std::string> want;  // what the stand-ins printed
+  };
+  const Case cases[] = {
+      {{"objectstore", "instance", "get", ""},
+       {"cand alpha-store", "cand alpha-two", "cand beta-store"}},
+      {{"objectstore", "instance", "delete", "b"}, {"cand beta-store"}},
+      {{"objectstore", "instance", "get", "-o", ""},
+       {"cand table:Aligned text", "cand json:Indented JSON"}},
+      {{"objectstore", "instance", "list", "--output=j"}, {"cand --output=json:Indented JSON"}},
+      {{"objectstore", "instance", ""},
+       {"cand apply:Apply changes to an ObjectStore instance",
+        "cand create:Create an ObjectStore instance", "cand credential:List S3 credentials for an "
+        "ObjectStore instance", "cand delete:Delete an ObjectStore instance",
+        "cand get:Get an ObjectStore Instance", "cand list:List ObjectStore Instances",
+        "cand upgrade:Upgrade an ObjectStore instance to the latest version"}},
+      {{"objectstore", "instance", "create", "-f", ""}, {"files "}},
+      {{"objectstore", "instance", "get", "alpha-store", ""}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(instance_e2e::Join(c.words));
+    std::vector<std::string> got = Zsh(c.words);
+    if (c.want.size() > 1 && c.want[0].rfind("cand alpha", 0) == 0) got = Sorted(got);
+    EXPECT_EQ(got, c.want);
+  }
+}
+
+TEST_F(ShellCompletionTest, Fish) {
+  if (!Executable("/usr/bin/fish")) GTEST_SKIP() << "fish is not installed";
+  struct Case {
+    std::string line;
+    std::vector<std::string> want;  // sorted
+  };
+  const Case cases[] = {
+      {"objectstore instance get ", kAllNames},
+      {"objectstore instance upgrade alpha", {"alpha-store", "alpha-two"}},
+      {"objectstore instance get -o ", {"json\tIndented JSON", "table\tAligned text"}},
+      {"objectstore instance get --output=t", {"--output=table\tAligned text"}},
+      {"objectstore service version -o j", {"json\tIndented JSON"}},
+      {"objectstore instance create -f ", {"certs/", "spec.json"}},
+      {"objectstore instance apply x --key-file s", {"spec.json"}},
+      {"objectstore instance get beta-store ", {}},
+      {"objectstore instance credential x --tenant ", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(Sorted(Fish(c.line)), c.want);
+  }
+}
+
+// The request itself, as every script sends it: names from one list request
+// and nothing else; on any failure no candidates, no file names and nothing
+// on standard error, within the bound.
+TEST_F(ShellCompletionTest, NameRequestFailsQuietlyAndQuickly) {
+  std::vector<std::string> ask = {"__complete", "instance", "get", ""};
+  ASSERT_EQ(emu_->ClearRequests(), "");
+  ProcessResult ok = instance_e2e::RunCli(ask, emu_->home());
+  EXPECT_EQ(ok.exit_code, 0);
+  EXPECT_EQ(Sorted(Lines(ok.out)), Sorted({"alpha-store", "alpha-two", "beta-store", ":4"}));
+  EXPECT_EQ(ok.err, "");
+  // One list request; no compatibility check.
+  EXPECT_EQ(instance_e2e::RequestLines(emu_->Requests()),
+            std::vector<std::string>{"eas GET " + kObjectStores});
+
+  struct Case {
+    std::string what;
+    nlohmann::json fault;  // on the list request; null: none
+    std::string home;      // empty: the emulator's
+  };
+  const std::string empty_home = emu_->dir() + "/empty-home";
+  ::mkdir(empty_home.c_str(), 0755);
+  const Case cases[] = {
+      {"the server refuses", {{"status", 403}, {"body", "{}"}, {"content_type", "application/json"}}, ""},
+      {"the server fails", {{"status", 500}, {"body", "oops"}}, ""},
+      {"the reply is not a list", {{"status", 200}, {"body", "[1,2"}, {"content_type", "application/json"}}, ""},
+      {"the server answers too late", {{"delay_ms", 9000}, {"status", 200}, {"body", "{\"items\":[]}"}}, ""},
+      {"no kubeconfig", nullptr, empty_home},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(emu_->ClearFaults(), "");
+    if (!c.fault.is_null()) {
+      nlohmann::json fault = c.fault;
+      fault["server"] = "eas";
+      fault["method"] = "GET";
+      fault["path_prefix"] = kObjectStores;
+      fault["count"] = -1;
+      ASSERT_EQ(emu_->AddFault(fault), "");
+    }
+    auto start = std::chrono::steady_clock::now();
+    ProcessResult r = instance_e2e::RunCli(ask, c.home.empty() ? emu_->home() : c.home);
+    auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, ":4\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_LT(took, std::chrono::milliseconds(8500));
+  }
+  ASSERT_EQ(emu_->ClearFaults(), "");
+}
+
+}  // namespace
