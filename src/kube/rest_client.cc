@@ -66,6 +66,12 @@ std::string ServerMessage(const http::Response& r) {
 
 }  // namespace
 
+std::optional<std::chrono::seconds> RetryAfterWait(const http::Response& response) {
+  std::optional<int> wait = RetryAfter(response);
+  if (!wait) return std::nullopt;
+  return std::min(std::chrono::seconds(*wait), kMaxRetryAfterWait);
+}
+
 std::string DefaultUserAgent() {
   char buf[4096];
   ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
@@ -244,8 +250,8 @@ base::Result<RestResponse> RestClient::Do(const RestRequest& request) const {
       }
       return reply.error();
     }
-    if (std::optional<int> wait = RetryAfter(*reply); wait && retries < kMaxRetries) {
-      std::this_thread::sleep_for(std::chrono::seconds(*wait));
+    if (std::optional<std::chrono::seconds> wait = RetryAfterWait(*reply); wait && retries < kMaxRetries) {
+      std::this_thread::sleep_for(*wait);
       continue;
     }
     if (!IsSuccess(reply->status)) return ResponseError(request, group_version_.group, *reply);

@@ -240,6 +240,35 @@ TEST_F(RestClientTest, RetryAfterIsWaited) {
   EXPECT_LT(took, std::chrono::seconds(5));
 }
 
+TEST(RetryAfterWaitTest, ServerChosenWaitIsCapped) {
+  struct Case {
+    std::string name;
+    int status;
+    std::string retry_after;  // "" = no header
+    std::optional<std::chrono::seconds> want;
+  };
+  const std::vector<Case> cases = {
+      {"seconds as given", 503, "5", std::chrono::seconds(5)},
+      {"zero", 429, "0", std::chrono::seconds(0)},
+      {"just at the bound", 503, "60", std::chrono::seconds(60)},
+      {"past the bound", 503, "61", kMaxRetryAfterWait},
+      {"eleven days", 429, "999999", kMaxRetryAfterWait},
+      {"too many digits to read", 503, "9999999", std::nullopt},
+      {"a date", 503, "Wed, 21 Oct 2015 07:28:00 GMT", std::nullopt},
+      {"no header", 503, "", std::nullopt},
+      {"4xx other than 429", 409, "5", std::nullopt},
+      {"success", 200, "5", std::nullopt},
+  };
+  EXPECT_EQ(kMaxRetryAfterWait, std::chrono::seconds(60));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    http::Response r;
+    r.status = c.status;
+    if (!c.retry_after.empty()) r.headers.Add("Retry-After", c.retry_after);
+    EXPECT_EQ(RetryAfterWait(r), c.want);
+  }
+}
+
 TEST_F(RestClientTest, RateLimiter) {
   server_->Script({Reply{200, "{}", "application/json", {}, {}}});
   RestConfig rc = Config();
