@@ -46,15 +46,14 @@ bool IsRedirect(int status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-// Whether `sub` is `parent` or one of its subdomains; Authorization and
-// cookies only travel that far on a redirect.
-bool IsDomainOrSubdomain(const std::string& sub, const std::string& parent) {
-  if (sub == parent) return true;
-  if (sub.find(':') != std::string::npos || sub.find_first_not_of("0123456789.") == std::string::npos) {
-    return false;  // addresses have no subdomains
-  }
-  return sub.size() > parent.size() && sub.ends_with(parent) &&
-         sub[sub.size() - parent.size() - 1] == '.';
+// Headers that carry the caller's credentials. They travel on a redirect
+// only to the same scheme, host and port: a redirect elsewhere, even to
+// another port of the same host or a subdomain, may be another party.
+constexpr std::string_view kCredentialHeaders[] = {"Authorization", "Www-Authenticate", "Cookie",
+                                                   "Cookie2"};
+
+bool SameOrigin(const Url& a, const Url& b) {
+  return a.scheme == b.scheme && a.host == b.host && a.EffectivePort() == b.EffectivePort();
 }
 
 // State shared with libcurl's callbacks during one hop.
@@ -365,11 +364,22 @@ base::Result<Response> Exchange(const Request& request, const ChunkHandler* on_c
       RemoveHeader(hop.headers, "Content-Type");
       RemoveHeader(hop.headers, "Content-Length");
     }
+    base::Result<Url> from = ParseUrl(hop.url);
     base::Result<Url> next = ParseUrl(r.redirect_url);
-    if (!next.ok() || !IsDomainOrSubdomain(next->host, initial->host)) {
-      for (const char* h : {"Authorization", "Www-Authenticate", "Cookie", "Cookie2"}) {
-        RemoveHeader(hop.headers, h);
-      }
+    const bool has_credentials =
+        std::any_of(std::begin(kCredentialHeaders), std::end(kCredentialHeaders),
+                    [&](std::string_view h) { return HasHeader(hop.headers, h); });
+    if (has_credentials && from.ok() && next.ok() && from->scheme == "https" &&
+        next->scheme != "https") {
+      // Dropping the credentials would still send the request in the clear
+      // and get a confusing refusal back; the server asked for a downgrade.
+      if (failure != nullptr) *failure = FailureKind::kOther;
+      return base::Errorf("{} {}: refusing to follow a redirect from https to {} with credentials",
+                          op, base::Quote(RedactUrl(hop.url)),
+                          base::Quote(RedactUrl(r.redirect_url)));
+    }
+    if (!from.ok() || !next.ok() || !SameOrigin(*from, *next)) {
+      for (std::string_view h : kCredentialHeaders) RemoveHeader(hop.headers, h);
     }
     hop.url = r.redirect_url;
   }

@@ -74,6 +74,8 @@ struct Request {
   /// Bound on the whole exchange, redirects included; 0 = none.
   std::chrono::milliseconds timeout{0};
   /// Redirects followed in a row before failing; 0 = return the redirect reply.
+  /// Credentials (Authorization, cookies) follow a redirect only to the same
+  /// scheme, host and port; one from https to http with credentials fails.
   int max_redirects = 10;
   ProxyMode proxy_mode = ProxyMode::kEnvironment;
   std::string proxy_url;  ///< for ProxyMode::kExplicit

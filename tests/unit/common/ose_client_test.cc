@@ -158,6 +158,28 @@ TEST(OSEClientTrust, CertificateTextWithoutCertificateIsRefused) {
   }
 }
 
+TEST(OSEClientTrust, EndpointThatIsNotHttpsIsRefused) {
+  struct Case {
+    const char* name;
+    std::string url;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"http", "http://127.0.0.1:1/ose", "http://127.0.0.1:1/ose"},
+      {"upper-case scheme", "HTTP://adapter.example", "HTTP://adapter.example"},
+      {"password hidden", "http://u:pw@adapter.example/", "http://u:xxxxx@adapter.example/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    base::Result<OSEClient> client = NewOSEClient(c.url, kToken, false, "");
+    ASSERT_FALSE(client.ok());
+    EXPECT_EQ(client.error().message(),
+              "OSE adapter endpoint \"" + c.shown + "\" does not use https");
+  }
+  // Upper-case https is https.
+  EXPECT_TRUE(NewOSEClient("HTTPS://127.0.0.1:1", kToken, false, "").ok());
+}
+
 TEST(OSEClientRequest, HeadersInOrder) {
   auto server = StartRaw([](const RawRequest&) {
     return RawReply("200 OK", R"({"id":"u1","items":[],"pageInfo":{"truncated":false}})");

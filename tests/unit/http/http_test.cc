@@ -209,7 +209,9 @@ TEST_F(HttpTest, ServerRequiringClientCertificateRefusesRequestWithout) {
   EXPECT_TRUE(mutual->requests().empty());
 }
 
-TEST_F(HttpTest, RedirectsCarryAuthorizationOnlyWithinTheSameHost) {
+TEST_F(HttpTest, RedirectsCarryCredentialsOnlyToTheSameOrigin) {
+  // server_ redirects /start and answers /next itself; `target` listens on
+  // another port of the same address.
   auto target = Start(pki_->server_cert_pem, pki_->server_key_pem);
   ASSERT_NE(target, nullptr);
   target->Script({Reply{200, "landed", "text/plain", {}, {}}});
@@ -222,19 +224,23 @@ TEST_F(HttpTest, RedirectsCarryAuthorizationOnlyWithinTheSameHost) {
     std::string want_method;
     std::string want_body;
   };
-  const std::string same_host = "https://127.0.0.1:" + std::to_string(target->port()) + "/next";
+  const std::string same_origin = server_->url() + "/next";
+  const std::string other_port = "https://127.0.0.1:" + std::to_string(target->port()) + "/next";
   const std::string other_host = "https://localhost:" + std::to_string(target->port()) + "/next";
   const std::vector<Case> cases = {
-      {"same host", same_host, "GET", 302, true, "GET", ""},
+      {"same origin", same_origin, "GET", 302, true, "GET", ""},
+      {"same host, other port", other_port, "GET", 302, false, "GET", ""},
       {"other host", other_host, "GET", 302, false, "GET", ""},
-      {"303 turns POST into GET", same_host, "POST", 303, true, "GET", ""},
+      {"303 turns POST into GET", same_origin, "POST", 303, true, "GET", ""},
       {"307 repeats POST", other_host, "POST", 307, false, "POST", "payload"},
-      {"308 repeats PUT", same_host, "PUT", 308, true, "PUT", "payload"},
+      {"308 repeats PUT", same_origin, "PUT", 308, true, "PUT", "payload"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    server_->Script({Reply{c.code, "", "text/plain", {{"Location", c.location}}, {}}});
-    size_t before = target->requests().size();
+    server_->SetHandler([&](const RecordedRequest& req) {
+      if (req.path == "/next") return Reply{200, "landed", "text/plain", {}, {}};
+      return Reply{c.code, "", "text/plain", {{"Location", c.location}}, {}};
+    });
     Request r = Trusted(server_->url() + "/start");
     r.method = c.method;
     r.body = c.method == "GET" ? "" : "payload";
@@ -243,15 +249,19 @@ TEST_F(HttpTest, RedirectsCarryAuthorizationOnlyWithinTheSameHost) {
     ASSERT_TRUE(resp.ok()) << resp.error().message();
     EXPECT_EQ(resp->status, 200);
     EXPECT_EQ(resp->body, "landed");
-    std::vector<RecordedRequest> got = target->requests();
-    ASSERT_EQ(got.size(), before + 1);
+    std::vector<RecordedRequest> first = server_->requests();
+    std::vector<RecordedRequest> got = c.location == same_origin ? first : target->requests();
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.back().path, "/next");
     EXPECT_EQ(got.back().HasHeader("Authorization"), c.want_authorization);
     if (c.want_authorization) {
       EXPECT_EQ(got.back().Header("Authorization"), "Bearer secret-token");
     }
     EXPECT_EQ(got.back().method, c.want_method);
     EXPECT_EQ(got.back().body, c.want_body);
-    EXPECT_EQ(server_->requests().back().Header("Authorization"), "Bearer secret-token");
+    const RecordedRequest& start = c.location == same_origin ? first[first.size() - 2] : first.back();
+    EXPECT_EQ(start.path, "/start");
+    EXPECT_EQ(start.Header("Authorization"), "Bearer secret-token");
   }
 }
 
@@ -422,6 +432,40 @@ TEST(HangUpTest, PeerEndingTheConnection) {
     EXPECT_EQ(resp.error().message(), "Get \"" + r.url + "\": SSL connect error: " + detail);
     EXPECT_EQ(server.accepted(), 1);
   }
+}
+
+TEST(RedirectDowngradeTest, HttpsToHttpIsNotFollowedWithCredentials) {
+  std::string error;
+  const testsupport::TestPki* pki = testsupport::SharedTestPki(&error);
+  ASSERT_NE(pki, nullptr) << error;
+  auto server = HttpsServer::Start({pki->server_cert_pem, pki->server_key_pem, ""}, &error);
+  ASSERT_NE(server, nullptr) << error;
+  // A plain listener on the same address: anything that follows the
+  // redirect connects here.
+  HangUpServer plain(false);
+  ASSERT_NE(plain.port(), 0);
+  const std::string location = "http://127.0.0.1:" + std::to_string(plain.port()) + "/next";
+  server->Script({Reply{302, "", "text/plain", {{"Location", location}}, {}}});
+  Request r;
+  r.url = server->url() + "/start";
+  r.tls.ca_pem = pki->ca_pem;
+  r.headers = {{"Authorization", "Bearer secret-token"}};
+  FailureKind kind = FailureKind::kNone;
+  base::Result<Response> resp = Send(r, &kind);
+  ASSERT_FALSE(resp.ok());
+  EXPECT_EQ(kind, FailureKind::kOther);
+  EXPECT_EQ(resp.error().message(),
+            "Get \"" + server->url() + "/start\": refusing to follow a redirect from https to \"" +
+                location + "\" with credentials");
+  EXPECT_EQ(plain.accepted(), 0);
+  EXPECT_EQ(server->requests().size(), 1u);
+
+  // Without credentials nothing secret is at stake: the redirect is followed
+  // (and here meets a peer that hangs up).
+  r.headers.clear();
+  resp = Send(r);
+  ASSERT_FALSE(resp.ok());
+  EXPECT_EQ(plain.accepted(), 1);
 }
 
 TEST(ProxyTest, FromEnvironment) {
