@@ -56,12 +56,24 @@ bool SameOrigin(const Url& a, const Url& b) {
   return a.scheme == b.scheme && a.host == b.host && a.EffectivePort() == b.EffectivePort();
 }
 
+// "64 MiB", "16 KiB" or "1000 bytes".
+std::string FormatSize(size_t bytes) {
+  if (bytes >= (size_t{1} << 20) && bytes % (size_t{1} << 20) == 0) {
+    return std::to_string(bytes >> 20) + " MiB";
+  }
+  if (bytes >= 1024 && bytes % 1024 == 0) return std::to_string(bytes >> 10) + " KiB";
+  return std::to_string(bytes) + " bytes";
+}
+
 // State shared with libcurl's callbacks during one hop.
 struct HopState {
   Response response;
   const ChunkHandler* on_chunk = nullptr;
   bool follow_redirects = false;
   bool stopped_by_handler = false;
+  size_t max_body_bytes = 0;  // 0: none
+  size_t body_bytes = 0;
+  bool too_large = false;
 };
 
 size_t OnHeader(char* data, size_t size, size_t n, void* user) {
@@ -92,6 +104,13 @@ size_t OnHeader(char* data, size_t size, size_t n, void* user) {
 size_t OnBody(char* data, size_t size, size_t n, void* user) {
   auto* state = static_cast<HopState*>(user);
   std::string_view chunk(data, size * n);
+  // Counted before a redirect's body is dropped: one that never ends would
+  // otherwise be read for ever.
+  state->body_bytes += chunk.size();
+  if (state->max_body_bytes > 0 && state->body_bytes > state->max_body_bytes) {
+    state->too_large = true;
+    return 0;  // ends the transfer
+  }
   if (state->follow_redirects && IsRedirect(state->response.status) &&
       state->response.headers.Has("Location")) {
     return chunk.size();  // the body of a redirect being followed is dropped
@@ -334,7 +353,13 @@ base::Result<Response> Exchange(const Request& request, const ChunkHandler* on_c
     HopState state;
     state.on_chunk = on_chunk;
     state.follow_redirects = request.max_redirects > 0;
+    state.max_body_bytes = request.max_body_bytes;
     HopResult r = PerformHop(request, hop, deadline, state);
+    if (r.code == CURLE_WRITE_ERROR && state.too_large) {
+      if (failure != nullptr) *failure = FailureKind::kBodyTooLarge;
+      return base::Errorf("{} {}: reply body larger than {}", op, base::Quote(RedactUrl(hop.url)),
+                          FormatSize(request.max_body_bytes));
+    }
     if (r.code == CURLE_WRITE_ERROR && state.stopped_by_handler) {
       state.response.body.clear();
       return std::move(state.response);
@@ -386,6 +411,14 @@ base::Result<Response> Exchange(const Request& request, const ChunkHandler* on_c
 }
 
 }  // namespace
+
+std::string ShownErrorBody(std::string_view body) {
+  if (body.size() <= kMaxErrorBodyShown) return std::string(body);
+  size_t cut = kMaxErrorBodyShown;
+  // Back off over continuation bytes so that no character is split.
+  while (cut > 0 && (static_cast<unsigned char>(body[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(body.substr(0, cut)) + "...";
+}
 
 void Headers::Add(std::string name, std::string value) {
   entries_.push_back(Header{std::move(name), std::move(value)});

@@ -373,7 +373,7 @@ base::Status OSEClient::DoRequest(
     return base::Ok();
   }
   return base::Errorf("OSE adapter returned {}: {}", StatusText(response.status, response.reason),
-                      response.body);
+                      http::ShownErrorBody(response.body));
 }
 
 base::Result<CurrentUser> OSEClient::GetCurrentUser(std::string_view project_context) const {

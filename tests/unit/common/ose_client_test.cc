@@ -341,8 +341,11 @@ TEST(OSEClientReply, StatusHandling) {
        "failed to parse response: json: cannot unmarshal array into value of type TenantPage"},
       {"200 with trailing text", RawReply("200 OK", page + "x"),
        "failed to parse response: invalid character 'x' after top-level value"},
+      {"a long error body is cut in the message", RawReply("502 Bad Gateway", std::string(5000, 'e')),
+       "OSE adapter returned 502 Bad Gateway: " + std::string(2048, 'e') + "..."},
       {"body cut short", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\n{\"items\"",
        ""},  // checked below: the error depends on the port
+      {"body past the bound", RawReply("200 OK", std::string((size_t{64} << 20) + 1, ' ')), ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -357,6 +360,12 @@ TEST(OSEClientReply, StatusHandling) {
                 "failed to read response body: Get \"" + RawUrl(*server) +
                     "/api/v1/core/projects\": Transferred a partial file: transfer closed with 92 "
                     "bytes remaining to read");
+      continue;
+    }
+    if (std::string(c.name) == "body past the bound") {
+      ASSERT_FALSE(got.ok());
+      EXPECT_EQ(got.error().message(), "failed to read response body: Get \"" + RawUrl(*server) +
+                                           "/api/v1/core/projects\": reply body larger than 64 MiB");
       continue;
     }
     if (c.error.empty()) {

@@ -131,6 +131,75 @@ TEST_F(HttpTest, ReturnsStatusReasonHeadersAndBody) {
   }
 }
 
+TEST_F(HttpTest, ReplyBodyIsBounded) {
+  const std::string big(1 << 20, 'x');  // 1 MiB
+  const std::vector<std::string> chunks(64, std::string(16 << 10, 'y'));  // 1 MiB chunked
+  struct Case {
+    std::string name;
+    Reply reply;
+    size_t bound;
+    bool streaming;
+    std::string want_error;  // "" = the whole body arrives
+  };
+  const std::string url = server_->url() + "/big";
+  const std::string too_large = "Get \"" + url + "\": reply body larger than ";
+  const std::vector<Case> cases = {
+      {"sized body past the bound", Reply{200, big, "text/plain", {}, {}}, 64 << 10, false,
+       too_large + "64 KiB"},
+      {"chunked body past the bound", Reply{200, "", "text/plain", {}, chunks}, 64 << 10, false,
+       too_large + "64 KiB"},
+      {"error replies too", Reply{500, big, "text/plain", {}, {}}, 1000, false,
+       too_large + "1000 bytes"},
+      {"streamed body counts as well", Reply{200, "", "text/plain", {}, chunks}, 64 << 10, true,
+       too_large + "64 KiB"},
+      {"so does the dropped body of a redirect",
+       Reply{302, "", "text/plain", {{"Location", server_->url() + "/next"}}, chunks}, 64 << 10,
+       false, too_large + "64 KiB"},
+      {"exactly the bound", Reply{200, big, "text/plain", {}, {}}, 1 << 20, false, ""},
+      {"no bound", Reply{200, "", "text/plain", {}, chunks}, 0, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server_->Script({c.reply});
+    Request r = Trusted(url);
+    r.max_body_bytes = c.bound;
+    FailureKind kind = FailureKind::kNone;
+    size_t streamed = 0;
+    base::Result<Response> resp =
+        c.streaming ? SendStreaming(
+                          r,
+                          [&](const Response&, std::string_view chunk) {
+                            streamed += chunk.size();
+                            return true;
+                          },
+                          &kind)
+                    : Send(r, &kind);
+    if (c.want_error.empty()) {
+      ASSERT_TRUE(resp.ok()) << resp.error().message();
+      EXPECT_EQ(c.streaming ? streamed : resp->body.size(), size_t{1} << 20);
+      continue;
+    }
+    ASSERT_FALSE(resp.ok());
+    EXPECT_EQ(resp.error().message(), c.want_error);
+    EXPECT_EQ(kind, FailureKind::kBodyTooLarge);
+    EXPECT_LE(streamed, c.bound);
+  }
+  EXPECT_EQ(Request().max_body_bytes, kMaxBodyBytes);
+  EXPECT_EQ(kMaxBodyBytes, size_t{64} << 20);
+}
+
+TEST(ShownErrorBodyTest, CutAtTheBoundWithoutSplittingACharacter) {
+  EXPECT_EQ(kMaxErrorBodyShown, 2048u);
+  const std::string exact(kMaxErrorBodyShown, 'a');
+  EXPECT_EQ(ShownErrorBody(""), "");
+  EXPECT_EQ(ShownErrorBody("boom"), "boom");
+  EXPECT_EQ(ShownErrorBody(exact), exact);
+  EXPECT_EQ(ShownErrorBody(exact + "b"), exact + "...");
+  // "é" is two bytes; one that would straddle the cut is left out whole.
+  const std::string straddling = std::string(kMaxErrorBodyShown - 1, 'a') + "\xc3\xa9" + "tail";
+  EXPECT_EQ(ShownErrorBody(straddling), std::string(kMaxErrorBodyShown - 1, 'a') + "...");
+}
+
 TEST_F(HttpTest, TlsTrustAndVerification) {
   auto named = Start(pki_->named_cert_pem, pki_->named_key_pem);
   auto mutual = Start(pki_->server_cert_pem, pki_->server_key_pem, pki_->ca_pem);
