@@ -347,6 +347,10 @@ base::Result<Response> Exchange(const Request& request, const ChunkHandler* on_c
     if (failure != nullptr) *failure = FailureKind::kOther;
     return base::Errorf("{} {}: {}", op, base::Quote(RedactUrl(request.url)), initial.error().message());
   }
+  if (base::Status st = CheckHeaders(request.headers); !st.ok()) {
+    if (failure != nullptr) *failure = FailureKind::kOther;
+    return base::Errorf("{} {}: {}", op, base::Quote(RedactUrl(request.url)), st.error().message());
+  }
   Hop hop{request.method.empty() ? "GET" : request.method, request.url, request.headers,
           request.body};
   for (int redirects = 0;; ++redirects) {
@@ -418,6 +422,24 @@ std::string ShownErrorBody(std::string_view body) {
   // Back off over continuation bytes so that no character is split.
   while (cut > 0 && (static_cast<unsigned char>(body[cut]) & 0xC0) == 0x80) --cut;
   return std::string(body.substr(0, cut)) + "...";
+}
+
+base::Status CheckHeaders(const std::vector<Header>& headers) {
+  // A line break would end the header and start another of the sender's
+  // choosing; a NUL would cut the value short where libcurl copies it.
+  constexpr std::string_view kBreaking("\r\n\0", 3);
+  for (const Header& h : headers) {
+    if (h.name.empty() || h.name.find_first_of(kBreaking) != std::string::npos ||
+        h.name.find(':') != std::string::npos) {
+      return base::Errorf("invalid header name {}", base::Quote(h.name));
+    }
+    if (h.value.find_first_of(kBreaking) != std::string::npos) {
+      // The value is not shown: it may be a credential.
+      return base::Errorf("invalid value for header {}: it contains CR, LF or NUL",
+                          base::Quote(h.name));
+    }
+  }
+  return base::Ok();
 }
 
 void Headers::Add(std::string name, std::string value) {

@@ -133,6 +133,12 @@ using ChunkHandler = std::function<bool(const Response& head, std::string_view c
 base::Result<Response> SendStreaming(const Request& request, const ChunkHandler& on_chunk,
                                      FailureKind* failure = nullptr);
 
+/// Refuses header names and values that would break the request's head
+/// (CR, LF or NUL; in names also ':'). Send and SendStreaming check every
+/// header this way before anything is sent. The error names the header,
+/// never its value.
+base::Status CheckHeaders(const std::vector<Header>& headers);
+
 /// The body as an error message shows it: the first kMaxErrorBodyShown
 /// bytes (never splitting a UTF-8 sequence), with "..." when cut.
 std::string ShownErrorBody(std::string_view body);

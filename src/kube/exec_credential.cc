@@ -185,6 +185,10 @@ base::Result<ExecCredential> RunExecProvider(const ExecProvider& provider) {
   if (cred.token.empty() && cred.cert_pem.empty()) {
     return Failed("exec plugin didn't return a token or cert/key pair");
   }
+  // The token becomes a header value; a line break would start another header.
+  if (cred.token.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
+    return Failed("exec plugin returned a token that contains CR, LF or NUL");
+  }
   return cred;
 }
 

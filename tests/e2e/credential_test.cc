@@ -428,6 +428,44 @@ TEST_F(CredentialE2ETest, AdapterEndpointWithoutTlsGetsNoToken) {
   EXPECT_FALSE(plain.Connected());
 }
 
+TEST_F(CredentialE2ETest, ControlCharactersInIdsNeitherReachHeadersNorTheTerminal) {
+  Create("cr-ctl");
+  ASSERT_EQ(emu_->SetOseData({{"instance", "cr-ctl"},
+                              {"tenants", {{{"id", "t\r\nX-Injected: 1"}, {"name", "n"}}}}}),
+            "");
+  const std::string adapter = "https://" + emu_->host() + ":" + std::to_string(emu_->ose_port());
+  RunCases({{"discovered tenant: shown escaped, never sent as a header",
+             {"instance", "credential", "cr-ctl"},
+             1,
+             "Auto-discovered tenant: t\\r\\nX-Injected: 1\n",
+             ErrorText("failed to auto-discover current user: request failed: Get \"" + adapter +
+                           "/ose/cr-ctl/api/v1/core/current-user\": invalid value for header "
+                           "\"X-ZORVIK-NIMBAR-PROJECT-CONTEXT\": it contains CR, LF or NUL",
+                       kCredentialUsage),
+             {kServiceInfos, Get("cr-ctl"), Ose("cr-ctl", "/projects")}},
+            {"--tenant with a line break: refused before the instance is read",
+             {"instance", "credential", "cr-ctl", "--tenant", "a\nX-Injected: 1", "--user", "u"},
+             1,
+             "",
+             ErrorText("invalid --tenant value \"a\\nX-Injected: 1\": it contains CR, LF or NUL",
+                       kCredentialUsage),
+             {kServiceInfos}}});
+
+  ASSERT_EQ(emu_->SetOseData({{"instance", "cr-ctl"},
+                              {"tenants",
+                               {{{"id", "t1"}, {"name", "\x1b]0;title\x07"}},
+                                {{"id", "t2\x1b[2J"}, {"name", "two"}}}}}),
+            "");
+  RunCases({{"listed tenants: shown escaped",
+             {"instance", "credential", "cr-ctl"},
+             1,
+             "Multiple tenants found on objectstore \"cr-ctl\":\n"
+             "  t1 (\\x1b]0;title\\a)\n"
+             "  t2\\x1b[2J (two)\n",
+             ErrorText("multiple tenants found", kCredentialUsage),
+             {kServiceInfos, Get("cr-ctl"), Ose("cr-ctl", "/projects")}}});
+}
+
 TEST(CredentialProvisioningE2ETest, NoEndpointYet) {
   EmulatorOptions options;
   options.ready_after_ms = 3600 * 1000;

@@ -188,6 +188,40 @@ TEST_F(HttpTest, ReplyBodyIsBounded) {
   EXPECT_EQ(kMaxBodyBytes, size_t{64} << 20);
 }
 
+TEST_F(HttpTest, HeaderThatWouldBreakTheRequestIsRefusedBeforeSending) {
+  struct Case {
+    std::string name;
+    Header header;
+    std::string want;
+  };
+  const std::string url = server_->url() + "/p";
+  const std::vector<Case> cases = {
+      {"LF in a value", {"X-Tenant", "t\nX-Injected: 1"},
+       "invalid value for header \"X-Tenant\": it contains CR, LF or NUL"},
+      {"CR LF in a token", {"Authorization", "Bearer secret\r\nX-Injected: 1"},
+       "invalid value for header \"Authorization\": it contains CR, LF or NUL"},
+      {"NUL in a value", {"X-Tenant", std::string("t\0rest", 6)},
+       "invalid value for header \"X-Tenant\": it contains CR, LF or NUL"},
+      {"line break in a name", {"X-A\r\nX-B", "v"}, "invalid header name \"X-A\\r\\nX-B\""},
+      {"colon in a name", {"X-A: b", "v"}, "invalid header name \"X-A: b\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Request r = Trusted(url);
+    r.headers = {{"Accept", "*/*"}, c.header};
+    base::Result<Response> resp = Send(r);
+    ASSERT_FALSE(resp.ok());
+    EXPECT_EQ(resp.error().message(), "Get \"" + url + "\": " + c.want);
+    EXPECT_EQ(resp.error().message().find("secret"), std::string::npos);
+  }
+  EXPECT_TRUE(server_->requests().empty());
+  // Tabs and other text pass.
+  Request r = Trusted(url);
+  r.headers = {{"X-Tenant", "a\tb \xc3\xa9"}};
+  ASSERT_TRUE(Send(r).ok());
+  EXPECT_EQ(server_->requests().size(), 1u);
+}
+
 TEST(ShownErrorBodyTest, CutAtTheBoundWithoutSplittingACharacter) {
   EXPECT_EQ(kMaxErrorBodyShown, 2048u);
   const std::string exact(kMaxErrorBodyShown, 'a');

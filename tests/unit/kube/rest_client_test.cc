@@ -441,6 +441,54 @@ TEST_F(RestClientTest, KubeconfigTrustAndCredentials) {
   EXPECT_EQ(std::string(env_buf), "hello\n");
 }
 
+// Credentials from the kubeconfig that cannot be used are refused when the
+// client is made, before any request: a plugin whose output never ends, and
+// tokens that would break the Authorization header.
+TEST_F(RestClientTest, UnusableKubeconfigCredentialsAreRefused) {
+  TempDir dir;
+  dir.Write("endless.sh", "#!/bin/sh\nexec yes\n", 0755);
+  dir.Write("broken-token.sh",
+            "#!/bin/sh\nprintf '%s\\n' '{\"apiVersion\":\"client.authentication.k8s.io/v1\","
+            "\"status\":{\"token\":\"t\\r\\nX-Injected: 1\"}}'\n",
+            0755);
+  dir.Write("token", "file-token\nX-Injected: 1\n");
+  const std::string exec_user =
+      "exec: {apiVersion: client.authentication.k8s.io/v1, interactiveMode: Never, command: ";
+  struct Case {
+    std::string name;
+    std::string user;  // YAML flow-map body
+    std::string want_error;
+  };
+  const std::vector<Case> cases = {
+      {"plugin output without end", exec_user + "./endless.sh}",
+       "getting credentials: exec: output of executable {dir}/./endless.sh is larger than 1 MiB"},
+      {"plugin token with a line break", exec_user + "./broken-token.sh}",
+       "getting credentials: exec plugin returned a token that contains CR, LF or NUL"},
+      {"token file with a line break inside", "tokenFile: token",
+       "invalid bearer token in the kubeconfig: it contains CR, LF or NUL"},
+      {"token with a line break", "token: \"t\\nX-Injected: 1\"",
+       "invalid bearer token in the kubeconfig: it contains CR, LF or NUL"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = dir.Write(
+        "config", "current-context: c\ncontexts:\n- name: c\n  context: {cluster: k, user: u}\n"
+                  "clusters:\n- name: k\n  cluster: {server: '" + server_->url() +
+                  "', certificate-authority-data: " + EncodeBase64(pki_->ca_pem) + "}\n"
+                  "users:\n- name: u\n  user: {" + c.user + "}\n");
+    base::Result<RestConfig> rc = LoadRestConfigFromFile(path);
+    ASSERT_TRUE(rc.ok()) << rc.error().message();
+    auto start = std::chrono::steady_clock::now();
+    base::Result<RestClient> client = RestClient::New(*rc, "/apis", kGv);
+    ASSERT_FALSE(client.ok());
+    std::string want = c.want_error;
+    if (size_t at = want.find("{dir}"); at != std::string::npos) want.replace(at, 5, dir.path());
+    EXPECT_EQ(client.error().message(), want);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  }
+  EXPECT_TRUE(server_->requests().empty());
+}
+
 TEST(ExecProviderTest, Failures) {
   TempDir dir;
   struct Case {
