@@ -1,9 +1,15 @@
 // The executable run as a user runs it against servers and plugins that do
-// not stop: each ends with one clear error and exit status 1, never with an
-// abort.
+// not stop, and on a system whose HTTPS libraries cannot be loaded: each
+// ends with one clear error and exit status 1, never with an abort.
 #include <gtest/gtest.h>
 
+#include <curl/curl.h>
+#include <dlfcn.h>
+#include <openssl/ssl.h>
+
+#include <climits>
 #include <cstdlib>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -102,6 +108,66 @@ TEST(LimitsE2ETest, CredentialPluginWithoutEndIsStopped) {
             "Error: failed to create EAS client: error creating clientset: getting credentials: "
             "exec: output of executable " + plugin + " is larger than 1 MiB");
   EXPECT_TRUE(server->requests().empty());
+}
+
+// The file a shared library was loaded from in this process.
+std::string LibraryFile(const void* symbol) {
+  Dl_info info{};
+  if (dladdr(symbol, &info) == 0 || info.dli_fname == nullptr) return "";
+  char resolved[PATH_MAX];
+  return realpath(info.dli_fname, resolved) != nullptr ? resolved : "";
+}
+
+// The libraries are hidden by mounting an empty file over them in a private
+// mount namespace, so the loader meets a broken library as on a damaged
+// system; where namespaces are not allowed the test is skipped.
+TEST(LimitsE2ETest, MissingHttpsLibraryIsNamedWithItsPackage) {
+  const std::string curl = LibraryFile(reinterpret_cast<const void*>(&curl_easy_init));
+  const std::string ssl = LibraryFile(reinterpret_cast<const void*>(&SSL_CTX_new));
+  ASSERT_NE(curl, "");
+  ASSERT_NE(ssl, "");
+  if (testsupport::RunProcess({"unshare", "-rm", "true"}).exit_code != 0) {
+    GTEST_SKIP() << "no private mount namespace here";
+  }
+  TempDir home;
+  WriteKubeconfig(home, "https://127.0.0.1:1", Pki().ca_pem, "token: t");
+  struct Case {
+    std::string name;
+    std::string hidden;
+    std::string soname;
+    std::string package;
+  };
+  const std::vector<Case> cases = {
+      {"libcurl itself", curl, "libcurl.so.4", "libcurl4"},
+      {"the TLS library libcurl needs", ssl, "libssl.so.3", "libssl3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::ProcessOptions options;
+    options.argv = {"unshare", "-rm", "sh", "-c",
+                    "mount --bind /dev/null \"$1\" && shift && exec \"$@\"", "sh", c.hidden, kBinary};
+    std::vector<std::string> info = options.argv;
+    options.argv.insert(options.argv.end(), {"service", "version"});
+    options.env.full = std::map<std::string, std::string>{{"PATH", "/usr/local/bin:/usr/bin:/bin"},
+                                                          {"HOME", home.path()}};
+    testsupport::ProcessResult got = testsupport::RunProcess(options);
+    EXPECT_EQ(got.error, "");
+    EXPECT_EQ(got.signal, 0);
+    EXPECT_EQ(got.exit_code, 1) << got.err;
+    EXPECT_EQ(got.out, "");
+    // The loader's own words sit between the name and the advice.
+    const std::regex want("Error: .*cannot load the HTTPS library " + c.soname + ": [^\n]*" +
+                          c.soname + "[^\n]* \\(on Debian or Ubuntu install it with: apt-get install " +
+                          c.package + "\\)");
+    EXPECT_TRUE(std::regex_match(FirstLine(got.err), want)) << got.err;
+    EXPECT_EQ(got.err.find("emory"), std::string::npos) << got.err;
+
+    // Commands that need no network still work.
+    info.push_back("info");
+    options.argv = info;
+    got = testsupport::RunProcess(options);
+    EXPECT_EQ(got.exit_code, 0) << got.err;
+  }
 }
 
 }  // namespace

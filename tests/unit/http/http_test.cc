@@ -12,6 +12,7 @@
 #include <regex>
 #include <thread>
 
+#include "http/lazy/load_failure.h"
 #include "http/pem.h"
 #include "http/proxy.h"
 #include "http/url.h"
@@ -569,6 +570,38 @@ TEST(RedirectDowngradeTest, HttpsToHttpIsNotFollowedWithCredentials) {
   resp = Send(r);
   ASSERT_FALSE(resp.ok());
   EXPECT_EQ(plain.accepted(), 1);
+}
+
+TEST(LoadFailureMessageTest, NamesTheLibraryAndItsPackage) {
+  struct Case {
+    std::string wanted;
+    std::string loader_error;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"libcurl.so.4", "libcurl.so.4: cannot open shared object file: No such file or directory",
+       "cannot load the HTTPS library libcurl.so.4: libcurl.so.4: cannot open shared object file: "
+       "No such file or directory (on Debian or Ubuntu install it with: apt-get install libcurl4)"},
+      {"libcurl.so.4", "/lib/x86_64-linux-gnu/libssl.so.3: file too short",
+       "cannot load the HTTPS library libssl.so.3: /lib/x86_64-linux-gnu/libssl.so.3: file too "
+       "short (on Debian or Ubuntu install it with: apt-get install libssl3)"},
+      {"libcrypto.so.3", "libcrypto.so.3: cannot open shared object file: No such file or directory",
+       "cannot load the HTTPS library libcrypto.so.3: libcrypto.so.3: cannot open shared object "
+       "file: No such file or directory (on Debian or Ubuntu install it with: apt-get install "
+       "libssl3)"},
+      // Another of libcurl's dependencies comes back with libcurl's package.
+      {"libcurl.so.4", "libnghttp2.so.14: cannot open shared object file: No such file or directory",
+       "cannot load the HTTPS library libcurl.so.4: libnghttp2.so.14: cannot open shared object "
+       "file: No such file or directory (on Debian or Ubuntu install it with: apt-get install "
+       "libcurl4)"},
+      {"libcurl.so.4", "",
+       "cannot load the HTTPS library libcurl.so.4 (on Debian or Ubuntu install it with: apt-get "
+       "install libcurl4)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.loader_error);
+    EXPECT_EQ(lazy::LoadFailureMessage(c.wanted, c.loader_error), c.want);
+  }
 }
 
 TEST(ProxyTest, FromEnvironment) {
