@@ -46,15 +46,23 @@ bool IsRedirect(int status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-// Whether `sub` is `parent` or one of its subdomains; Authorization and
-// cookies only travel that far on a redirect.
-bool IsDomainOrSubdomain(const std::string& sub, const std::string& parent) {
-  if (sub == parent) return true;
-  if (sub.find(':') != std::string::npos || sub.find_first_not_of("0123456789.") == std::string::npos) {
-    return false;  // addresses have no subdomains
+// Headers that carry the caller's credentials. They travel on a redirect
+// only to the same scheme, host and port: a redirect elsewhere, even to
+// another port of the same host or a subdomain, may be another party.
+constexpr std::string_view kCredentialHeaders[] = {"Authorization", "Www-Authenticate", "Cookie",
+                                                   "Cookie2"};
+
+bool SameOrigin(const Url& a, const Url& b) {
+  return a.scheme == b.scheme && a.host == b.host && a.EffectivePort() == b.EffectivePort();
+}
+
+// "64 MiB", "16 KiB" or "1000 bytes".
+std::string FormatSize(size_t bytes) {
+  if (bytes >= (size_t{1} << 20) && bytes % (size_t{1} << 20) == 0) {
+    return std::to_string(bytes >> 20) + " MiB";
   }
-  return sub.size() > parent.size() && sub.ends_with(parent) &&
-         sub[sub.size() - parent.size() - 1] == '.';
+  if (bytes >= 1024 && bytes % 1024 == 0) return std::to_string(bytes >> 10) + " KiB";
+  return std::to_string(bytes) + " bytes";
 }
 
 // State shared with libcurl's callbacks during one hop.
@@ -63,6 +71,9 @@ struct HopState {
   const ChunkHandler* on_chunk = nullptr;
   bool follow_redirects = false;
   bool stopped_by_handler = false;
+  size_t max_body_bytes = 0;  // 0: none
+  size_t body_bytes = 0;
+  bool too_large = false;
 };
 
 size_t OnHeader(char* data, size_t size, size_t n, void* user) {
@@ -93,6 +104,13 @@ size_t OnHeader(char* data, size_t size, size_t n, void* user) {
 size_t OnBody(char* data, size_t size, size_t n, void* user) {
   auto* state = static_cast<HopState*>(user);
   std::string_view chunk(data, size * n);
+  // Counted before a redirect's body is dropped: one that never ends would
+  // otherwise be read for ever.
+  state->body_bytes += chunk.size();
+  if (state->max_body_bytes > 0 && state->body_bytes > state->max_body_bytes) {
+    state->too_large = true;
+    return 0;  // ends the transfer
+  }
   if (state->follow_redirects && IsRedirect(state->response.status) &&
       state->response.headers.Has("Location")) {
     return chunk.size();  // the body of a redirect being followed is dropped
@@ -329,13 +347,23 @@ base::Result<Response> Exchange(const Request& request, const ChunkHandler* on_c
     if (failure != nullptr) *failure = FailureKind::kOther;
     return base::Errorf("{} {}: {}", op, base::Quote(RedactUrl(request.url)), initial.error().message());
   }
+  if (base::Status st = CheckHeaders(request.headers); !st.ok()) {
+    if (failure != nullptr) *failure = FailureKind::kOther;
+    return base::Errorf("{} {}: {}", op, base::Quote(RedactUrl(request.url)), st.error().message());
+  }
   Hop hop{request.method.empty() ? "GET" : request.method, request.url, request.headers,
           request.body};
   for (int redirects = 0;; ++redirects) {
     HopState state;
     state.on_chunk = on_chunk;
     state.follow_redirects = request.max_redirects > 0;
+    state.max_body_bytes = request.max_body_bytes;
     HopResult r = PerformHop(request, hop, deadline, state);
+    if (r.code == CURLE_WRITE_ERROR && state.too_large) {
+      if (failure != nullptr) *failure = FailureKind::kBodyTooLarge;
+      return base::Errorf("{} {}: reply body larger than {}", op, base::Quote(RedactUrl(hop.url)),
+                          FormatSize(request.max_body_bytes));
+    }
     if (r.code == CURLE_WRITE_ERROR && state.stopped_by_handler) {
       state.response.body.clear();
       return std::move(state.response);
@@ -365,17 +393,54 @@ base::Result<Response> Exchange(const Request& request, const ChunkHandler* on_c
       RemoveHeader(hop.headers, "Content-Type");
       RemoveHeader(hop.headers, "Content-Length");
     }
+    base::Result<Url> from = ParseUrl(hop.url);
     base::Result<Url> next = ParseUrl(r.redirect_url);
-    if (!next.ok() || !IsDomainOrSubdomain(next->host, initial->host)) {
-      for (const char* h : {"Authorization", "Www-Authenticate", "Cookie", "Cookie2"}) {
-        RemoveHeader(hop.headers, h);
-      }
+    const bool has_credentials =
+        std::any_of(std::begin(kCredentialHeaders), std::end(kCredentialHeaders),
+                    [&](std::string_view h) { return HasHeader(hop.headers, h); });
+    if (has_credentials && from.ok() && next.ok() && from->scheme == "https" &&
+        next->scheme != "https") {
+      // Dropping the credentials would still send the request in the clear
+      // and get a confusing refusal back; the server asked for a downgrade.
+      if (failure != nullptr) *failure = FailureKind::kOther;
+      return base::Errorf("{} {}: refusing to follow a redirect from https to {} with credentials",
+                          op, base::Quote(RedactUrl(hop.url)),
+                          base::Quote(RedactUrl(r.redirect_url)));
+    }
+    if (!from.ok() || !next.ok() || !SameOrigin(*from, *next)) {
+      for (std::string_view h : kCredentialHeaders) RemoveHeader(hop.headers, h);
     }
     hop.url = r.redirect_url;
   }
 }
 
 }  // namespace
+
+std::string ShownErrorBody(std::string_view body) {
+  if (body.size() <= kMaxErrorBodyShown) return std::string(body);
+  size_t cut = kMaxErrorBodyShown;
+  // Back off over continuation bytes so that no character is split.
+  while (cut > 0 && (static_cast<unsigned char>(body[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(body.substr(0, cut)) + "...";
+}
+
+base::Status CheckHeaders(const std::vector<Header>& headers) {
+  // A line break would end the header and start another of the sender's
+  // choosing; a NUL would cut the value short where libcurl copies it.
+  constexpr std::string_view kBreaking("\r\n\0", 3);
+  for (const Header& h : headers) {
+    if (h.name.empty() || h.name.find_first_of(kBreaking) != std::string::npos ||
+        h.name.find(':') != std::string::npos) {
+      return base::Errorf("invalid header name {}", base::Quote(h.name));
+    }
+    if (h.value.find_first_of(kBreaking) != std::string::npos) {
+      // The value is not shown: it may be a credential.
+      return base::Errorf("invalid value for header {}: it contains CR, LF or NUL",
+                          base::Quote(h.name));
+    }
+  }
+  return base::Ok();
+}
 
 void Headers::Add(std::string name, std::string value) {
   entries_.push_back(Header{std::move(name), std::move(value)});

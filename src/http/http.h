@@ -61,6 +61,16 @@ class Headers {
   std::vector<Header> entries_;
 };
 
+/// Default bound on a reply body. Replies are objects, lists of instances
+/// and credential pages of some kilobytes; a body past this is a broken or
+/// hostile server, and without a bound it would grow the process until it
+/// runs out of memory.
+inline constexpr size_t kMaxBodyBytes = size_t{64} << 20;
+
+/// How much of an error reply's body a message shows: enough for any
+/// server's explanation, short enough to read on a terminal.
+inline constexpr size_t kMaxErrorBodyShown = 2048;
+
 struct Request {
   std::string method = "GET";
   std::string url;
@@ -74,10 +84,16 @@ struct Request {
   /// Bound on the whole exchange, redirects included; 0 = none.
   std::chrono::milliseconds timeout{0};
   /// Redirects followed in a row before failing; 0 = return the redirect reply.
+  /// Credentials (Authorization, cookies) follow a redirect only to the same
+  /// scheme, host and port; one from https to http with credentials fails.
   int max_redirects = 10;
   ProxyMode proxy_mode = ProxyMode::kEnvironment;
   std::string proxy_url;  ///< for ProxyMode::kExplicit
   HttpVersion version = HttpVersion::kDefault;
+  /// Bound on the reply body in bytes, collected or handed over in chunks;
+  /// past it the exchange fails (FailureKind::kBodyTooLarge). 0: none, for
+  /// streams whose handler keeps nothing.
+  size_t max_body_bytes = kMaxBodyBytes;
 };
 
 struct Response {
@@ -97,6 +113,7 @@ enum class FailureKind {
   kEarlyEof,         ///< the connection ended before a whole reply
   kTimeout,
   kTls,
+  kBodyTooLarge,  ///< the reply body passed Request::max_body_bytes
   kOther,
 };
 
@@ -115,6 +132,16 @@ using ChunkHandler = std::function<bool(const Response& head, std::string_view c
 /// followed are not handed over.
 base::Result<Response> SendStreaming(const Request& request, const ChunkHandler& on_chunk,
                                      FailureKind* failure = nullptr);
+
+/// Refuses header names and values that would break the request's head
+/// (CR, LF or NUL; in names also ':'). Send and SendStreaming check every
+/// header this way before anything is sent. The error names the header,
+/// never its value.
+base::Status CheckHeaders(const std::vector<Header>& headers);
+
+/// The body as an error message shows it: the first kMaxErrorBodyShown
+/// bytes (never splitting a UTF-8 sequence), with "..." when cut.
+std::string ShownErrorBody(std::string_view body);
 
 /// The method as Go's transport errors print it: "Get", "Post", "Patch".
 std::string MethodForError(std::string_view method);

@@ -62,7 +62,9 @@ std::string Url::HostForUrl() const {
 
 base::Result<Url> ParseUrl(std::string_view text) {
   CurlUrl handle;
-  if (!handle) return base::Error("out of memory");
+  // libcurl's text: when the library could not be loaded on first use it
+  // says which one and how to install it.
+  if (!handle) return base::Error(curl_url_strerror(CURLUE_OUT_OF_MEMORY));
   std::string s(text);
   CURLUcode rc = curl_url_set(handle.get(), CURLUPART_URL, s.c_str(), 0);
   if (rc != CURLUE_OK) {

@@ -1,6 +1,7 @@
 #include "kube/exec_credential.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -20,6 +21,11 @@ namespace {
 
 constexpr const char* kV1 = "client.authentication.k8s.io/v1";
 constexpr const char* kV1beta1 = "client.authentication.k8s.io/v1beta1";
+
+// Bound on what a plugin may write to standard output. An ExecCredential is
+// a token or a certificate and key, a few kilobytes; a plugin that writes
+// without end would otherwise grow the process until it runs out of memory.
+constexpr size_t kMaxExecOutputBytes = size_t{1} << 20;
 
 base::Error Failed(const std::string& reason) {
   return base::Error("getting credentials: " + reason);
@@ -133,12 +139,26 @@ base::Result<ExecCredential> RunExecProvider(const ExecProvider& provider) {
   std::string stdout_text;
   char buf[4096];
   ssize_t n;
+  bool too_long = false;
   while ((n = ::read(out[0], buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR)) {
-    if (n > 0) stdout_text.append(buf, static_cast<size_t>(n));
+    if (n <= 0) continue;
+    if (stdout_text.size() + static_cast<size_t>(n) > kMaxExecOutputBytes) {
+      too_long = true;
+      break;
+    }
+    stdout_text.append(buf, static_cast<size_t>(n));
   }
+  // A plugin whose output passed the bound is not waited for: it may never
+  // end. It is stopped before its pipe closes, so it has no broken pipe to
+  // report on the user's terminal.
+  if (too_long) ::kill(pid, SIGKILL);
   ::close(out[0]);
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (too_long) {
+    return Failed("exec: output of executable " + cfg.command + " is larger than " +
+                  std::to_string(kMaxExecOutputBytes >> 20) + " MiB");
   }
   int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   if (code != 0) {
@@ -164,6 +184,10 @@ base::Result<ExecCredential> RunExecProvider(const ExecProvider& provider) {
   }
   if (cred.token.empty() && cred.cert_pem.empty()) {
     return Failed("exec plugin didn't return a token or cert/key pair");
+  }
+  // The token becomes a header value; a line break would start another header.
+  if (cred.token.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
+    return Failed("exec plugin returned a token that contains CR, LF or NUL");
   }
   return cred;
 }

@@ -57,14 +57,20 @@ std::optional<int> RetryAfter(const http::Response& r) {
 }
 
 // What the server said in a non-Status reply: the trimmed body (at most
-// 2048 bytes) when it is text, else "unknown".
+// kMaxErrorBodyShown bytes) when it is text, else "unknown".
 std::string ServerMessage(const http::Response& r) {
   std::string type = Lower(Trim(r.headers.Get("Content-Type")));
   if (!type.empty() && type.rfind("text/", 0) != 0) return "unknown";
-  return Trim(r.body.substr(0, std::min<size_t>(r.body.size(), 2048)));
+  return Trim(r.body.substr(0, std::min(r.body.size(), http::kMaxErrorBodyShown)));
 }
 
 }  // namespace
+
+std::optional<std::chrono::seconds> RetryAfterWait(const http::Response& response) {
+  std::optional<int> wait = RetryAfter(response);
+  if (!wait) return std::nullopt;
+  return std::min(std::chrono::seconds(*wait), kMaxRetryAfterWait);
+}
 
 std::string DefaultUserAgent() {
   char buf[4096];
@@ -244,8 +250,8 @@ base::Result<RestResponse> RestClient::Do(const RestRequest& request) const {
       }
       return reply.error();
     }
-    if (std::optional<int> wait = RetryAfter(*reply); wait && retries < kMaxRetries) {
-      std::this_thread::sleep_for(std::chrono::seconds(*wait));
+    if (std::optional<std::chrono::seconds> wait = RetryAfterWait(*reply); wait && retries < kMaxRetries) {
+      std::this_thread::sleep_for(*wait);
       continue;
     }
     if (!IsSuccess(reply->status)) return ResponseError(request, group_version_.group, *reply);
@@ -260,14 +266,24 @@ base::Status RestClient::Watch(const RestRequest& request,
                                const std::function<bool(const base::Json& event)>& on_event) const {
   base::Result<http::Request> built = Build(request);
   if (!built.ok()) return built.error();
+  // A watch may run for as long as events come; what is held at a time
+  // (one event, or a refusal's body) is bounded here instead.
+  const size_t held_bound = built->max_body_bytes;
+  built->max_body_bytes = 0;
   limiter_->Wait();
   std::string pending;      // bytes of an unfinished line
-  std::string error_body;   // the whole body of a refusal
+  std::string error_body;   // the body of a refusal, up to the bound
   std::optional<base::Error> event_error;
   auto on_chunk = [&](const http::Response& head, std::string_view chunk) {
     if (!IsSuccess(head.status)) {
-      error_body.append(chunk);
-      return true;
+      error_body.append(chunk.substr(0, held_bound - error_body.size()));
+      return error_body.size() < held_bound;
+    }
+    if (pending.size() + chunk.size() > held_bound) {
+      event_error = base::Errorf("unable to decode an event from the watch stream: event larger "
+                                 "than {} bytes",
+                                 held_bound);
+      return false;
     }
     pending.append(chunk);
     size_t nl;

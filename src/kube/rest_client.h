@@ -94,6 +94,17 @@ class RestClient {
   std::shared_ptr<TokenBucket> limiter_;
 };
 
+/// Longest single wait a server's Retry-After can ask for. The header is the
+/// server's choice: without a bound one reply could park the command for days
+/// (and it may ask again on every retry). A minute is longer than any real
+/// overload pause, and ten retries then end within ten minutes.
+inline constexpr std::chrono::seconds kMaxRetryAfterWait{60};
+
+/// The wait a reply asks for before the request is tried again: its integer
+/// Retry-After on a 429 or 5xx reply, at most kMaxRetryAfterWait; none when
+/// the reply asks for no retry.
+std::optional<std::chrono::seconds> RetryAfterWait(const http::Response& response);
+
 /// "<exe>/v0.0.0 (linux/amd64) kubernetes/$Format", exe the base name of
 /// the running executable ("unknown" when it cannot be found).
 std::string DefaultUserAgent();

@@ -24,6 +24,11 @@ base::Result<Transport> Transport::New(const RestConfig& config) {
     t.basic_auth_ = EncodeBase64(config.username + ":" + config.password);
   }
   t.proxy_url_ = config.proxy_url;
+  // The token is sent as a header value, where a line break would end the
+  // header and start another; the value itself is never shown.
+  if (t.bearer_token_.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
+    return base::Error("invalid bearer token in the kubeconfig: it contains CR, LF or NUL");
+  }
   if (config.exec) {
     base::Result<ExecCredential> cred = RunExecProvider(*config.exec);
     if (!cred.ok()) return cred.error();

@@ -5,6 +5,12 @@
 // with the headers the adapter received.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -366,6 +372,98 @@ TEST_F(CredentialE2ETest, AdapterErrorReplies) {
                        "response: invalid character '<' looking for beginning of value",
                        kCredentialUsage),
              {kServiceInfos, Get("cr-err"), Ose("cr-err", "/projects")}}});
+}
+
+// A TCP listener on 127.0.0.1 that accepts nothing: whether a client
+// connected shows in its queue afterwards.
+class SilentListener {
+ public:
+  SilentListener() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&addr), len) == 0 && ::listen(fd_, 4) == 0 &&
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
+      port_ = ntohs(addr.sin_port);
+    }
+  }
+  ~SilentListener() { ::close(fd_); }
+  int port() const { return port_; }
+  bool Connected() const {
+    pollfd p{fd_, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0;
+  }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+TEST_F(CredentialE2ETest, AdapterEndpointWithoutTlsGetsNoToken) {
+  SilentListener plain;
+  ASSERT_NE(plain.port(), 0);
+  const std::string endpoint = "http://127.0.0.1:" + std::to_string(plain.port()) + "/ose/cr-plain";
+  nlohmann::json object{{"apiVersion", "kesa.zorvik.com/v1alpha1"},
+                        {"kind", "ObjectStore"},
+                        {"metadata", {{"name", "cr-plain"}}},
+                        {"spec", {{"regionName", "r"}, {"capacity", "1Gi"}}},
+                        {"status", {{"oseEndpoint", endpoint}}}};
+  ASSERT_EQ(emu_->AddFault({{"server", "eas"},
+                            {"method", "GET"},
+                            {"path_prefix", kObjectStores + "/cr-plain"},
+                            {"status", 200},
+                            {"body", object.dump()},
+                            {"content_type", "application/json"}}),
+            "");
+  RunCases({{"http endpoint refused",
+             {"instance", "credential", "cr-plain"},
+             1,
+             "",
+             ErrorText("failed to create OSE client: OSE adapter endpoint \"" + endpoint +
+                           "\" does not use https",
+                       kCredentialUsage),
+             {kServiceInfos, Get("cr-plain")}}});
+  EXPECT_FALSE(plain.Connected());
+}
+
+TEST_F(CredentialE2ETest, ControlCharactersInIdsNeitherReachHeadersNorTheTerminal) {
+  Create("cr-ctl");
+  ASSERT_EQ(emu_->SetOseData({{"instance", "cr-ctl"},
+                              {"tenants", {{{"id", "t\r\nX-Injected: 1"}, {"name", "n"}}}}}),
+            "");
+  const std::string adapter = "https://" + emu_->host() + ":" + std::to_string(emu_->ose_port());
+  RunCases({{"discovered tenant: shown escaped, never sent as a header",
+             {"instance", "credential", "cr-ctl"},
+             1,
+             "Auto-discovered tenant: t\\r\\nX-Injected: 1\n",
+             ErrorText("failed to auto-discover current user: request failed: Get \"" + adapter +
+                           "/ose/cr-ctl/api/v1/core/current-user\": invalid value for header "
+                           "\"X-ZORVIK-NIMBAR-PROJECT-CONTEXT\": it contains CR, LF or NUL",
+                       kCredentialUsage),
+             {kServiceInfos, Get("cr-ctl"), Ose("cr-ctl", "/projects")}},
+            {"--tenant with a line break: refused before the instance is read",
+             {"instance", "credential", "cr-ctl", "--tenant", "a\nX-Injected: 1", "--user", "u"},
+             1,
+             "",
+             ErrorText("invalid --tenant value \"a\\nX-Injected: 1\": it contains CR, LF or NUL",
+                       kCredentialUsage),
+             {kServiceInfos}}});
+
+  ASSERT_EQ(emu_->SetOseData({{"instance", "cr-ctl"},
+                              {"tenants",
+                               {{{"id", "t1"}, {"name", "\x1b]0;title\x07"}},
+                                {{"id", "t2\x1b[2J"}, {"name", "two"}}}}}),
+            "");
+  RunCases({{"listed tenants: shown escaped",
+             {"instance", "credential", "cr-ctl"},
+             1,
+             "Multiple tenants found on objectstore \"cr-ctl\":\n"
+             "  t1 (\\x1b]0;title\\a)\n"
+             "  t2\\x1b[2J (two)\n",
+             ErrorText("multiple tenants found", kCredentialUsage),
+             {kServiceInfos, Get("cr-ctl"), Ose("cr-ctl", "/projects")}}});
 }
 
 TEST(CredentialProvisioningE2ETest, NoEndpointYet) {

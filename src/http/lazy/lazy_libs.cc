@@ -22,6 +22,9 @@
 
 #include <cstdarg>
 #include <mutex>
+#include <string>
+
+#include "http/lazy/load_failure.h"
 
 static_assert(sizeof(void*) == sizeof(long) && sizeof(curl_off_t) == sizeof(void*),
               "argument forwarding assumes 64-bit longs and pointers");
@@ -31,15 +34,25 @@ namespace {
 struct Libs {
   void* curl = nullptr;
   void* crypto = nullptr;
+  /// Why the libraries are not usable; empty when both loaded.
+  std::string failure;
 };
 
 const Libs& Loaded() {
   static Libs libs;
   static std::once_flag once;
   std::call_once(once, [] {
-    libs.curl = dlopen("libcurl.so.4", RTLD_NOW | RTLD_GLOBAL);
-    libs.crypto = dlopen("libcrypto.so.3", RTLD_NOW | RTLD_GLOBAL);
-    if (libs.curl != nullptr) {
+    auto open = [](const char* name, void*& handle) {
+      if (!libs.failure.empty()) return;
+      handle = dlopen(name, RTLD_NOW | RTLD_GLOBAL);
+      if (handle == nullptr) {
+        const char* why = dlerror();
+        libs.failure = http::lazy::LoadFailureMessage(name, why != nullptr ? why : "");
+      }
+    };
+    open("libcurl.so.4", libs.curl);
+    open("libcrypto.so.3", libs.crypto);
+    if (libs.failure.empty()) {
       using InitFn = CURLcode (*)(long);
       auto init = reinterpret_cast<InitFn>(dlsym(libs.curl, "curl_global_init"));
       if (init != nullptr) init(CURL_GLOBAL_DEFAULT);
@@ -48,9 +61,15 @@ const Libs& Loaded() {
   return libs;
 }
 
+// The text every failing call reports when the libraries could not be
+// loaded; it names the library and its package.
+const char* Failure() { return Loaded().failure.c_str(); }
+
+// Entry points resolve only when both libraries loaded: half of them would
+// fail later with a misleading error.
 template <typename Fn>
 Fn Resolve(void* lib, const char* name) {
-  if (lib == nullptr) return nullptr;
+  if (!Loaded().failure.empty() || lib == nullptr) return nullptr;
   return reinterpret_cast<Fn>(dlsym(lib, name));
 }
 
@@ -71,7 +90,7 @@ extern "C" {
 // ---- libcurl ----
 
 CURLcode curl_global_init(long) {
-  return Loaded().curl != nullptr ? CURLE_OK : CURLE_FAILED_INIT;
+  return Loaded().failure.empty() ? CURLE_OK : CURLE_FAILED_INIT;
 }
 
 void curl_global_cleanup(void) {}
@@ -111,7 +130,7 @@ void curl_easy_cleanup(CURL* curl) {
 
 const char* curl_easy_strerror(CURLcode code) {
   auto fn = Curl<const char* (*)(CURLcode)>("curl_easy_strerror");
-  return fn != nullptr ? fn(code) : "the HTTPS library (libcurl.so.4) could not be loaded";
+  return fn != nullptr ? fn(code) : Failure();
 }
 
 struct curl_slist* curl_slist_append(struct curl_slist* list, const char* line) {
@@ -151,7 +170,7 @@ CURLUcode curl_url_set(CURLU* handle, CURLUPart what, const char* part, unsigned
 
 const char* curl_url_strerror(CURLUcode code) {
   auto fn = Curl<const char* (*)(CURLUcode)>("curl_url_strerror");
-  return fn != nullptr ? fn(code) : "the HTTPS library (libcurl.so.4) could not be loaded";
+  return fn != nullptr ? fn(code) : Failure();
 }
 
 // ---- libcrypto (PEM certificate reading) ----

@@ -99,28 +99,32 @@ base::Result<std::string> APIClient::DoRequest(std::string_view method, std::str
   request.timeout = kAPIExchangeTimeout;
 
   // A failure while the body arrives is not reported: what came is used.
+  // A body past the size bound is, as what came is then not the reply.
   http::Response head;
   std::string body;
   bool body_started = false;
+  http::FailureKind failure = http::FailureKind::kNone;
   base::Result<http::Response> sent = http::SendStreaming(
-      request, [&](const http::Response& h, std::string_view chunk) {
+      request,
+      [&](const http::Response& h, std::string_view chunk) {
         if (!body_started) {
           head.status = h.status;
           body_started = true;
         }
         body.append(chunk);
         return true;
-      });
+      },
+      &failure);
   int status = 0;
   if (sent.ok()) {
     status = sent->status;
-  } else if (body_started) {
+  } else if (body_started && failure != http::FailureKind::kBodyTooLarge) {
     status = head.status;
   } else {
     return sent.error();
   }
   if (status >= 200 && status <= 299) return body;
-  return base::Errorf("api error (status {}): {}", status, body);
+  return base::Errorf("api error (status {}): {}", status, http::ShownErrorBody(body));
 }
 
 std::string APIClient::CurlCommand(std::string_view method, std::string_view path,

@@ -9,6 +9,7 @@
 #include <memory>
 #include <utility>
 
+#include "base/gofmt.h"
 #include "base/json_decode.h"
 #include "http/url.h"
 
@@ -317,6 +318,14 @@ base::Result<OSEClient> NewOSEClient(std::string base_url, std::string token, bo
           "failed to parse certificate PEM: provided certificate string is malformed or empty");
     }
   }
+  // The adapter gets the bearer token with every request, so it is only
+  // reached over TLS, whatever endpoint the server reports. A base URL that
+  // does not parse is left to the request, which reports it.
+  if (base::Result<http::Url> parsed = http::ParseUrl(base_url);
+      parsed.ok() && parsed->scheme != "https") {
+    return base::Errorf("OSE adapter endpoint {} does not use https",
+                        base::Quote(http::RedactUrl(base_url)));
+  }
   client.base_url_ = std::move(base_url);
   client.token_ = std::move(token);
   client.timeout_ = exchange_timeout;
@@ -364,7 +373,7 @@ base::Status OSEClient::DoRequest(
     return base::Ok();
   }
   return base::Errorf("OSE adapter returned {}: {}", StatusText(response.status, response.reason),
-                      response.body);
+                      http::ShownErrorBody(response.body));
 }
 
 base::Result<CurrentUser> OSEClient::GetCurrentUser(std::string_view project_context) const {

@@ -114,7 +114,7 @@ class OSEClient {
 };
 
 /// A client for the adapter at `base_url` (used as given, path prefix
-/// included). A non-empty `cert_pem` holds the only trusted certificates,
+/// included), which must be an https URL. A non-empty `cert_pem` holds the only trusted certificates,
 /// each trusted by itself; empty: the system roots. `insecure` turns
 /// verification off (the PEM text is still checked). `exchange_timeout`
 /// exists for tests; callers keep the default.

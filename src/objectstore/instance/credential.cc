@@ -15,6 +15,14 @@ namespace v1alpha1 = apis::objectstore::v1alpha1;
 
 namespace {
 
+/// An ID as echoed on the terminal: escaped as %q escapes, without the
+/// quotes, so that a control character sent by the adapter cannot act on
+/// the terminal or forge a line of output.
+std::string Printable(const std::string& id) {
+  std::string quoted = base::Quote(id);
+  return quoted.substr(1, quoted.size() - 2);
+}
+
 /// The instance's only tenant. Several tenants are listed on `out` before
 /// the error, so the user can pick one with --tenant.
 base::Result<std::string> discoverTenantID(const common::OSEClient& client,
@@ -28,11 +36,13 @@ base::Result<std::string> discoverTenantID(const common::OSEClient& client,
   if (tenants.empty())
     return base::Error("no tenants found on objectstore " + base::Quote(instance));
   if (tenants.size() == 1) {
-    out << "Auto-discovered tenant: " << tenants[0].id << "\n";
+    out << "Auto-discovered tenant: " << Printable(tenants[0].id) << "\n";
     return tenants[0].id;
   }
   out << "Multiple tenants found on objectstore " << base::Quote(instance) << ":\n";
-  for (const common::Tenant& t : tenants) out << "  " << t.id << " (" << t.name << ")\n";
+  for (const common::Tenant& t : tenants) {
+    out << "  " << Printable(t.id) << " (" << Printable(t.name) << ")\n";
+  }
   return base::Error("multiple tenants found");
 }
 
@@ -70,6 +80,11 @@ std::unique_ptr<cli::Command> NewInstanceCredentialCommand() {
     std::string tenant = StringFlag(c, "tenant");
     const bool insecure = BoolFlag(c, "insecure-skip-tls-verify");
     std::ostream& out = c.OutOrStdout();
+    // The tenant travels in a request header: a line break would end it.
+    if (tenant.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
+      return base::Error("invalid --tenant value " + base::Quote(tenant) +
+                         ": it contains CR, LF or NUL");
+    }
 
     base::Result<common::EASClient> eas = common::NewEASClient();
     if (!eas.ok()) return eas.error().Wrap("failed to create EAS client");
@@ -94,7 +109,7 @@ std::unique_ptr<cli::Command> NewInstanceCredentialCommand() {
       base::Result<common::CurrentUser> current = ose->GetCurrentUser(tenant);
       if (!current.ok()) return current.error().Wrap("failed to auto-discover current user");
       user = current->id;
-      out << "Auto-discovered user: " << user << "\n";
+      out << "Auto-discovered user: " << Printable(user) << "\n";
     }
     base::Result<common::S3CredentialPage> page = ose->ListCredentials(tenant, user);
     if (!page.ok()) return page.error().Wrap("failed to list credentials");

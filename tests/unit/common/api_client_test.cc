@@ -308,6 +308,10 @@ TEST(APIClientRequest, Replies) {
        "{\"partial\""},
       {"error body cut short", "HTTP/1.1 503 Busy\r\nContent-Length: 50\r\nConnection: close\r\n\r\nbusy",
        false, "api error (status 503): busy"},
+      {"a long error body is cut in the message", RawReply("500 Internal Server Error", std::string(5000, 'e')),
+       false, "api error (status 500): " + std::string(2048, 'e') + "..."},
+      {"body past the bound: an error, not what came", RawReply("200 OK", std::string((size_t{64} << 20) + 1, ' ')),
+       false, "Get \"https://{address}/p\": reply body larger than 64 MiB"},
   };
   int n = 40;
   for (const Case& c : cases) {
@@ -325,7 +329,11 @@ TEST(APIClientRequest, Replies) {
       EXPECT_EQ(*body, c.want);
     } else {
       ASSERT_FALSE(body.ok());
-      EXPECT_EQ(body.error().message(), c.want);
+      std::string want = c.want;
+      if (size_t at = want.find("{address}"); at != std::string::npos) {
+        want.replace(at, 9, cloud.address);
+      }
+      EXPECT_EQ(body.error().message(), want);
     }
   }
 }

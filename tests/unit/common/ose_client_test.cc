@@ -158,6 +158,28 @@ TEST(OSEClientTrust, CertificateTextWithoutCertificateIsRefused) {
   }
 }
 
+TEST(OSEClientTrust, EndpointThatIsNotHttpsIsRefused) {
+  struct Case {
+    const char* name;
+    std::string url;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"http", "http://127.0.0.1:1/ose", "http://127.0.0.1:1/ose"},
+      {"upper-case scheme", "HTTP://adapter.example", "HTTP://adapter.example"},
+      {"password hidden", "http://u:pw@adapter.example/", "http://u:xxxxx@adapter.example/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    base::Result<OSEClient> client = NewOSEClient(c.url, kToken, false, "");
+    ASSERT_FALSE(client.ok());
+    EXPECT_EQ(client.error().message(),
+              "OSE adapter endpoint \"" + c.shown + "\" does not use https");
+  }
+  // Upper-case https is https.
+  EXPECT_TRUE(NewOSEClient("HTTPS://127.0.0.1:1", kToken, false, "").ok());
+}
+
 TEST(OSEClientRequest, HeadersInOrder) {
   auto server = StartRaw([](const RawRequest&) {
     return RawReply("200 OK", R"({"id":"u1","items":[],"pageInfo":{"truncated":false}})");
@@ -319,8 +341,11 @@ TEST(OSEClientReply, StatusHandling) {
        "failed to parse response: json: cannot unmarshal array into value of type TenantPage"},
       {"200 with trailing text", RawReply("200 OK", page + "x"),
        "failed to parse response: invalid character 'x' after top-level value"},
+      {"a long error body is cut in the message", RawReply("502 Bad Gateway", std::string(5000, 'e')),
+       "OSE adapter returned 502 Bad Gateway: " + std::string(2048, 'e') + "..."},
       {"body cut short", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\n{\"items\"",
        ""},  // checked below: the error depends on the port
+      {"body past the bound", RawReply("200 OK", std::string((size_t{64} << 20) + 1, ' ')), ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -335,6 +360,12 @@ TEST(OSEClientReply, StatusHandling) {
                 "failed to read response body: Get \"" + RawUrl(*server) +
                     "/api/v1/core/projects\": Transferred a partial file: transfer closed with 92 "
                     "bytes remaining to read");
+      continue;
+    }
+    if (std::string(c.name) == "body past the bound") {
+      ASSERT_FALSE(got.ok());
+      EXPECT_EQ(got.error().message(), "failed to read response body: Get \"" + RawUrl(*server) +
+                                           "/api/v1/core/projects\": reply body larger than 64 MiB");
       continue;
     }
     if (c.error.empty()) {

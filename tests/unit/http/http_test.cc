@@ -12,6 +12,7 @@
 #include <regex>
 #include <thread>
 
+#include "http/lazy/load_failure.h"
 #include "http/pem.h"
 #include "http/proxy.h"
 #include "http/url.h"
@@ -131,6 +132,109 @@ TEST_F(HttpTest, ReturnsStatusReasonHeadersAndBody) {
   }
 }
 
+TEST_F(HttpTest, ReplyBodyIsBounded) {
+  const std::string big(1 << 20, 'x');  // 1 MiB
+  const std::vector<std::string> chunks(64, std::string(16 << 10, 'y'));  // 1 MiB chunked
+  struct Case {
+    std::string name;
+    Reply reply;
+    size_t bound;
+    bool streaming;
+    std::string want_error;  // "" = the whole body arrives
+  };
+  const std::string url = server_->url() + "/big";
+  const std::string too_large = "Get \"" + url + "\": reply body larger than ";
+  const std::vector<Case> cases = {
+      {"sized body past the bound", Reply{200, big, "text/plain", {}, {}}, 64 << 10, false,
+       too_large + "64 KiB"},
+      {"chunked body past the bound", Reply{200, "", "text/plain", {}, chunks}, 64 << 10, false,
+       too_large + "64 KiB"},
+      {"error replies too", Reply{500, big, "text/plain", {}, {}}, 1000, false,
+       too_large + "1000 bytes"},
+      {"streamed body counts as well", Reply{200, "", "text/plain", {}, chunks}, 64 << 10, true,
+       too_large + "64 KiB"},
+      {"so does the dropped body of a redirect",
+       Reply{302, "", "text/plain", {{"Location", server_->url() + "/next"}}, chunks}, 64 << 10,
+       false, too_large + "64 KiB"},
+      {"exactly the bound", Reply{200, big, "text/plain", {}, {}}, 1 << 20, false, ""},
+      {"no bound", Reply{200, "", "text/plain", {}, chunks}, 0, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server_->Script({c.reply});
+    Request r = Trusted(url);
+    r.max_body_bytes = c.bound;
+    FailureKind kind = FailureKind::kNone;
+    size_t streamed = 0;
+    base::Result<Response> resp =
+        c.streaming ? SendStreaming(
+                          r,
+                          [&](const Response&, std::string_view chunk) {
+                            streamed += chunk.size();
+                            return true;
+                          },
+                          &kind)
+                    : Send(r, &kind);
+    if (c.want_error.empty()) {
+      ASSERT_TRUE(resp.ok()) << resp.error().message();
+      EXPECT_EQ(c.streaming ? streamed : resp->body.size(), size_t{1} << 20);
+      continue;
+    }
+    ASSERT_FALSE(resp.ok());
+    EXPECT_EQ(resp.error().message(), c.want_error);
+    EXPECT_EQ(kind, FailureKind::kBodyTooLarge);
+    EXPECT_LE(streamed, c.bound);
+  }
+  EXPECT_EQ(Request().max_body_bytes, kMaxBodyBytes);
+  EXPECT_EQ(kMaxBodyBytes, size_t{64} << 20);
+}
+
+TEST_F(HttpTest, HeaderThatWouldBreakTheRequestIsRefusedBeforeSending) {
+  struct Case {
+    std::string name;
+    Header header;
+    std::string want;
+  };
+  const std::string url = server_->url() + "/p";
+  const std::vector<Case> cases = {
+      {"LF in a value", {"X-Tenant", "t\nX-Injected: 1"},
+       "invalid value for header \"X-Tenant\": it contains CR, LF or NUL"},
+      {"CR LF in a token", {"Authorization", "Bearer secret\r\nX-Injected: 1"},
+       "invalid value for header \"Authorization\": it contains CR, LF or NUL"},
+      {"NUL in a value", {"X-Tenant", std::string("t\0rest", 6)},
+       "invalid value for header \"X-Tenant\": it contains CR, LF or NUL"},
+      {"line break in a name", {"X-A\r\nX-B", "v"}, "invalid header name \"X-A\\r\\nX-B\""},
+      {"colon in a name", {"X-A: b", "v"}, "invalid header name \"X-A: b\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Request r = Trusted(url);
+    r.headers = {{"Accept", "*/*"}, c.header};
+    base::Result<Response> resp = Send(r);
+    ASSERT_FALSE(resp.ok());
+    EXPECT_EQ(resp.error().message(), "Get \"" + url + "\": " + c.want);
+    EXPECT_EQ(resp.error().message().find("secret"), std::string::npos);
+  }
+  EXPECT_TRUE(server_->requests().empty());
+  // Tabs and other text pass.
+  Request r = Trusted(url);
+  r.headers = {{"X-Tenant", "a\tb \xc3\xa9"}};
+  ASSERT_TRUE(Send(r).ok());
+  EXPECT_EQ(server_->requests().size(), 1u);
+}
+
+TEST(ShownErrorBodyTest, CutAtTheBoundWithoutSplittingACharacter) {
+  EXPECT_EQ(kMaxErrorBodyShown, 2048u);
+  const std::string exact(kMaxErrorBodyShown, 'a');
+  EXPECT_EQ(ShownErrorBody(""), "");
+  EXPECT_EQ(ShownErrorBody("boom"), "boom");
+  EXPECT_EQ(ShownErrorBody(exact), exact);
+  EXPECT_EQ(ShownErrorBody(exact + "b"), exact + "...");
+  // "é" is two bytes; one that would straddle the cut is left out whole.
+  const std::string straddling = std::string(kMaxErrorBodyShown - 1, 'a') + "\xc3\xa9" + "tail";
+  EXPECT_EQ(ShownErrorBody(straddling), std::string(kMaxErrorBodyShown - 1, 'a') + "...");
+}
+
 TEST_F(HttpTest, TlsTrustAndVerification) {
   auto named = Start(pki_->named_cert_pem, pki_->named_key_pem);
   auto mutual = Start(pki_->server_cert_pem, pki_->server_key_pem, pki_->ca_pem);
@@ -209,7 +313,9 @@ TEST_F(HttpTest, ServerRequiringClientCertificateRefusesRequestWithout) {
   EXPECT_TRUE(mutual->requests().empty());
 }
 
-TEST_F(HttpTest, RedirectsCarryAuthorizationOnlyWithinTheSameHost) {
+TEST_F(HttpTest, RedirectsCarryCredentialsOnlyToTheSameOrigin) {
+  // server_ redirects /start and answers /next itself; `target` listens on
+  // another port of the same address.
   auto target = Start(pki_->server_cert_pem, pki_->server_key_pem);
   ASSERT_NE(target, nullptr);
   target->Script({Reply{200, "landed", "text/plain", {}, {}}});
@@ -222,19 +328,23 @@ TEST_F(HttpTest, RedirectsCarryAuthorizationOnlyWithinTheSameHost) {
     std::string want_method;
     std::string want_body;
   };
-  const std::string same_host = "https://127.0.0.1:" + std::to_string(target->port()) + "/next";
+  const std::string same_origin = server_->url() + "/next";
+  const std::string other_port = "https://127.0.0.1:" + std::to_string(target->port()) + "/next";
   const std::string other_host = "https://localhost:" + std::to_string(target->port()) + "/next";
   const std::vector<Case> cases = {
-      {"same host", same_host, "GET", 302, true, "GET", ""},
+      {"same origin", same_origin, "GET", 302, true, "GET", ""},
+      {"same host, other port", other_port, "GET", 302, false, "GET", ""},
       {"other host", other_host, "GET", 302, false, "GET", ""},
-      {"303 turns POST into GET", same_host, "POST", 303, true, "GET", ""},
+      {"303 turns POST into GET", same_origin, "POST", 303, true, "GET", ""},
       {"307 repeats POST", other_host, "POST", 307, false, "POST", "payload"},
-      {"308 repeats PUT", same_host, "PUT", 308, true, "PUT", "payload"},
+      {"308 repeats PUT", same_origin, "PUT", 308, true, "PUT", "payload"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    server_->Script({Reply{c.code, "", "text/plain", {{"Location", c.location}}, {}}});
-    size_t before = target->requests().size();
+    server_->SetHandler([&](const RecordedRequest& req) {
+      if (req.path == "/next") return Reply{200, "landed", "text/plain", {}, {}};
+      return Reply{c.code, "", "text/plain", {{"Location", c.location}}, {}};
+    });
     Request r = Trusted(server_->url() + "/start");
     r.method = c.method;
     r.body = c.method == "GET" ? "" : "payload";
@@ -243,15 +353,19 @@ TEST_F(HttpTest, RedirectsCarryAuthorizationOnlyWithinTheSameHost) {
     ASSERT_TRUE(resp.ok()) << resp.error().message();
     EXPECT_EQ(resp->status, 200);
     EXPECT_EQ(resp->body, "landed");
-    std::vector<RecordedRequest> got = target->requests();
-    ASSERT_EQ(got.size(), before + 1);
+    std::vector<RecordedRequest> first = server_->requests();
+    std::vector<RecordedRequest> got = c.location == same_origin ? first : target->requests();
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.back().path, "/next");
     EXPECT_EQ(got.back().HasHeader("Authorization"), c.want_authorization);
     if (c.want_authorization) {
       EXPECT_EQ(got.back().Header("Authorization"), "Bearer secret-token");
     }
     EXPECT_EQ(got.back().method, c.want_method);
     EXPECT_EQ(got.back().body, c.want_body);
-    EXPECT_EQ(server_->requests().back().Header("Authorization"), "Bearer secret-token");
+    const RecordedRequest& start = c.location == same_origin ? first[first.size() - 2] : first.back();
+    EXPECT_EQ(start.path, "/start");
+    EXPECT_EQ(start.Header("Authorization"), "Bearer secret-token");
   }
 }
 
@@ -421,6 +535,72 @@ TEST(HangUpTest, PeerEndingTheConnection) {
                                             std::to_string(server.port()));
     EXPECT_EQ(resp.error().message(), "Get \"" + r.url + "\": SSL connect error: " + detail);
     EXPECT_EQ(server.accepted(), 1);
+  }
+}
+
+TEST(RedirectDowngradeTest, HttpsToHttpIsNotFollowedWithCredentials) {
+  std::string error;
+  const testsupport::TestPki* pki = testsupport::SharedTestPki(&error);
+  ASSERT_NE(pki, nullptr) << error;
+  auto server = HttpsServer::Start({pki->server_cert_pem, pki->server_key_pem, ""}, &error);
+  ASSERT_NE(server, nullptr) << error;
+  // A plain listener on the same address: anything that follows the
+  // redirect connects here.
+  HangUpServer plain(false);
+  ASSERT_NE(plain.port(), 0);
+  const std::string location = "http://127.0.0.1:" + std::to_string(plain.port()) + "/next";
+  server->Script({Reply{302, "", "text/plain", {{"Location", location}}, {}}});
+  Request r;
+  r.url = server->url() + "/start";
+  r.tls.ca_pem = pki->ca_pem;
+  r.headers = {{"Authorization", "Bearer secret-token"}};
+  FailureKind kind = FailureKind::kNone;
+  base::Result<Response> resp = Send(r, &kind);
+  ASSERT_FALSE(resp.ok());
+  EXPECT_EQ(kind, FailureKind::kOther);
+  EXPECT_EQ(resp.error().message(),
+            "Get \"" + server->url() + "/start\": refusing to follow a redirect from https to \"" +
+                location + "\" with credentials");
+  EXPECT_EQ(plain.accepted(), 0);
+  EXPECT_EQ(server->requests().size(), 1u);
+
+  // Without credentials nothing secret is at stake: the redirect is followed
+  // (and here meets a peer that hangs up).
+  r.headers.clear();
+  resp = Send(r);
+  ASSERT_FALSE(resp.ok());
+  EXPECT_EQ(plain.accepted(), 1);
+}
+
+TEST(LoadFailureMessageTest, NamesTheLibraryAndItsPackage) {
+  struct Case {
+    std::string wanted;
+    std::string loader_error;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"libcurl.so.4", "libcurl.so.4: cannot open shared object file: No such file or directory",
+       "cannot load the HTTPS library libcurl.so.4: libcurl.so.4: cannot open shared object file: "
+       "No such file or directory (on Debian or Ubuntu install it with: apt-get install libcurl4)"},
+      {"libcurl.so.4", "/lib/x86_64-linux-gnu/libssl.so.3: file too short",
+       "cannot load the HTTPS library libssl.so.3: /lib/x86_64-linux-gnu/libssl.so.3: file too "
+       "short (on Debian or Ubuntu install it with: apt-get install libssl3)"},
+      {"libcrypto.so.3", "libcrypto.so.3: cannot open shared object file: No such file or directory",
+       "cannot load the HTTPS library libcrypto.so.3: libcrypto.so.3: cannot open shared object "
+       "file: No such file or directory (on Debian or Ubuntu install it with: apt-get install "
+       "libssl3)"},
+      // Another of libcurl's dependencies comes back with libcurl's package.
+      {"libcurl.so.4", "libnghttp2.so.14: cannot open shared object file: No such file or directory",
+       "cannot load the HTTPS library libcurl.so.4: libnghttp2.so.14: cannot open shared object "
+       "file: No such file or directory (on Debian or Ubuntu install it with: apt-get install "
+       "libcurl4)"},
+      {"libcurl.so.4", "",
+       "cannot load the HTTPS library libcurl.so.4 (on Debian or Ubuntu install it with: apt-get "
+       "install libcurl4)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.loader_error);
+    EXPECT_EQ(lazy::LoadFailureMessage(c.wanted, c.loader_error), c.want);
   }
 }
 

@@ -240,6 +240,35 @@ TEST_F(RestClientTest, RetryAfterIsWaited) {
   EXPECT_LT(took, std::chrono::seconds(5));
 }
 
+TEST(RetryAfterWaitTest, ServerChosenWaitIsCapped) {
+  struct Case {
+    std::string name;
+    int status;
+    std::string retry_after;  // "" = no header
+    std::optional<std::chrono::seconds> want;
+  };
+  const std::vector<Case> cases = {
+      {"seconds as given", 503, "5", std::chrono::seconds(5)},
+      {"zero", 429, "0", std::chrono::seconds(0)},
+      {"just at the bound", 503, "60", std::chrono::seconds(60)},
+      {"past the bound", 503, "61", kMaxRetryAfterWait},
+      {"eleven days", 429, "999999", kMaxRetryAfterWait},
+      {"too many digits to read", 503, "9999999", std::nullopt},
+      {"a date", 503, "Wed, 21 Oct 2015 07:28:00 GMT", std::nullopt},
+      {"no header", 503, "", std::nullopt},
+      {"4xx other than 429", 409, "5", std::nullopt},
+      {"success", 200, "5", std::nullopt},
+  };
+  EXPECT_EQ(kMaxRetryAfterWait, std::chrono::seconds(60));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    http::Response r;
+    r.status = c.status;
+    if (!c.retry_after.empty()) r.headers.Add("Retry-After", c.retry_after);
+    EXPECT_EQ(RetryAfterWait(r), c.want);
+  }
+}
+
 TEST_F(RestClientTest, RateLimiter) {
   server_->Script({Reply{200, "{}", "application/json", {}, {}}});
   RestConfig rc = Config();
@@ -410,6 +439,54 @@ TEST_F(RestClientTest, KubeconfigTrustAndCredentials) {
   std::fread(env_buf, 1, sizeof env_buf - 1, f);
   std::fclose(f);
   EXPECT_EQ(std::string(env_buf), "hello\n");
+}
+
+// Credentials from the kubeconfig that cannot be used are refused when the
+// client is made, before any request: a plugin whose output never ends, and
+// tokens that would break the Authorization header.
+TEST_F(RestClientTest, UnusableKubeconfigCredentialsAreRefused) {
+  TempDir dir;
+  dir.Write("endless.sh", "#!/bin/sh\nexec yes\n", 0755);
+  dir.Write("broken-token.sh",
+            "#!/bin/sh\nprintf '%s\\n' '{\"apiVersion\":\"client.authentication.k8s.io/v1\","
+            "\"status\":{\"token\":\"t\\r\\nX-Injected: 1\"}}'\n",
+            0755);
+  dir.Write("token", "file-token\nX-Injected: 1\n");
+  const std::string exec_user =
+      "exec: {apiVersion: client.authentication.k8s.io/v1, interactiveMode: Never, command: ";
+  struct Case {
+    std::string name;
+    std::string user;  // YAML flow-map body
+    std::string want_error;
+  };
+  const std::vector<Case> cases = {
+      {"plugin output without end", exec_user + "./endless.sh}",
+       "getting credentials: exec: output of executable {dir}/./endless.sh is larger than 1 MiB"},
+      {"plugin token with a line break", exec_user + "./broken-token.sh}",
+       "getting credentials: exec plugin returned a token that contains CR, LF or NUL"},
+      {"token file with a line break inside", "tokenFile: token",
+       "invalid bearer token in the kubeconfig: it contains CR, LF or NUL"},
+      {"token with a line break", "token: \"t\\nX-Injected: 1\"",
+       "invalid bearer token in the kubeconfig: it contains CR, LF or NUL"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = dir.Write(
+        "config", "current-context: c\ncontexts:\n- name: c\n  context: {cluster: k, user: u}\n"
+                  "clusters:\n- name: k\n  cluster: {server: '" + server_->url() +
+                  "', certificate-authority-data: " + EncodeBase64(pki_->ca_pem) + "}\n"
+                  "users:\n- name: u\n  user: {" + c.user + "}\n");
+    base::Result<RestConfig> rc = LoadRestConfigFromFile(path);
+    ASSERT_TRUE(rc.ok()) << rc.error().message();
+    auto start = std::chrono::steady_clock::now();
+    base::Result<RestClient> client = RestClient::New(*rc, "/apis", kGv);
+    ASSERT_FALSE(client.ok());
+    std::string want = c.want_error;
+    if (size_t at = want.find("{dir}"); at != std::string::npos) want.replace(at, 5, dir.path());
+    EXPECT_EQ(client.error().message(), want);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  }
+  EXPECT_TRUE(server_->requests().empty());
 }
 
 TEST(ExecProviderTest, Failures) {
