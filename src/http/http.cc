@@ -65,6 +65,69 @@ struct HopState {
   bool stopped_by_handler = false;
 };
 
+// Which connection limit ended a hop, if any.
+enum class ConnectLimit { kNone, kConnect, kHandshake };
+
+// The connection phase of one hop. libcurl has one time-out for TCP connect
+// and TLS handshake together; the two limits are kept apart here. The
+// handshake starts when libcurl sets up its TLS context (after the TCP
+// connect, and after a proxy's tunnel), and the phase ends once a
+// connection, new or reused, is ready for the request. The progress
+// callback checks the limits; libcurl calls it at least once a second.
+struct ConnectPhase {
+  Clock::time_point start = Clock::now();
+  std::chrono::milliseconds connect_limit{0};
+  std::chrono::milliseconds handshake_limit{0};
+  std::optional<Clock::time_point> handshake_start;
+  bool ready = false;
+  ConnectLimit hit = ConnectLimit::kNone;
+};
+
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* phase = static_cast<ConnectPhase*>(user);
+  if (phase->ready) return 0;
+  const Clock::time_point now = Clock::now();
+  if (phase->handshake_start) {
+    if (phase->handshake_limit.count() > 0 &&
+        now - *phase->handshake_start > phase->handshake_limit) {
+      phase->hit = ConnectLimit::kHandshake;
+      return 1;
+    }
+  } else if (phase->connect_limit.count() > 0 && now - phase->start > phase->connect_limit) {
+    phase->hit = ConnectLimit::kConnect;
+    return 1;
+  }
+  return 0;
+}
+
+CURLcode OnTlsContext(CURL*, void*, void* user) {
+  static_cast<ConnectPhase*>(user)->handshake_start = Clock::now();
+  return CURLE_OK;
+}
+
+int OnConnectionReady(void* user, char*, char*, int, int) {
+  static_cast<ConnectPhase*>(user)->ready = true;
+  return CURL_PREREQFUNC_OK;
+}
+
+// "30s", "250ms": a limit as the errors name it.
+std::string LimitText(std::chrono::milliseconds limit) {
+  if (limit.count() % 1000 == 0) return std::to_string(limit.count() / 1000) + "s";
+  return std::to_string(limit.count()) + "ms";
+}
+
+// The error text of a hop ended by a connection limit, in the words of Go's
+// transport plus the limit that was hit. `dialed` is "host:port" of the
+// server, or of the proxy when one is used.
+std::string ConnectLimitText(const ConnectPhase& phase, const std::string& dialed, bool via_proxy) {
+  if (phase.hit == ConnectLimit::kHandshake) {
+    return "net/http: TLS handshake timeout (handshake limit " + LimitText(phase.handshake_limit) +
+           ")";
+  }
+  return std::string(via_proxy ? "proxyconnect tcp: " : "") + "dial tcp " + dialed +
+         ": i/o timeout (connect limit " + LimitText(phase.connect_limit) + ")";
+}
+
 size_t OnHeader(char* data, size_t size, size_t n, void* user) {
   auto* state = static_cast<HopState*>(user);
   std::string_view line(data, size * n);
@@ -170,7 +233,34 @@ struct HopResult {
   long os_errno = 0;
   std::string detail;  // libcurl's error buffer
   std::string redirect_url;
+  /// Set when a connection limit ended the hop: the error text to give.
+  std::string connect_limit_text;
 };
+
+// Bounds the connection phase with the request's two limits. libcurl's own
+// connect time-out stays as a backstop behind them.
+void SetConnectLimits(Options& o, const Request& request, ConnectPhase& phase) {
+  phase.connect_limit = request.connect_timeout;
+  phase.handshake_limit = request.tls_handshake_timeout;
+  if (phase.connect_limit.count() > 0 && phase.handshake_limit.count() > 0) {
+    auto backstop = phase.connect_limit + phase.handshake_limit + std::chrono::seconds(2);
+    o.Set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(backstop.count()));
+  }
+  o.Set(CURLOPT_NOPROGRESS, 0L);
+  o.Set(CURLOPT_XFERINFOFUNCTION, &OnProgress);
+  o.Set(CURLOPT_XFERINFODATA, &phase);
+  o.Set(CURLOPT_SSL_CTX_FUNCTION, &OnTlsContext);
+  o.Set(CURLOPT_SSL_CTX_DATA, &phase);
+  o.Set(CURLOPT_PREREQFUNCTION, &OnConnectionReady);
+  o.Set(CURLOPT_PREREQDATA, &phase);
+}
+
+// "host:port" the hop's socket goes to: the proxy's when there is one.
+std::string DialedAddress(const base::Result<Url>& target, const std::string& proxy) {
+  base::Result<Url> u = proxy.empty() ? target : ParseUrl(proxy);
+  if (!u.ok()) return "";
+  return u->HostForUrl() + ":" + u->EffectivePort();
+}
 
 HopResult PerformHop(const Request& request, const Hop& hop,
                      std::optional<Clock::time_point> deadline, HopState& state) {
@@ -285,7 +375,8 @@ HopResult PerformHop(const Request& request, const Hop& hop,
   }
 
   // Time-outs.
-  o.Set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connect_timeout.count()));
+  ConnectPhase phase;
+  SetConnectLimits(o, request, phase);
   if (deadline) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now());
     o.Set(CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<int64_t>(left.count(), 1)));
@@ -304,6 +395,9 @@ HopResult PerformHop(const Request& request, const Hop& hop,
   result.detail = std::string(TrimSpace(errbuf));
   if (result.code != CURLE_OK) {
     curl_easy_getinfo(easy.get(), CURLINFO_OS_ERRNO, &result.os_errno);
+    if (result.code == CURLE_ABORTED_BY_CALLBACK && phase.hit != ConnectLimit::kNone) {
+      result.connect_limit_text = ConnectLimitText(phase, DialedAddress(parsed, proxy), !proxy.empty());
+    }
     return result;
   }
   long status = 0;
@@ -315,6 +409,14 @@ HopResult PerformHop(const Request& request, const Hop& hop,
     result.redirect_url = location;
   }
   return result;
+}
+
+// What went wrong in a failed hop, after the method and URL.
+std::string HopErrorText(const HopResult& r) {
+  if (!r.connect_limit_text.empty()) return r.connect_limit_text;
+  std::string text = curl_easy_strerror(r.code);
+  if (!r.detail.empty() && r.detail != text) text += ": " + r.detail;
+  return text;
 }
 
 base::Result<Response> Exchange(const Request& request, const ChunkHandler* on_chunk,
@@ -341,10 +443,11 @@ base::Result<Response> Exchange(const Request& request, const ChunkHandler* on_c
       return std::move(state.response);
     }
     if (r.code != CURLE_OK) {
-      if (failure != nullptr) *failure = Classify(r.code, r.os_errno, r.detail);
-      std::string text = curl_easy_strerror(r.code);
-      if (!r.detail.empty() && r.detail != text) text += ": " + r.detail;
-      return base::Errorf("{} {}: {}", op, base::Quote(RedactUrl(hop.url)), text);
+      if (failure != nullptr) {
+        *failure = r.connect_limit_text.empty() ? Classify(r.code, r.os_errno, r.detail)
+                                                : FailureKind::kTimeout;
+      }
+      return base::Errorf("{} {}: {}", op, base::Quote(RedactUrl(hop.url)), HopErrorText(r));
     }
     Response& resp = state.response;
     if (request.max_redirects <= 0 || !IsRedirect(resp.status) || r.redirect_url.empty()) {

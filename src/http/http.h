@@ -69,8 +69,12 @@ struct Request {
   std::vector<Header> headers;
   std::string body;
   TlsSettings tls;
-  /// Bound on the whole connection phase, TCP connect and TLS handshake.
+  /// Bound on the TCP connect (through a proxy: until its tunnel is open).
+  /// 0 = no bound of its own: then `timeout` bounds the connection phase.
   std::chrono::milliseconds connect_timeout{std::chrono::seconds(30)};
+  /// Bound on the TLS handshake, from its start; 0 = no bound of its own.
+  /// The two limits are checked at least once a second.
+  std::chrono::milliseconds tls_handshake_timeout{std::chrono::seconds(10)};
   /// Bound on the whole exchange, redirects included; 0 = none.
   std::chrono::milliseconds timeout{0};
   /// Redirects followed in a row before failing; 0 = return the redirect reply.
@@ -102,7 +106,10 @@ enum class FailureKind {
 
 /// Sends the request and reads the whole reply. Transport failures read
 /// `Get "https://h/p": <curl's text>: <detail>` (method as Go spells it, the
-/// URL with any password masked); when `failure` is given it receives the kind.
+/// URL with any password masked); a connection limit reads
+/// `... dial tcp h:443: i/o timeout (connect limit 30s)` or
+/// `... net/http: TLS handshake timeout (handshake limit 10s)`. When `failure`
+/// is given it receives the kind.
 base::Result<Response> Send(const Request& request, FailureKind* failure = nullptr);
 
 /// Receives the reply head (status, reason, headers; body empty) with each

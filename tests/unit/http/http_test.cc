@@ -424,6 +424,86 @@ TEST(HangUpTest, PeerEndingTheConnection) {
   }
 }
 
+// A TCP listener on 127.0.0.1 that never says a word. `Accepting`: the
+// kernel completes each TCP connect and the peer waits for a TLS reply that
+// never comes. `Full`: its accept queue is filled up front, so the kernel
+// drops further connection attempts and a TCP connect never completes.
+class SilentListener {
+ public:
+  enum Mode { kAccepting, kFull };
+  explicit SilentListener(Mode mode) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
+        ::listen(fd_, mode == kFull ? 0 : 16) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+      return;
+    }
+    if (mode == kFull) {
+      // Backlog 0 holds one connection; a second pending one makes sure.
+      for (int i = 0; i < 2; ++i) {
+        int c = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        (void)::connect(c, reinterpret_cast<sockaddr*>(&addr), len);
+        fillers_.push_back(c);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let the kernel queue them
+    }
+    port_ = ntohs(addr.sin_port);
+  }
+  ~SilentListener() {
+    for (int c : fillers_) ::close(c);
+    ::close(fd_);
+  }
+  int port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+  std::vector<int> fillers_;
+};
+
+TEST(ConnectLimitsTest, TcpConnectAndTlsHandshakeHaveTheirOwnLimits) {
+  using std::chrono::milliseconds;
+  struct Case {
+    std::string name;
+    SilentListener::Mode mode;
+    milliseconds connect, handshake;
+    std::string want;  // after `Get "<url>": `; {port} replaced
+  };
+  // Each limit is longer than the other one, so a single combined bound
+  // would end the exchange too early.
+  const std::vector<Case> cases = {
+      {"server never answers the handshake", SilentListener::kAccepting, milliseconds(200),
+       milliseconds(1200), "net/http: TLS handshake timeout (handshake limit 1200ms)"},
+      {"TCP connect never completes", SilentListener::kFull, milliseconds(1200), milliseconds(200),
+       "dial tcp 127.0.0.1:{port}: i/o timeout (connect limit 1200ms)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SilentListener server(c.mode);
+    ASSERT_GT(server.port(), 0);
+    Request r;
+    r.url = "https://127.0.0.1:" + std::to_string(server.port()) + "/p";
+    r.tls.insecure = true;
+    r.connect_timeout = c.connect;
+    r.tls_handshake_timeout = c.handshake;
+    FailureKind kind = FailureKind::kNone;
+    auto start = std::chrono::steady_clock::now();
+    base::Result<Response> resp = Send(r, &kind);
+    auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_FALSE(resp.ok());
+    EXPECT_EQ(kind, FailureKind::kTimeout);
+    EXPECT_EQ(resp.error().message(),
+              "Get \"" + r.url + "\": " +
+                  std::regex_replace(c.want, std::regex("\\{port\\}"), std::to_string(server.port())));
+    EXPECT_GE(took, milliseconds(1200));
+    EXPECT_LT(took, milliseconds(4000));  // limits are checked about once a second
+  }
+}
+
 TEST(ProxyTest, FromEnvironment) {
   struct Case {
     std::string url;
