@@ -220,6 +220,56 @@ class Options {
   CURLcode code_ = CURLE_OK;
 };
 
+// The proxy URL a hop goes through as libcurl takes it; "" for none. A
+// configured proxy applies to every host, loopback included; environment
+// proxies never to loopback.
+std::string ChooseProxy(const Request& request, const base::Result<Url>& target) {
+  if (!target.ok()) return "";
+  std::string proxy;
+  if (request.proxy_mode == ProxyMode::kExplicit) {
+    proxy = request.proxy_url;
+  } else if (request.proxy_mode == ProxyMode::kEnvironment) {
+    proxy = ProxyFromEnvironment(*target);
+  }
+  // A SOCKS5 proxy resolves the target's name itself, as Kubernetes clients
+  // have it; libcurl spells that socks5h.
+  if (base::Result<Url> u = ParseUrl(proxy); u.ok() && u->scheme == "socks5") {
+    proxy = "socks5h" + proxy.substr(proxy.find("://"));
+  }
+  return proxy;
+}
+
+// An https proxy is verified against the request's trusted roots (the
+// system's when none are set) unless verification is off. The client
+// certificate is for the server only and is not shown to the proxy.
+void SetProxy(Options& o, const TlsSettings& tls, const std::string& proxy) {
+  o.Set(CURLOPT_PROXY, proxy.c_str());
+  o.Set(CURLOPT_NOPROXY, "");
+  if (proxy.empty()) return;
+  o.Set(CURLOPT_PROXY_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+  o.Set(CURLOPT_PROXY_SSL_VERIFYPEER, tls.insecure ? 0L : 1L);
+  o.Set(CURLOPT_PROXY_SSL_VERIFYHOST, tls.insecure ? 0L : 2L);
+  if (!tls.ca_pem.empty()) {
+    curl_blob ca = BlobOf(tls.ca_pem);
+    o.Set(CURLOPT_PROXY_CAINFO_BLOB, &ca);
+    o.Set(CURLOPT_PROXY_CAINFO, static_cast<char*>(nullptr));
+    o.Set(CURLOPT_PROXY_CAPATH, static_cast<char*>(nullptr));
+  }
+}
+
+// libcurl's error text with the proxy's password masked, in case a message
+// ever quotes it. (Very short passwords are left: masking them would
+// garble the text and they cannot be told from ordinary words.)
+std::string WithoutProxyCredentials(std::string text, const std::string& proxy) {
+  base::Result<Url> u = ParseUrl(proxy);
+  if (!u.ok() || u->password.size() < 4) return text;
+  for (size_t at = text.find(u->password); at != std::string::npos;
+       at = text.find(u->password, at + 5)) {
+    text.replace(at, u->password.size(), "xxxxx");
+  }
+  return text;
+}
+
 // One hop of an exchange: the request as sent on the wire for this URL.
 struct Hop {
   std::string method;
@@ -359,16 +409,8 @@ HopResult PerformHop(const Request& request, const Hop& hop,
   }
 
   // Proxy: decided here; libcurl's own reading of the environment is off.
-  std::string proxy;
-  if (parsed.ok() && !IsLoopbackHost(parsed->host)) {
-    if (request.proxy_mode == ProxyMode::kEnvironment) {
-      proxy = ProxyFromEnvironment(*parsed);
-    } else if (request.proxy_mode == ProxyMode::kExplicit) {
-      proxy = request.proxy_url;
-    }
-  }
-  o.Set(CURLOPT_PROXY, proxy.c_str());
-  o.Set(CURLOPT_NOPROXY, "");
+  const std::string proxy = ChooseProxy(request, parsed);
+  SetProxy(o, request.tls, proxy);
 
   if (request.version == HttpVersion::kHttp11) {
     o.Set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
@@ -392,7 +434,7 @@ HopResult PerformHop(const Request& request, const Hop& hop,
     return result;
   }
   result.code = curl_easy_perform(easy.get());
-  result.detail = std::string(TrimSpace(errbuf));
+  result.detail = WithoutProxyCredentials(std::string(TrimSpace(errbuf)), proxy);
   if (result.code != CURLE_OK) {
     curl_easy_getinfo(easy.get(), CURLINFO_OS_ERRNO, &result.os_errno);
     if (result.code == CURLE_ABORTED_BY_CALLBACK && phase.hit != ConnectLimit::kNone) {

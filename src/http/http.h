@@ -38,7 +38,7 @@ struct TlsSettings {
 enum class ProxyMode {
   kNone,         ///< always a direct connection
   kEnvironment,  ///< HTTPS_PROXY / HTTP_PROXY / NO_PROXY, upper or lower case
-  kExplicit,     ///< Request::proxy_url
+  kExplicit,     ///< Request::proxy_url, for every host (loopback included)
 };
 
 enum class HttpVersion { kDefault, kHttp11 };
