@@ -10,6 +10,7 @@
 #include "base/gofmt.h"
 #include "http/curl_handles.h"
 #include "http/proxy.h"
+#include "http/tls_errors.h"
 #include "http/url.h"
 
 namespace http {
@@ -100,8 +101,9 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return 0;
 }
 
-CURLcode OnTlsContext(CURL*, void*, void* user) {
+CURLcode OnTlsContext(CURL*, void* ssl_ctx, void* user) {
   static_cast<ConnectPhase*>(user)->handshake_start = Clock::now();
+  WatchCertificateCheck(ssl_ctx);  // for the wording of a verification failure
   return CURLE_OK;
 }
 
@@ -285,7 +287,27 @@ struct HopResult {
   std::string redirect_url;
   /// Set when a connection limit ended the hop: the error text to give.
   std::string connect_limit_text;
+  /// Set when certificate verification failed: the reason as Kubernetes
+  /// clients word it.
+  std::string verify_text;
 };
+
+// The wording of a certificate verification failure; "" when it is not one
+// or not one worded here. `checked_host` is the name the certificate had to
+// match.
+std::string VerifyFailureText(CURL* easy, CURLcode code, const PeerCertificate& peer,
+                              const std::string& checked_host) {
+  if (code != CURLE_PEER_FAILED_VERIFICATION) return "";
+  long verify_result = 0;
+  if (curl_easy_getinfo(easy, CURLINFO_SSL_VERIFYRESULT, &verify_result) != CURLE_OK) return "";
+  // libcurl reports 1 (unspecified) until OpenSSL's result is known. A
+  // chain that verified leaves only libcurl's own check of the host name.
+  if (verify_result <= 1 && peer.error == 0) {
+    return VerificationFailureText(VerifyFailure::kHostName, 0, peer, checked_host);
+  }
+  if (verify_result <= 1) verify_result = peer.error;
+  return VerificationFailureText(VerifyFailure::kChain, verify_result, peer, checked_host);
+}
 
 // Bounds the connection phase with the request's two limits. libcurl's own
 // connect time-out stays as a backstop behind them.
@@ -433,12 +455,20 @@ HopResult PerformHop(const Request& request, const Hop& hop,
     result.code = o.code();
     return result;
   }
-  result.code = curl_easy_perform(easy.get());
+  PeerCertificate peer;
+  {
+    CertificateWatch watch(&peer);
+    result.code = curl_easy_perform(easy.get());
+  }
   result.detail = WithoutProxyCredentials(std::string(TrimSpace(errbuf)), proxy);
   if (result.code != CURLE_OK) {
     curl_easy_getinfo(easy.get(), CURLINFO_OS_ERRNO, &result.os_errno);
     if (result.code == CURLE_ABORTED_BY_CALLBACK && phase.hit != ConnectLimit::kNone) {
       result.connect_limit_text = ConnectLimitText(phase, DialedAddress(parsed, proxy), !proxy.empty());
+    }
+    if (parsed.ok()) {
+      const std::string& checked = request.tls.server_name.empty() ? parsed->host : request.tls.server_name;
+      result.verify_text = VerifyFailureText(easy.get(), result.code, peer, checked);
     }
     return result;
   }
@@ -456,6 +486,7 @@ HopResult PerformHop(const Request& request, const Hop& hop,
 // What went wrong in a failed hop, after the method and URL.
 std::string HopErrorText(const HopResult& r) {
   if (!r.connect_limit_text.empty()) return r.connect_limit_text;
+  if (!r.verify_text.empty()) return r.verify_text;
   std::string text = curl_easy_strerror(r.code);
   if (!r.detail.empty() && r.detail != text) text += ": " + r.detail;
   return text;

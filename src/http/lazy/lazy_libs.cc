@@ -4,7 +4,7 @@
 // of `info` and `--help`, commands that never touch the network.
 //
 // This file is linked only into the executable: it defines the handful of
-// libcurl and libcrypto entry points the program calls, each forwarding to
+// libcurl, libssl and libcrypto entry points the program calls, each forwarding to
 // the real function resolved from the library loaded on demand. Test binaries
 // link the real libraries instead.
 //
@@ -18,7 +18,9 @@
 #include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
+#include <openssl/ssl.h>
 #include <openssl/x509.h>
+#include <openssl/x509v3.h>
 
 #include <cstdarg>
 #include <mutex>
@@ -30,6 +32,7 @@ namespace {
 
 struct Libs {
   void* curl = nullptr;
+  void* ssl = nullptr;
   void* crypto = nullptr;
 };
 
@@ -38,6 +41,7 @@ const Libs& Loaded() {
   static std::once_flag once;
   std::call_once(once, [] {
     libs.curl = dlopen("libcurl.so.4", RTLD_NOW | RTLD_GLOBAL);
+    libs.ssl = dlopen("libssl.so.3", RTLD_NOW | RTLD_GLOBAL);
     libs.crypto = dlopen("libcrypto.so.3", RTLD_NOW | RTLD_GLOBAL);
     if (libs.curl != nullptr) {
       using InitFn = CURLcode (*)(long);
@@ -57,6 +61,11 @@ Fn Resolve(void* lib, const char* name) {
 template <typename Fn>
 Fn Curl(const char* name) {
   return Resolve<Fn>(Loaded().curl, name);
+}
+
+template <typename Fn>
+Fn Ssl(const char* name) {
+  return Resolve<Fn>(Loaded().ssl, name);
 }
 
 template <typename Fn>
@@ -199,6 +208,78 @@ void X509_free(X509* a) {
 void ERR_clear_error(void) {
   auto fn = Crypto<void (*)()>("ERR_clear_error");
   if (fn != nullptr) fn();
+}
+
+// ---- libssl and libcrypto (wording of certificate verification failures) ----
+
+int SSL_CTX_get_verify_mode(const SSL_CTX* ctx) {
+  auto fn = Ssl<int (*)(const SSL_CTX*)>("SSL_CTX_get_verify_mode");
+  return fn != nullptr ? fn(ctx) : SSL_VERIFY_PEER;
+}
+
+void SSL_CTX_set_verify(SSL_CTX* ctx, int mode, SSL_verify_cb callback) {
+  auto fn = Ssl<void (*)(SSL_CTX*, int, SSL_verify_cb)>("SSL_CTX_set_verify");
+  if (fn != nullptr) fn(ctx, mode, callback);
+}
+
+int X509_STORE_CTX_get_error(const X509_STORE_CTX* ctx) {
+  auto fn = Crypto<int (*)(const X509_STORE_CTX*)>("X509_STORE_CTX_get_error");
+  return fn != nullptr ? fn(ctx) : X509_V_OK;
+}
+
+int X509_STORE_CTX_get_error_depth(const X509_STORE_CTX* ctx) {
+  auto fn = Crypto<int (*)(const X509_STORE_CTX*)>("X509_STORE_CTX_get_error_depth");
+  return fn != nullptr ? fn(ctx) : -1;
+}
+
+X509* X509_STORE_CTX_get_current_cert(const X509_STORE_CTX* ctx) {
+  auto fn = Crypto<X509* (*)(const X509_STORE_CTX*)>("X509_STORE_CTX_get_current_cert");
+  return fn != nullptr ? fn(ctx) : nullptr;
+}
+
+const ASN1_TIME* X509_get0_notBefore(const X509* x) {
+  auto fn = Crypto<const ASN1_TIME* (*)(const X509*)>("X509_get0_notBefore");
+  return fn != nullptr ? fn(x) : nullptr;
+}
+
+const ASN1_TIME* X509_get0_notAfter(const X509* x) {
+  auto fn = Crypto<const ASN1_TIME* (*)(const X509*)>("X509_get0_notAfter");
+  return fn != nullptr ? fn(x) : nullptr;
+}
+
+int ASN1_TIME_to_tm(const ASN1_TIME* s, struct tm* tm) {
+  auto fn = Crypto<int (*)(const ASN1_TIME*, struct tm*)>("ASN1_TIME_to_tm");
+  return fn != nullptr ? fn(s, tm) : 0;
+}
+
+void* X509_get_ext_d2i(const X509* x, int nid, int* crit, int* idx) {
+  auto fn = Crypto<void* (*)(const X509*, int, int*, int*)>("X509_get_ext_d2i");
+  return fn != nullptr ? fn(x, nid, crit, idx) : nullptr;
+}
+
+void GENERAL_NAMES_free(GENERAL_NAMES* a) {
+  auto fn = Crypto<void (*)(GENERAL_NAMES*)>("GENERAL_NAMES_free");
+  if (fn != nullptr) fn(a);
+}
+
+int OPENSSL_sk_num(const OPENSSL_STACK* st) {
+  auto fn = Crypto<int (*)(const OPENSSL_STACK*)>("OPENSSL_sk_num");
+  return fn != nullptr ? fn(st) : 0;
+}
+
+void* OPENSSL_sk_value(const OPENSSL_STACK* st, int i) {
+  auto fn = Crypto<void* (*)(const OPENSSL_STACK*, int)>("OPENSSL_sk_value");
+  return fn != nullptr ? fn(st, i) : nullptr;
+}
+
+const unsigned char* ASN1_STRING_get0_data(const ASN1_STRING* x) {
+  auto fn = Crypto<const unsigned char* (*)(const ASN1_STRING*)>("ASN1_STRING_get0_data");
+  return fn != nullptr ? fn(x) : nullptr;
+}
+
+int ASN1_STRING_length(const ASN1_STRING* x) {
+  auto fn = Crypto<int (*)(const ASN1_STRING*)>("ASN1_STRING_length");
+  return fn != nullptr ? fn(x) : 0;
 }
 
 }  // extern "C"

@@ -5,10 +5,14 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <regex>
 #include <thread>
 
@@ -149,21 +153,25 @@ TEST_F(HttpTest, TlsTrustAndVerification) {
       {"trusted CA", server_->url() + "/", {pki_->ca_pem, "", "", false, ""}, "", FailureKind::kNone},
       {"unrelated CA", server_->url() + "/", {pki_->other_ca_pem, "", "", false, ""},
        "Get \"" + server_->url() +
-           "/\": SSL peer certificate or SSH remote key was not OK: SSL certificate problem: unable "
-           "to get local issuer certificate",
+           "/\": tls: failed to verify certificate: x509: certificate signed by unknown authority",
        FailureKind::kTls},
       {"insecure without CA", server_->url() + "/", {"", "", "", true, ""}, "", FailureKind::kNone},
-      {"name not in certificate", named_url, {pki_->ca_pem, "", "", false, ""},
+      {"address not in certificate", named_url, {pki_->ca_pem, "", "", false, ""},
        "Get \"" + named_url +
-           "\": SSL peer certificate or SSH remote key was not OK: SSL: no alternative certificate "
-           "subject name matches target host name '127.0.0.1'",
+           "\": tls: failed to verify certificate: x509: cannot validate certificate for 127.0.0.1 "
+           "because it doesn't contain any IP SANs",
+       FailureKind::kTls},
+      {"other address", server_->url() + "/", {pki_->ca_pem, "", "", false, "127.0.0.2"},
+       "Get \"" + server_->url() +
+           "/\": tls: failed to verify certificate: x509: certificate is valid for 127.0.0.1, not "
+           "127.0.0.2",
        FailureKind::kTls},
       {"tls server name", named_url, {pki_->ca_pem, "", "", false, "eas.internal"}, "",
        FailureKind::kNone},
       {"wrong tls server name", server_->url() + "/", {pki_->ca_pem, "", "", false, "eas.internal"},
        "Get \"" + server_->url() +
-           "/\": SSL peer certificate or SSH remote key was not OK: SSL: no alternative certificate "
-           "subject name matches target host name 'eas.internal'",
+           "/\": tls: failed to verify certificate: x509: certificate is valid for localhost, not "
+           "eas.internal",
        FailureKind::kTls},
       {"client certificate", mutual->url() + "/",
        {pki_->ca_pem, pki_->client_cert_pem, pki_->client_key_pem, false, ""}, "", FailureKind::kNone},
@@ -185,6 +193,68 @@ TEST_F(HttpTest, TlsTrustAndVerification) {
       ASSERT_FALSE(resp.ok());
       EXPECT_EQ(resp.error().message(), c.want_error);
     }
+  }
+}
+
+// The certificate with its validity moved to [not_before, not_after] and
+// signed again by the CA.
+std::string WithValidity(const std::string& cert_pem, const std::string& ca_key_pem,
+                         std::time_t not_before, std::time_t not_after) {
+  BIO* cb = BIO_new_mem_buf(cert_pem.data(), static_cast<int>(cert_pem.size()));
+  X509* cert = PEM_read_bio_X509(cb, nullptr, nullptr, nullptr);
+  BIO_free(cb);
+  BIO* kb = BIO_new_mem_buf(ca_key_pem.data(), static_cast<int>(ca_key_pem.size()));
+  EVP_PKEY* key = PEM_read_bio_PrivateKey(kb, nullptr, nullptr, nullptr);
+  BIO_free(kb);
+  std::string out;
+  if (cert != nullptr && key != nullptr && X509_time_adj_ex(X509_getm_notBefore(cert), 0, 0, &not_before) &&
+      X509_time_adj_ex(X509_getm_notAfter(cert), 0, 0, &not_after) && X509_sign(cert, key, EVP_sha256()) > 0) {
+    BIO* ob = BIO_new(BIO_s_mem());
+    PEM_write_bio_X509(ob, cert);
+    char* data = nullptr;
+    long n = BIO_get_mem_data(ob, &data);
+    out.assign(data, static_cast<size_t>(n));
+    BIO_free(ob);
+  }
+  X509_free(cert);
+  EVP_PKEY_free(key);
+  return out;
+}
+
+TEST_F(HttpTest, CertificateOutsideItsValidity) {
+  struct Case {
+    std::string name;
+    std::time_t not_before, not_after;
+    std::string want;  // after the time of the check
+  };
+  const std::time_t now = std::time(nullptr);
+  for (const Case& c : std::vector<Case>{
+           {"expired", 1577836800 /* 2020-01-01 */, 1580515200, " is after 2020-02-01T00:00:00Z"},
+           {"not yet valid", now + 86400 * 400, now + 86400 * 800, ""},
+       }) {
+    SCOPED_TRACE(c.name);
+    std::string cert = WithValidity(pki_->server_cert_pem, pki_->ca_key_pem, c.not_before, c.not_after);
+    ASSERT_FALSE(cert.empty());
+    auto server = Start(cert, pki_->server_key_pem);
+    ASSERT_NE(server, nullptr);
+    FailureKind kind = FailureKind::kNone;
+    base::Result<Response> resp = Send(Trusted(server->url() + "/"), &kind);
+    ASSERT_FALSE(resp.ok());
+    EXPECT_EQ(kind, FailureKind::kTls);
+    std::string want = c.want;
+    if (want.empty()) {
+      char buf[32];
+      std::tm tm{};
+      gmtime_r(&c.not_before, &tm);
+      std::strftime(buf, sizeof buf, " is before %Y-%m-%dT%H:%M:%SZ", &tm);
+      want = buf;
+    }
+    EXPECT_EQ(std::regex_replace(resp.error().message(),
+                                 std::regex("current time [0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}Z"),
+                                 "current time T"),
+              "Get \"" + server->url() +
+                  "/\": tls: failed to verify certificate: x509: certificate has expired or is not yet "
+                  "valid: current time T" + want);
   }
 }
 
