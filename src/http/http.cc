@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <optional>
 
 #include "base/gofmt.h"
@@ -334,6 +335,53 @@ std::string DialedAddress(const base::Result<Url>& target, const std::string& pr
   return u->HostForUrl() + ":" + u->EffectivePort();
 }
 
+void LockShared(CURL*, curl_lock_data data, curl_lock_access, void* locks) {
+  static_cast<std::mutex*>(locks)[data].lock();
+}
+
+void UnlockShared(CURL*, curl_lock_data data, void* locks) {
+  static_cast<std::mutex*>(locks)[data].unlock();
+}
+
+CURLSH* NewSharedCaches(std::mutex* locks) {
+  CURLSH* sh = curl_share_init();
+  if (sh == nullptr) return sh;
+  if (curl_share_setopt(sh, CURLSHOPT_LOCKFUNC, &LockShared) != CURLSHE_OK ||
+      curl_share_setopt(sh, CURLSHOPT_UNLOCKFUNC, &UnlockShared) != CURLSHE_OK ||
+      curl_share_setopt(sh, CURLSHOPT_USERDATA, static_cast<void*>(locks)) != CURLSHE_OK ||
+      curl_share_setopt(sh, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT) != CURLSHE_OK ||
+      curl_share_setopt(sh, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION) != CURLSHE_OK ||
+      curl_share_setopt(sh, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS) != CURLSHE_OK) {
+    curl_share_cleanup(sh);
+    return nullptr;  // each request then connects on its own
+  }
+  return sh;
+}
+
+// One connection cache and TLS session cache for the whole process, so that
+// requests to one server (the compatibility check, then the command) travel
+// over one connection with one handshake. libcurl hands a cached connection
+// or session only to a request whose TLS settings (trusted roots, client
+// certificate, verification switches) and proxy equal those it was made
+// with. Made on first use; CloseIdleConnections ends it.
+struct SharedCacheState {
+  std::mutex mu;
+  std::mutex locks[CURL_LOCK_DATA_LAST];
+  CURLSH* share = nullptr;
+};
+
+SharedCacheState& SharedCache() {
+  static SharedCacheState* const state = new SharedCacheState();  // lives as long as the process
+  return *state;
+}
+
+CURLSH* SharedCaches() {
+  SharedCacheState& c = SharedCache();
+  std::lock_guard<std::mutex> lock(c.mu);
+  if (c.share == nullptr) c.share = NewSharedCaches(c.locks);
+  return c.share;
+}
+
 HopResult PerformHop(const Request& request, const Hop& hop,
                      std::optional<Clock::time_point> deadline, HopState& state) {
   HopResult result;
@@ -348,6 +396,7 @@ HopResult PerformHop(const Request& request, const Hop& hop,
   o.Set(CURLOPT_NOSIGNAL, 1L);
   o.Set(CURLOPT_PROTOCOLS_STR, "http,https");
   o.Set(CURLOPT_FOLLOWLOCATION, 0L);  // followed here, to control headers
+  if (CURLSH* shared = SharedCaches(); shared != nullptr) o.Set(CURLOPT_SHARE, shared);
 
   std::string url = hop.url;
   std::vector<Header> headers = hop.headers;
@@ -411,6 +460,10 @@ HopResult PerformHop(const Request& request, const Hop& hop,
   if (request.tls.insecure) {
     o.Set(CURLOPT_SSL_VERIFYPEER, 0L);
     o.Set(CURLOPT_SSL_VERIFYHOST, 0L);
+    if (request.tls.ca_pem.empty()) {  // nothing is verified: load no trust store
+      o.Set(CURLOPT_CAINFO, static_cast<char*>(nullptr));
+      o.Set(CURLOPT_CAPATH, static_cast<char*>(nullptr));
+    }
   } else {
     o.Set(CURLOPT_SSL_VERIFYPEER, 1L);
     o.Set(CURLOPT_SSL_VERIFYHOST, 2L);
@@ -591,6 +644,12 @@ std::string RedactUrl(std::string_view url) {
   out += "xxxxx";
   out += url.substr(authority + at);
   return out;
+}
+
+void CloseIdleConnections() {
+  SharedCacheState& c = SharedCache();
+  std::lock_guard<std::mutex> lock(c.mu);
+  if (c.share != nullptr && curl_share_cleanup(c.share) == CURLSHE_OK) c.share = nullptr;
 }
 
 base::Result<Response> Send(const Request& request, FailureKind* failure) {

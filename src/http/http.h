@@ -123,6 +123,13 @@ using ChunkHandler = std::function<bool(const Response& head, std::string_view c
 base::Result<Response> SendStreaming(const Request& request, const ChunkHandler& on_chunk,
                                      FailureKind* failure = nullptr);
 
+/// Closes the connections kept for reuse. Requests share one process-wide
+/// cache of connections and TLS sessions, each reused only by requests with
+/// the same TLS settings and proxy; a later request connects afresh. Call
+/// it when no request is in flight (tests do, so that a local server can
+/// stop without waiting for the client to hang up).
+void CloseIdleConnections();
+
 /// The method as Go's transport errors print it: "Get", "Post", "Patch".
 std::string MethodForError(std::string_view method);
 

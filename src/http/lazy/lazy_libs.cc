@@ -8,7 +8,7 @@
 // the real function resolved from the library loaded on demand. Test binaries
 // link the real libraries instead.
 //
-// The variadic curl_easy_setopt / curl_easy_getinfo take exactly one extra
+// The variadic curl_easy_setopt / curl_easy_getinfo / curl_share_setopt take exactly one extra
 // argument (a long, a curl_off_t, a pointer or a function pointer); on the
 // supported 64-bit targets each travels in one integer register, so it is
 // forwarded as a pointer-sized value.
@@ -121,6 +121,25 @@ void curl_easy_cleanup(CURL* curl) {
 const char* curl_easy_strerror(CURLcode code) {
   auto fn = Curl<const char* (*)(CURLcode)>("curl_easy_strerror");
   return fn != nullptr ? fn(code) : "the HTTPS library (libcurl.so.4) could not be loaded";
+}
+
+CURLSH* curl_share_init(void) {
+  auto fn = Curl<CURLSH* (*)()>("curl_share_init");
+  return fn != nullptr ? fn() : nullptr;
+}
+
+CURLSHcode curl_share_setopt(CURLSH* share, CURLSHoption option, ...) {
+  va_list ap;
+  va_start(ap, option);
+  void* arg = va_arg(ap, void*);
+  va_end(ap);
+  auto fn = Curl<CURLSHcode (*)(CURLSH*, CURLSHoption, ...)>("curl_share_setopt");
+  return fn != nullptr ? fn(share, option, arg) : CURLSHE_NOT_BUILT_IN;
+}
+
+CURLSHcode curl_share_cleanup(CURLSH* share) {
+  auto fn = Curl<CURLSHcode (*)(CURLSH*)>("curl_share_cleanup");
+  return fn != nullptr ? fn(share) : CURLSHE_NOT_BUILT_IN;
 }
 
 struct curl_slist* curl_slist_append(struct curl_slist* list, const char* line) {

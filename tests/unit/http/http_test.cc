@@ -19,6 +19,7 @@
 #include "http/pem.h"
 #include "http/proxy.h"
 #include "http/url.h"
+#include "support/connect_proxy.h"
 #include "support/https_server.h"
 
 namespace http {
@@ -255,6 +256,52 @@ TEST_F(HttpTest, CertificateOutsideItsValidity) {
               "Get \"" + server->url() +
                   "/\": tls: failed to verify certificate: x509: certificate has expired or is not yet "
                   "valid: current time T" + want);
+  }
+}
+
+// Requests go through a CONNECT proxy on loopback, which counts the
+// connections made. A connection is reused only by a request with the TLS
+// settings it was verified with: were it handed to the others, the request
+// trusting an unrelated CA and the one without a client certificate would
+// succeed over it.
+TEST_F(HttpTest, ConnectionsAreReusedOnlyWithTheSameTlsSettings) {
+  std::string error;
+  auto proxy = testsupport::ConnectProxy::Start(&error);
+  ASSERT_NE(proxy, nullptr) << error;
+  auto mutual = Start(pki_->server_cert_pem, pki_->server_key_pem, pki_->ca_pem);
+  ASSERT_NE(mutual, nullptr);
+  for (HttpsServer* s : {server_.get(), mutual.get()}) s->Script({Reply{200, "ok", "text/plain", {}, {}}});
+  struct Step {
+    std::string name;
+    std::string url;
+    TlsSettings tls;
+    bool want_ok;
+    size_t want_connections;  // made so far
+  };
+  const std::string plain = server_->url() + "/";
+  const std::string client_cert = mutual->url() + "/";
+  const std::vector<Step> steps = {
+      {"first request", plain, {pki_->ca_pem, "", "", false, ""}, true, 1},
+      {"same settings reuse the connection", plain, {pki_->ca_pem, "", "", false, ""}, true, 1},
+      {"another CA does not", plain, {pki_->other_ca_pem, "", "", false, ""}, false, 2},
+      {"verification off does not", plain, {"", "", "", true, ""}, true, 3},
+      {"the first settings still reuse theirs", plain, {pki_->ca_pem, "", "", false, ""}, true, 3},
+      {"client certificate", client_cert,
+       {pki_->ca_pem, pki_->client_cert_pem, pki_->client_key_pem, false, ""}, true, 4},
+      {"same client certificate reuses", client_cert,
+       {pki_->ca_pem, pki_->client_cert_pem, pki_->client_key_pem, false, ""}, true, 4},
+      {"no client certificate does not", client_cert, {pki_->ca_pem, "", "", false, ""}, false, 5},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    Request r;
+    r.url = step.url;
+    r.tls = step.tls;
+    r.proxy_mode = ProxyMode::kExplicit;
+    r.proxy_url = proxy->url();
+    base::Result<Response> resp = Send(r);
+    EXPECT_EQ(resp.ok(), step.want_ok) << (resp.ok() ? "" : resp.error().message());
+    EXPECT_EQ(proxy->tunnels().size(), step.want_connections);
   }
 }
 
