@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <optional>
 
 #include "base/gofmt.h"
 #include "http/curl_handles.h"
 #include "http/proxy.h"
+#include "http/tls_errors.h"
 #include "http/url.h"
 
 namespace http {
@@ -75,6 +77,70 @@ struct HopState {
   size_t body_bytes = 0;
   bool too_large = false;
 };
+
+// Which connection limit ended a hop, if any.
+enum class ConnectLimit { kNone, kConnect, kHandshake };
+
+// The connection phase of one hop. libcurl has one time-out for TCP connect
+// and TLS handshake together; the two limits are kept apart here. The
+// handshake starts when libcurl sets up its TLS context (after the TCP
+// connect, and after a proxy's tunnel), and the phase ends once a
+// connection, new or reused, is ready for the request. The progress
+// callback checks the limits; libcurl calls it at least once a second.
+struct ConnectPhase {
+  Clock::time_point start = Clock::now();
+  std::chrono::milliseconds connect_limit{0};
+  std::chrono::milliseconds handshake_limit{0};
+  std::optional<Clock::time_point> handshake_start;
+  bool ready = false;
+  ConnectLimit hit = ConnectLimit::kNone;
+};
+
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* phase = static_cast<ConnectPhase*>(user);
+  if (phase->ready) return 0;
+  const Clock::time_point now = Clock::now();
+  if (phase->handshake_start) {
+    if (phase->handshake_limit.count() > 0 &&
+        now - *phase->handshake_start > phase->handshake_limit) {
+      phase->hit = ConnectLimit::kHandshake;
+      return 1;
+    }
+  } else if (phase->connect_limit.count() > 0 && now - phase->start > phase->connect_limit) {
+    phase->hit = ConnectLimit::kConnect;
+    return 1;
+  }
+  return 0;
+}
+
+CURLcode OnTlsContext(CURL*, void* ssl_ctx, void* user) {
+  static_cast<ConnectPhase*>(user)->handshake_start = Clock::now();
+  WatchCertificateCheck(ssl_ctx);  // for the wording of a verification failure
+  return CURLE_OK;
+}
+
+int OnConnectionReady(void* user, char*, char*, int, int) {
+  static_cast<ConnectPhase*>(user)->ready = true;
+  return CURL_PREREQFUNC_OK;
+}
+
+// "30s", "250ms": a limit as the errors name it.
+std::string LimitText(std::chrono::milliseconds limit) {
+  if (limit.count() % 1000 == 0) return std::to_string(limit.count() / 1000) + "s";
+  return std::to_string(limit.count()) + "ms";
+}
+
+// The error text of a hop ended by a connection limit, in the words of Go's
+// transport plus the limit that was hit. `dialed` is "host:port" of the
+// server, or of the proxy when one is used.
+std::string ConnectLimitText(const ConnectPhase& phase, const std::string& dialed, bool via_proxy) {
+  if (phase.hit == ConnectLimit::kHandshake) {
+    return "net/http: TLS handshake timeout (handshake limit " + LimitText(phase.handshake_limit) +
+           ")";
+  }
+  return std::string(via_proxy ? "proxyconnect tcp: " : "") + "dial tcp " + dialed +
+         ": i/o timeout (connect limit " + LimitText(phase.connect_limit) + ")";
+}
 
 size_t OnHeader(char* data, size_t size, size_t n, void* user) {
   auto* state = static_cast<HopState*>(user);
@@ -175,6 +241,56 @@ class Options {
   CURLcode code_ = CURLE_OK;
 };
 
+// The proxy URL a hop goes through as libcurl takes it; "" for none. A
+// configured proxy applies to every host, loopback included; environment
+// proxies never to loopback.
+std::string ChooseProxy(const Request& request, const base::Result<Url>& target) {
+  if (!target.ok()) return "";
+  std::string proxy;
+  if (request.proxy_mode == ProxyMode::kExplicit) {
+    proxy = request.proxy_url;
+  } else if (request.proxy_mode == ProxyMode::kEnvironment) {
+    proxy = ProxyFromEnvironment(*target);
+  }
+  // A SOCKS5 proxy resolves the target's name itself, as Kubernetes clients
+  // have it; libcurl spells that socks5h.
+  if (base::Result<Url> u = ParseUrl(proxy); u.ok() && u->scheme == "socks5") {
+    proxy = "socks5h" + proxy.substr(proxy.find("://"));
+  }
+  return proxy;
+}
+
+// An https proxy is verified against the request's trusted roots (the
+// system's when none are set) unless verification is off. The client
+// certificate is for the server only and is not shown to the proxy.
+void SetProxy(Options& o, const TlsSettings& tls, const std::string& proxy) {
+  o.Set(CURLOPT_PROXY, proxy.c_str());
+  o.Set(CURLOPT_NOPROXY, "");
+  if (proxy.empty()) return;
+  o.Set(CURLOPT_PROXY_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+  o.Set(CURLOPT_PROXY_SSL_VERIFYPEER, tls.insecure ? 0L : 1L);
+  o.Set(CURLOPT_PROXY_SSL_VERIFYHOST, tls.insecure ? 0L : 2L);
+  if (!tls.ca_pem.empty()) {
+    curl_blob ca = BlobOf(tls.ca_pem);
+    o.Set(CURLOPT_PROXY_CAINFO_BLOB, &ca);
+    o.Set(CURLOPT_PROXY_CAINFO, static_cast<char*>(nullptr));
+    o.Set(CURLOPT_PROXY_CAPATH, static_cast<char*>(nullptr));
+  }
+}
+
+// libcurl's error text with the proxy's password masked, in case a message
+// ever quotes it. (Very short passwords are left: masking them would
+// garble the text and they cannot be told from ordinary words.)
+std::string WithoutProxyCredentials(std::string text, const std::string& proxy) {
+  base::Result<Url> u = ParseUrl(proxy);
+  if (!u.ok() || u->password.size() < 4) return text;
+  for (size_t at = text.find(u->password); at != std::string::npos;
+       at = text.find(u->password, at + 5)) {
+    text.replace(at, u->password.size(), "xxxxx");
+  }
+  return text;
+}
+
 // One hop of an exchange: the request as sent on the wire for this URL.
 struct Hop {
   std::string method;
@@ -188,7 +304,101 @@ struct HopResult {
   long os_errno = 0;
   std::string detail;  // libcurl's error buffer
   std::string redirect_url;
+  /// Set when a connection limit ended the hop: the error text to give.
+  std::string connect_limit_text;
+  /// Set when certificate verification failed: the reason as Kubernetes
+  /// clients word it.
+  std::string verify_text;
 };
+
+// The wording of a certificate verification failure; "" when it is not one
+// or not one worded here. `checked_host` is the name the certificate had to
+// match.
+std::string VerifyFailureText(CURL* easy, CURLcode code, const PeerCertificate& peer,
+                              const std::string& checked_host) {
+  if (code != CURLE_PEER_FAILED_VERIFICATION) return "";
+  long verify_result = 0;
+  if (curl_easy_getinfo(easy, CURLINFO_SSL_VERIFYRESULT, &verify_result) != CURLE_OK) return "";
+  // libcurl reports 1 (unspecified) until OpenSSL's result is known. A
+  // chain that verified leaves only libcurl's own check of the host name.
+  if (verify_result <= 1 && peer.error == 0) {
+    return VerificationFailureText(VerifyFailure::kHostName, 0, peer, checked_host);
+  }
+  if (verify_result <= 1) verify_result = peer.error;
+  return VerificationFailureText(VerifyFailure::kChain, verify_result, peer, checked_host);
+}
+
+// Bounds the connection phase with the request's two limits. libcurl's own
+// connect time-out stays as a backstop behind them.
+void SetConnectLimits(Options& o, const Request& request, ConnectPhase& phase) {
+  phase.connect_limit = request.connect_timeout;
+  phase.handshake_limit = request.tls_handshake_timeout;
+  if (phase.connect_limit.count() > 0 && phase.handshake_limit.count() > 0) {
+    auto backstop = phase.connect_limit + phase.handshake_limit + std::chrono::seconds(2);
+    o.Set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(backstop.count()));
+  }
+  o.Set(CURLOPT_NOPROGRESS, 0L);
+  o.Set(CURLOPT_XFERINFOFUNCTION, &OnProgress);
+  o.Set(CURLOPT_XFERINFODATA, &phase);
+  o.Set(CURLOPT_SSL_CTX_FUNCTION, &OnTlsContext);
+  o.Set(CURLOPT_SSL_CTX_DATA, &phase);
+  o.Set(CURLOPT_PREREQFUNCTION, &OnConnectionReady);
+  o.Set(CURLOPT_PREREQDATA, &phase);
+}
+
+// "host:port" the hop's socket goes to: the proxy's when there is one.
+std::string DialedAddress(const base::Result<Url>& target, const std::string& proxy) {
+  base::Result<Url> u = proxy.empty() ? target : ParseUrl(proxy);
+  if (!u.ok()) return "";
+  return u->HostForUrl() + ":" + u->EffectivePort();
+}
+
+void LockShared(CURL*, curl_lock_data data, curl_lock_access, void* locks) {
+  static_cast<std::mutex*>(locks)[data].lock();
+}
+
+void UnlockShared(CURL*, curl_lock_data data, void* locks) {
+  static_cast<std::mutex*>(locks)[data].unlock();
+}
+
+CURLSH* NewSharedCaches(std::mutex* locks) {
+  CURLSH* sh = curl_share_init();
+  if (sh == nullptr) return sh;
+  if (curl_share_setopt(sh, CURLSHOPT_LOCKFUNC, &LockShared) != CURLSHE_OK ||
+      curl_share_setopt(sh, CURLSHOPT_UNLOCKFUNC, &UnlockShared) != CURLSHE_OK ||
+      curl_share_setopt(sh, CURLSHOPT_USERDATA, static_cast<void*>(locks)) != CURLSHE_OK ||
+      curl_share_setopt(sh, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT) != CURLSHE_OK ||
+      curl_share_setopt(sh, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION) != CURLSHE_OK ||
+      curl_share_setopt(sh, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS) != CURLSHE_OK) {
+    curl_share_cleanup(sh);
+    return nullptr;  // each request then connects on its own
+  }
+  return sh;
+}
+
+// One connection cache and TLS session cache for the whole process, so that
+// requests to one server (the compatibility check, then the command) travel
+// over one connection with one handshake. libcurl hands a cached connection
+// or session only to a request whose TLS settings (trusted roots, client
+// certificate, verification switches) and proxy equal those it was made
+// with. Made on first use; CloseIdleConnections ends it.
+struct SharedCacheState {
+  std::mutex mu;
+  std::mutex locks[CURL_LOCK_DATA_LAST];
+  CURLSH* share = nullptr;
+};
+
+SharedCacheState& SharedCache() {
+  static SharedCacheState* const state = new SharedCacheState();  // lives as long as the process
+  return *state;
+}
+
+CURLSH* SharedCaches() {
+  SharedCacheState& c = SharedCache();
+  std::lock_guard<std::mutex> lock(c.mu);
+  if (c.share == nullptr) c.share = NewSharedCaches(c.locks);
+  return c.share;
+}
 
 HopResult PerformHop(const Request& request, const Hop& hop,
                      std::optional<Clock::time_point> deadline, HopState& state) {
@@ -204,6 +414,7 @@ HopResult PerformHop(const Request& request, const Hop& hop,
   o.Set(CURLOPT_NOSIGNAL, 1L);
   o.Set(CURLOPT_PROTOCOLS_STR, "http,https");
   o.Set(CURLOPT_FOLLOWLOCATION, 0L);  // followed here, to control headers
+  if (CURLSH* shared = SharedCaches(); shared != nullptr) o.Set(CURLOPT_SHARE, shared);
 
   std::string url = hop.url;
   std::vector<Header> headers = hop.headers;
@@ -267,6 +478,10 @@ HopResult PerformHop(const Request& request, const Hop& hop,
   if (request.tls.insecure) {
     o.Set(CURLOPT_SSL_VERIFYPEER, 0L);
     o.Set(CURLOPT_SSL_VERIFYHOST, 0L);
+    if (request.tls.ca_pem.empty()) {  // nothing is verified: load no trust store
+      o.Set(CURLOPT_CAINFO, static_cast<char*>(nullptr));
+      o.Set(CURLOPT_CAPATH, static_cast<char*>(nullptr));
+    }
   } else {
     o.Set(CURLOPT_SSL_VERIFYPEER, 1L);
     o.Set(CURLOPT_SSL_VERIFYHOST, 2L);
@@ -287,23 +502,16 @@ HopResult PerformHop(const Request& request, const Hop& hop,
   }
 
   // Proxy: decided here; libcurl's own reading of the environment is off.
-  std::string proxy;
-  if (parsed.ok() && !IsLoopbackHost(parsed->host)) {
-    if (request.proxy_mode == ProxyMode::kEnvironment) {
-      proxy = ProxyFromEnvironment(*parsed);
-    } else if (request.proxy_mode == ProxyMode::kExplicit) {
-      proxy = request.proxy_url;
-    }
-  }
-  o.Set(CURLOPT_PROXY, proxy.c_str());
-  o.Set(CURLOPT_NOPROXY, "");
+  const std::string proxy = ChooseProxy(request, parsed);
+  SetProxy(o, request.tls, proxy);
 
   if (request.version == HttpVersion::kHttp11) {
     o.Set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   }
 
   // Time-outs.
-  o.Set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connect_timeout.count()));
+  ConnectPhase phase;
+  SetConnectLimits(o, request, phase);
   if (deadline) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now());
     o.Set(CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<int64_t>(left.count(), 1)));
@@ -318,10 +526,21 @@ HopResult PerformHop(const Request& request, const Hop& hop,
     result.code = o.code();
     return result;
   }
-  result.code = curl_easy_perform(easy.get());
-  result.detail = std::string(TrimSpace(errbuf));
+  PeerCertificate peer;
+  {
+    CertificateWatch watch(&peer);
+    result.code = curl_easy_perform(easy.get());
+  }
+  result.detail = WithoutProxyCredentials(std::string(TrimSpace(errbuf)), proxy);
   if (result.code != CURLE_OK) {
     curl_easy_getinfo(easy.get(), CURLINFO_OS_ERRNO, &result.os_errno);
+    if (result.code == CURLE_ABORTED_BY_CALLBACK && phase.hit != ConnectLimit::kNone) {
+      result.connect_limit_text = ConnectLimitText(phase, DialedAddress(parsed, proxy), !proxy.empty());
+    }
+    if (parsed.ok()) {
+      const std::string& checked = request.tls.server_name.empty() ? parsed->host : request.tls.server_name;
+      result.verify_text = VerifyFailureText(easy.get(), result.code, peer, checked);
+    }
     return result;
   }
   long status = 0;
@@ -333,6 +552,15 @@ HopResult PerformHop(const Request& request, const Hop& hop,
     result.redirect_url = location;
   }
   return result;
+}
+
+// What went wrong in a failed hop, after the method and URL.
+std::string HopErrorText(const HopResult& r) {
+  if (!r.connect_limit_text.empty()) return r.connect_limit_text;
+  if (!r.verify_text.empty()) return r.verify_text;
+  std::string text = curl_easy_strerror(r.code);
+  if (!r.detail.empty() && r.detail != text) text += ": " + r.detail;
+  return text;
 }
 
 base::Result<Response> Exchange(const Request& request, const ChunkHandler* on_chunk,
@@ -369,10 +597,11 @@ base::Result<Response> Exchange(const Request& request, const ChunkHandler* on_c
       return std::move(state.response);
     }
     if (r.code != CURLE_OK) {
-      if (failure != nullptr) *failure = Classify(r.code, r.os_errno, r.detail);
-      std::string text = curl_easy_strerror(r.code);
-      if (!r.detail.empty() && r.detail != text) text += ": " + r.detail;
-      return base::Errorf("{} {}: {}", op, base::Quote(RedactUrl(hop.url)), text);
+      if (failure != nullptr) {
+        *failure = r.connect_limit_text.empty() ? Classify(r.code, r.os_errno, r.detail)
+                                                : FailureKind::kTimeout;
+      }
+      return base::Errorf("{} {}: {}", op, base::Quote(RedactUrl(hop.url)), HopErrorText(r));
     }
     Response& resp = state.response;
     if (request.max_redirects <= 0 || !IsRedirect(resp.status) || r.redirect_url.empty()) {
@@ -480,6 +709,12 @@ std::string RedactUrl(std::string_view url) {
   out += "xxxxx";
   out += url.substr(authority + at);
   return out;
+}
+
+void CloseIdleConnections() {
+  SharedCacheState& c = SharedCache();
+  std::lock_guard<std::mutex> lock(c.mu);
+  if (c.share != nullptr && curl_share_cleanup(c.share) == CURLSHE_OK) c.share = nullptr;
 }
 
 base::Result<Response> Send(const Request& request, FailureKind* failure) {

@@ -38,7 +38,7 @@ struct TlsSettings {
 enum class ProxyMode {
   kNone,         ///< always a direct connection
   kEnvironment,  ///< HTTPS_PROXY / HTTP_PROXY / NO_PROXY, upper or lower case
-  kExplicit,     ///< Request::proxy_url
+  kExplicit,     ///< Request::proxy_url, for every host (loopback included)
 };
 
 enum class HttpVersion { kDefault, kHttp11 };
@@ -79,8 +79,12 @@ struct Request {
   std::vector<Header> headers;
   std::string body;
   TlsSettings tls;
-  /// Bound on the whole connection phase, TCP connect and TLS handshake.
+  /// Bound on the TCP connect (through a proxy: until its tunnel is open).
+  /// 0 = no bound of its own: then `timeout` bounds the connection phase.
   std::chrono::milliseconds connect_timeout{std::chrono::seconds(30)};
+  /// Bound on the TLS handshake, from its start; 0 = no bound of its own.
+  /// The two limits are checked at least once a second.
+  std::chrono::milliseconds tls_handshake_timeout{std::chrono::seconds(10)};
   /// Bound on the whole exchange, redirects included; 0 = none.
   std::chrono::milliseconds timeout{0};
   /// Redirects followed in a row before failing; 0 = return the redirect reply.
@@ -119,7 +123,10 @@ enum class FailureKind {
 
 /// Sends the request and reads the whole reply. Transport failures read
 /// `Get "https://h/p": <curl's text>: <detail>` (method as Go spells it, the
-/// URL with any password masked); when `failure` is given it receives the kind.
+/// URL with any password masked); a connection limit reads
+/// `... dial tcp h:443: i/o timeout (connect limit 30s)` or
+/// `... net/http: TLS handshake timeout (handshake limit 10s)`. When `failure`
+/// is given it receives the kind.
 base::Result<Response> Send(const Request& request, FailureKind* failure = nullptr);
 
 /// Receives the reply head (status, reason, headers; body empty) with each
@@ -142,6 +149,13 @@ base::Status CheckHeaders(const std::vector<Header>& headers);
 /// The body as an error message shows it: the first kMaxErrorBodyShown
 /// bytes (never splitting a UTF-8 sequence), with "..." when cut.
 std::string ShownErrorBody(std::string_view body);
+
+/// Closes the connections kept for reuse. Requests share one process-wide
+/// cache of connections and TLS sessions, each reused only by requests with
+/// the same TLS settings and proxy; a later request connects afresh. Call
+/// it when no request is in flight (tests do, so that a local server can
+/// stop without waiting for the client to hang up).
+void CloseIdleConnections();
 
 /// The method as Go's transport errors print it: "Get", "Post", "Patch".
 std::string MethodForError(std::string_view method);

@@ -228,7 +228,8 @@ base::Result<http::Request> RestClient::Build(const RestRequest& request) const 
     r.body = *request.body;
     r.headers.push_back({"Content-Type", request.content_type});
   }
-  r.connect_timeout = kConnectPhaseTimeout;
+  // The transport's connection limits (30 s connect, 10 s TLS handshake)
+  // are the request's defaults.
   r.timeout = request.timeout.count() > 0 ? request.timeout : config_.timeout;
   transport_.Apply(r);
   return r;

@@ -53,10 +53,6 @@ class RestClient {
  public:
   /// Retries at most this many times (so 11 attempts).
   static constexpr int kMaxRetries = 10;
-  /// Connection bound: 30 s to connect plus 10 s for the TLS handshake.
-  /// libcurl bounds the two together, so the handshake may use what the
-  /// TCP connect left over, and vice versa.
-  static constexpr std::chrono::seconds kConnectPhaseTimeout{40};
 
   /// Copies the configuration; fills the default user agent; takes the
   /// configuration's limiter, or builds one from qps/burst (5 and 10 when

@@ -2,12 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "base/gofmt.h"
+#include "http/http.h"
 #include "http/pem.h"
 
 namespace kube {
@@ -29,6 +31,31 @@ base::Error Invalid(const std::vector<std::string>& reasons) {
 
 bool IsEmpty(const Cluster& c) { return c == Cluster(); }
 
+// Why a cluster's proxy-url cannot be used; "" when it can. The scheme is
+// read as URL parsers do: letters first, case-insensitive; text with a
+// colon but no scheme before it is not a URL at all.
+std::string ProxyUrlProblem(const std::string& url) {
+  size_t colon = url.find(':');
+  std::string scheme;
+  if (colon != std::string::npos && colon > 0 && std::isalpha(static_cast<unsigned char>(url[0]))) {
+    scheme = url.substr(0, colon);
+    for (char& ch : scheme) {
+      if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '+' && ch != '-' && ch != '.') {
+        scheme.clear();
+        break;
+      }
+      ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    }
+  }
+  if (scheme.empty() && colon != std::string::npos && colon < url.find('/')) {
+    return "could not parse: " + http::RedactUrl(url);
+  }
+  if (scheme != "http" && scheme != "https" && scheme != "socks5") {
+    return "unsupported scheme " + base::Quote(scheme) + ", must be http, https, or socks5";
+  }
+  return "";
+}
+
 std::vector<std::string> ValidateCluster(const std::string& name, const Cluster& c) {
   std::vector<std::string> errs;
   if (c.server.empty()) {
@@ -36,12 +63,11 @@ std::vector<std::string> ValidateCluster(const std::string& name, const Cluster&
                                 : "no server found for cluster " + base::Quote(name));
   }
   if (!c.proxy_url.empty()) {
-    size_t sep = c.proxy_url.find("://");
-    std::string scheme = sep == std::string::npos ? "" : c.proxy_url.substr(0, sep);
-    if (scheme != "http" && scheme != "https" && scheme != "socks5") {
-      errs.push_back("invalid 'proxy-url' " + base::Quote(c.proxy_url) + " for cluster " +
-                     base::Quote(name) + ": unsupported scheme " + base::Quote(scheme) +
-                     ", must be http, https, or socks5");
+    std::string problem = ProxyUrlProblem(c.proxy_url);
+    if (!problem.empty()) {
+      // The proxy's password is masked: errors end up in logs and tickets.
+      errs.push_back("invalid 'proxy-url' " + base::Quote(http::RedactUrl(c.proxy_url)) +
+                     " for cluster " + base::Quote(name) + ": " + problem);
     }
   }
   if (!c.certificate_authority.empty() && !c.certificate_authority_data.empty()) {

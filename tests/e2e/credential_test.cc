@@ -311,9 +311,8 @@ TEST_F(CredentialE2ETest, InstanceAndCertificateProblems) {
              ErrorText("failed to auto-discover tenant for objectstore \"cr-othercert\": request "
                        "failed: Get \"https://" +
                            emu_->host() + ":" + std::to_string(emu_->ose_port()) +
-                           "/ose/cr-othercert/api/v1/core/projects\": SSL peer certificate or "
-                           "SSH remote key was not OK: SSL certificate problem: self-signed "
-                           "certificate",
+                           "/ose/cr-othercert/api/v1/core/projects\": tls: failed to verify "
+                           "certificate: x509: certificate signed by unknown authority",
                        kCredentialUsage),
              {kServiceInfos, Get("cr-othercert")}}});
 }

@@ -7,6 +7,7 @@
 #include <strings.h>
 
 #include "emulator/certs.h"
+#include "http/http.h"
 
 namespace testsupport {
 namespace {
@@ -146,6 +147,9 @@ HttpsServer::~HttpsServer() {
   // stop() only takes effect once the accept loop runs; a server dropped
   // right after Start must not leave the loop to start after it.
   while (thread_.joinable() && !loop_ended_ && !server_->is_running()) std::this_thread::yield();
+  // The client keeps connections for reuse; the server would wait for them
+  // to idle out before it stops.
+  http::CloseIdleConnections();
   if (server_) server_->stop();
   if (thread_.joinable()) thread_.join();
 }

@@ -4,11 +4,11 @@
 // of `info` and `--help`, commands that never touch the network.
 //
 // This file is linked only into the executable: it defines the handful of
-// libcurl and libcrypto entry points the program calls, each forwarding to
+// libcurl, libssl and libcrypto entry points the program calls, each forwarding to
 // the real function resolved from the library loaded on demand. Test binaries
 // link the real libraries instead.
 //
-// The variadic curl_easy_setopt / curl_easy_getinfo take exactly one extra
+// The variadic curl_easy_setopt / curl_easy_getinfo / curl_share_setopt take exactly one extra
 // argument (a long, a curl_off_t, a pointer or a function pointer); on the
 // supported 64-bit targets each travels in one integer register, so it is
 // forwarded as a pointer-sized value.
@@ -18,7 +18,9 @@
 #include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
+#include <openssl/ssl.h>
 #include <openssl/x509.h>
+#include <openssl/x509v3.h>
 
 #include <cstdarg>
 #include <mutex>
@@ -33,8 +35,9 @@ namespace {
 
 struct Libs {
   void* curl = nullptr;
+  void* ssl = nullptr;
   void* crypto = nullptr;
-  /// Why the libraries are not usable; empty when both loaded.
+  /// Why the libraries are not usable; empty when all loaded.
   std::string failure;
 };
 
@@ -51,6 +54,7 @@ const Libs& Loaded() {
       }
     };
     open("libcurl.so.4", libs.curl);
+    open("libssl.so.3", libs.ssl);
     open("libcrypto.so.3", libs.crypto);
     if (libs.failure.empty()) {
       using InitFn = CURLcode (*)(long);
@@ -65,7 +69,7 @@ const Libs& Loaded() {
 // loaded; it names the library and its package.
 const char* Failure() { return Loaded().failure.c_str(); }
 
-// Entry points resolve only when both libraries loaded: half of them would
+// Entry points resolve only when all libraries loaded: some of them would
 // fail later with a misleading error.
 template <typename Fn>
 Fn Resolve(void* lib, const char* name) {
@@ -76,6 +80,11 @@ Fn Resolve(void* lib, const char* name) {
 template <typename Fn>
 Fn Curl(const char* name) {
   return Resolve<Fn>(Loaded().curl, name);
+}
+
+template <typename Fn>
+Fn Ssl(const char* name) {
+  return Resolve<Fn>(Loaded().ssl, name);
 }
 
 template <typename Fn>
@@ -131,6 +140,25 @@ void curl_easy_cleanup(CURL* curl) {
 const char* curl_easy_strerror(CURLcode code) {
   auto fn = Curl<const char* (*)(CURLcode)>("curl_easy_strerror");
   return fn != nullptr ? fn(code) : Failure();
+}
+
+CURLSH* curl_share_init(void) {
+  auto fn = Curl<CURLSH* (*)()>("curl_share_init");
+  return fn != nullptr ? fn() : nullptr;
+}
+
+CURLSHcode curl_share_setopt(CURLSH* share, CURLSHoption option, ...) {
+  va_list ap;
+  va_start(ap, option);
+  void* arg = va_arg(ap, void*);
+  va_end(ap);
+  auto fn = Curl<CURLSHcode (*)(CURLSH*, CURLSHoption, ...)>("curl_share_setopt");
+  return fn != nullptr ? fn(share, option, arg) : CURLSHE_NOT_BUILT_IN;
+}
+
+CURLSHcode curl_share_cleanup(CURLSH* share) {
+  auto fn = Curl<CURLSHcode (*)(CURLSH*)>("curl_share_cleanup");
+  return fn != nullptr ? fn(share) : CURLSHE_NOT_BUILT_IN;
 }
 
 struct curl_slist* curl_slist_append(struct curl_slist* list, const char* line) {
@@ -218,6 +246,78 @@ void X509_free(X509* a) {
 void ERR_clear_error(void) {
   auto fn = Crypto<void (*)()>("ERR_clear_error");
   if (fn != nullptr) fn();
+}
+
+// ---- libssl and libcrypto (wording of certificate verification failures) ----
+
+int SSL_CTX_get_verify_mode(const SSL_CTX* ctx) {
+  auto fn = Ssl<int (*)(const SSL_CTX*)>("SSL_CTX_get_verify_mode");
+  return fn != nullptr ? fn(ctx) : SSL_VERIFY_PEER;
+}
+
+void SSL_CTX_set_verify(SSL_CTX* ctx, int mode, SSL_verify_cb callback) {
+  auto fn = Ssl<void (*)(SSL_CTX*, int, SSL_verify_cb)>("SSL_CTX_set_verify");
+  if (fn != nullptr) fn(ctx, mode, callback);
+}
+
+int X509_STORE_CTX_get_error(const X509_STORE_CTX* ctx) {
+  auto fn = Crypto<int (*)(const X509_STORE_CTX*)>("X509_STORE_CTX_get_error");
+  return fn != nullptr ? fn(ctx) : X509_V_OK;
+}
+
+int X509_STORE_CTX_get_error_depth(const X509_STORE_CTX* ctx) {
+  auto fn = Crypto<int (*)(const X509_STORE_CTX*)>("X509_STORE_CTX_get_error_depth");
+  return fn != nullptr ? fn(ctx) : -1;
+}
+
+X509* X509_STORE_CTX_get_current_cert(const X509_STORE_CTX* ctx) {
+  auto fn = Crypto<X509* (*)(const X509_STORE_CTX*)>("X509_STORE_CTX_get_current_cert");
+  return fn != nullptr ? fn(ctx) : nullptr;
+}
+
+const ASN1_TIME* X509_get0_notBefore(const X509* x) {
+  auto fn = Crypto<const ASN1_TIME* (*)(const X509*)>("X509_get0_notBefore");
+  return fn != nullptr ? fn(x) : nullptr;
+}
+
+const ASN1_TIME* X509_get0_notAfter(const X509* x) {
+  auto fn = Crypto<const ASN1_TIME* (*)(const X509*)>("X509_get0_notAfter");
+  return fn != nullptr ? fn(x) : nullptr;
+}
+
+int ASN1_TIME_to_tm(const ASN1_TIME* s, struct tm* tm) {
+  auto fn = Crypto<int (*)(const ASN1_TIME*, struct tm*)>("ASN1_TIME_to_tm");
+  return fn != nullptr ? fn(s, tm) : 0;
+}
+
+void* X509_get_ext_d2i(const X509* x, int nid, int* crit, int* idx) {
+  auto fn = Crypto<void* (*)(const X509*, int, int*, int*)>("X509_get_ext_d2i");
+  return fn != nullptr ? fn(x, nid, crit, idx) : nullptr;
+}
+
+void GENERAL_NAMES_free(GENERAL_NAMES* a) {
+  auto fn = Crypto<void (*)(GENERAL_NAMES*)>("GENERAL_NAMES_free");
+  if (fn != nullptr) fn(a);
+}
+
+int OPENSSL_sk_num(const OPENSSL_STACK* st) {
+  auto fn = Crypto<int (*)(const OPENSSL_STACK*)>("OPENSSL_sk_num");
+  return fn != nullptr ? fn(st) : 0;
+}
+
+void* OPENSSL_sk_value(const OPENSSL_STACK* st, int i) {
+  auto fn = Crypto<void* (*)(const OPENSSL_STACK*, int)>("OPENSSL_sk_value");
+  return fn != nullptr ? fn(st, i) : nullptr;
+}
+
+const unsigned char* ASN1_STRING_get0_data(const ASN1_STRING* x) {
+  auto fn = Crypto<const unsigned char* (*)(const ASN1_STRING*)>("ASN1_STRING_get0_data");
+  return fn != nullptr ? fn(x) : nullptr;
+}
+
+int ASN1_STRING_length(const ASN1_STRING* x) {
+  auto fn = Crypto<int (*)(const ASN1_STRING*)>("ASN1_STRING_length");
+  return fn != nullptr ? fn(x) : 0;
 }
 
 }  // extern "C"

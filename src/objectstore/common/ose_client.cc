@@ -355,8 +355,9 @@ base::Status OSEClient::DoRequest(
   if (!token_.empty()) request.headers.push_back({"Authorization", "Bearer " + token_});
   request.tls = tls_;
   request.timeout = timeout_;
-  // The one bound covers the connection phase as well.
-  request.connect_timeout = std::min(request.connect_timeout, timeout_);
+  // The one bound covers the connection phase as well: no limits of its own.
+  request.connect_timeout = std::chrono::milliseconds(0);
+  request.tls_handshake_timeout = std::chrono::milliseconds(0);
   request.max_redirects = 10;
   request.proxy_mode = http::ProxyMode::kNone;
   request.version = http::HttpVersion::kHttp11;

@@ -110,10 +110,10 @@ TEST(OSEClientTrust, WhichCertificatesAreTrusted) {
       EXPECT_EQ(page->items[0].id, "t1");
     } else {
       ASSERT_FALSE(page.ok());
-      const std::string prefix = "request failed: Get \"" + server->url() +
-                                 "/api/v1/core/projects\": SSL peer certificate or SSH remote key "
-                                 "was not OK: SSL certificate problem: ";
-      EXPECT_EQ(page.error().message().substr(0, prefix.size()), prefix);
+      EXPECT_EQ(page.error().message(),
+                "request failed: Get \"" + server->url() +
+                    "/api/v1/core/projects\": tls: failed to verify certificate: x509: certificate "
+                    "signed by unknown authority");
       EXPECT_EQ(page.error().message().find(kToken), std::string::npos);
       EXPECT_TRUE(server->requests().empty());
     }
@@ -131,8 +131,8 @@ TEST(OSEClientTrust, HostNameIsVerifiedAgainstTheTrustedCertificate) {
   ASSERT_FALSE(page.ok());
   EXPECT_EQ(page.error().message(),
             "request failed: Get \"" + server->url() +
-                "/api/v1/core/projects\": SSL peer certificate or SSH remote key was not OK: "
-                "SSL: no alternative certificate subject name matches target host name '127.0.0.1'");
+                "/api/v1/core/projects\": tls: failed to verify certificate: x509: certificate "
+                "is valid for 10.9.9.9, not 127.0.0.1");
 }
 
 TEST(OSEClientTrust, CertificateTextWithoutCertificateIsRefused) {

@@ -5,10 +5,14 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <regex>
 #include <thread>
 
@@ -16,6 +20,7 @@
 #include "http/pem.h"
 #include "http/proxy.h"
 #include "http/url.h"
+#include "support/connect_proxy.h"
 #include "support/https_server.h"
 
 namespace http {
@@ -253,21 +258,25 @@ TEST_F(HttpTest, TlsTrustAndVerification) {
       {"trusted CA", server_->url() + "/", {pki_->ca_pem, "", "", false, ""}, "", FailureKind::kNone},
       {"unrelated CA", server_->url() + "/", {pki_->other_ca_pem, "", "", false, ""},
        "Get \"" + server_->url() +
-           "/\": SSL peer certificate or SSH remote key was not OK: SSL certificate problem: unable "
-           "to get local issuer certificate",
+           "/\": tls: failed to verify certificate: x509: certificate signed by unknown authority",
        FailureKind::kTls},
       {"insecure without CA", server_->url() + "/", {"", "", "", true, ""}, "", FailureKind::kNone},
-      {"name not in certificate", named_url, {pki_->ca_pem, "", "", false, ""},
+      {"address not in certificate", named_url, {pki_->ca_pem, "", "", false, ""},
        "Get \"" + named_url +
-           "\": SSL peer certificate or SSH remote key was not OK: SSL: no alternative certificate "
-           "subject name matches target host name '127.0.0.1'",
+           "\": tls: failed to verify certificate: x509: cannot validate certificate for 127.0.0.1 "
+           "because it doesn't contain any IP SANs",
+       FailureKind::kTls},
+      {"other address", server_->url() + "/", {pki_->ca_pem, "", "", false, "127.0.0.2"},
+       "Get \"" + server_->url() +
+           "/\": tls: failed to verify certificate: x509: certificate is valid for 127.0.0.1, not "
+           "127.0.0.2",
        FailureKind::kTls},
       {"tls server name", named_url, {pki_->ca_pem, "", "", false, "eas.internal"}, "",
        FailureKind::kNone},
       {"wrong tls server name", server_->url() + "/", {pki_->ca_pem, "", "", false, "eas.internal"},
        "Get \"" + server_->url() +
-           "/\": SSL peer certificate or SSH remote key was not OK: SSL: no alternative certificate "
-           "subject name matches target host name 'eas.internal'",
+           "/\": tls: failed to verify certificate: x509: certificate is valid for localhost, not "
+           "eas.internal",
        FailureKind::kTls},
       {"client certificate", mutual->url() + "/",
        {pki_->ca_pem, pki_->client_cert_pem, pki_->client_key_pem, false, ""}, "", FailureKind::kNone},
@@ -289,6 +298,114 @@ TEST_F(HttpTest, TlsTrustAndVerification) {
       ASSERT_FALSE(resp.ok());
       EXPECT_EQ(resp.error().message(), c.want_error);
     }
+  }
+}
+
+// The certificate with its validity moved to [not_before, not_after] and
+// signed again by the CA.
+std::string WithValidity(const std::string& cert_pem, const std::string& ca_key_pem,
+                         std::time_t not_before, std::time_t not_after) {
+  BIO* cb = BIO_new_mem_buf(cert_pem.data(), static_cast<int>(cert_pem.size()));
+  X509* cert = PEM_read_bio_X509(cb, nullptr, nullptr, nullptr);
+  BIO_free(cb);
+  BIO* kb = BIO_new_mem_buf(ca_key_pem.data(), static_cast<int>(ca_key_pem.size()));
+  EVP_PKEY* key = PEM_read_bio_PrivateKey(kb, nullptr, nullptr, nullptr);
+  BIO_free(kb);
+  std::string out;
+  if (cert != nullptr && key != nullptr && X509_time_adj_ex(X509_getm_notBefore(cert), 0, 0, &not_before) &&
+      X509_time_adj_ex(X509_getm_notAfter(cert), 0, 0, &not_after) && X509_sign(cert, key, EVP_sha256()) > 0) {
+    BIO* ob = BIO_new(BIO_s_mem());
+    PEM_write_bio_X509(ob, cert);
+    char* data = nullptr;
+    long n = BIO_get_mem_data(ob, &data);
+    out.assign(data, static_cast<size_t>(n));
+    BIO_free(ob);
+  }
+  X509_free(cert);
+  EVP_PKEY_free(key);
+  return out;
+}
+
+TEST_F(HttpTest, CertificateOutsideItsValidity) {
+  struct Case {
+    std::string name;
+    std::time_t not_before, not_after;
+    std::string want;  // after the time of the check
+  };
+  const std::time_t now = std::time(nullptr);
+  for (const Case& c : std::vector<Case>{
+           {"expired", 1577836800 /* 2020-01-01 */, 1580515200, " is after 2020-02-01T00:00:00Z"},
+           {"not yet valid", now + 86400 * 400, now + 86400 * 800, ""},
+       }) {
+    SCOPED_TRACE(c.name);
+    std::string cert = WithValidity(pki_->server_cert_pem, pki_->ca_key_pem, c.not_before, c.not_after);
+    ASSERT_FALSE(cert.empty());
+    auto server = Start(cert, pki_->server_key_pem);
+    ASSERT_NE(server, nullptr);
+    FailureKind kind = FailureKind::kNone;
+    base::Result<Response> resp = Send(Trusted(server->url() + "/"), &kind);
+    ASSERT_FALSE(resp.ok());
+    EXPECT_EQ(kind, FailureKind::kTls);
+    std::string want = c.want;
+    if (want.empty()) {
+      char buf[32];
+      std::tm tm{};
+      gmtime_r(&c.not_before, &tm);
+      std::strftime(buf, sizeof buf, " is before %Y-%m-%dT%H:%M:%SZ", &tm);
+      want = buf;
+    }
+    EXPECT_EQ(std::regex_replace(resp.error().message(),
+                                 std::regex("current time [0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}Z"),
+                                 "current time T"),
+              "Get \"" + server->url() +
+                  "/\": tls: failed to verify certificate: x509: certificate has expired or is not yet "
+                  "valid: current time T" + want);
+  }
+}
+
+// Requests go through a CONNECT proxy on loopback, which counts the
+// connections made. A connection is reused only by a request with the TLS
+// settings it was verified with: were it handed to the others, the request
+// trusting an unrelated CA and the one without a client certificate would
+// succeed over it.
+TEST_F(HttpTest, ConnectionsAreReusedOnlyWithTheSameTlsSettings) {
+  std::string error;
+  auto proxy = testsupport::ConnectProxy::Start(&error);
+  ASSERT_NE(proxy, nullptr) << error;
+  auto mutual = Start(pki_->server_cert_pem, pki_->server_key_pem, pki_->ca_pem);
+  ASSERT_NE(mutual, nullptr);
+  for (HttpsServer* s : {server_.get(), mutual.get()}) s->Script({Reply{200, "ok", "text/plain", {}, {}}});
+  struct Step {
+    std::string name;
+    std::string url;
+    TlsSettings tls;
+    bool want_ok;
+    size_t want_connections;  // made so far
+  };
+  const std::string plain = server_->url() + "/";
+  const std::string client_cert = mutual->url() + "/";
+  const std::vector<Step> steps = {
+      {"first request", plain, {pki_->ca_pem, "", "", false, ""}, true, 1},
+      {"same settings reuse the connection", plain, {pki_->ca_pem, "", "", false, ""}, true, 1},
+      {"another CA does not", plain, {pki_->other_ca_pem, "", "", false, ""}, false, 2},
+      {"verification off does not", plain, {"", "", "", true, ""}, true, 3},
+      {"the first settings still reuse theirs", plain, {pki_->ca_pem, "", "", false, ""}, true, 3},
+      {"client certificate", client_cert,
+       {pki_->ca_pem, pki_->client_cert_pem, pki_->client_key_pem, false, ""}, true, 4},
+      {"same client certificate reuses", client_cert,
+       {pki_->ca_pem, pki_->client_cert_pem, pki_->client_key_pem, false, ""}, true, 4},
+      {"no client certificate does not", client_cert, {pki_->ca_pem, "", "", false, ""}, false, 5},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    Request r;
+    r.url = step.url;
+    r.tls = step.tls;
+    r.proxy_mode = ProxyMode::kExplicit;
+    r.proxy_url = proxy->url();
+    base::Result<Response> resp = Send(r);
+    EXPECT_EQ(resp.ok(), step.want_ok) << (resp.ok() ? "" : resp.error().message());
+    EXPECT_EQ(proxy->tunnels().size(), step.want_connections);
   }
 }
 
@@ -601,6 +718,86 @@ TEST(LoadFailureMessageTest, NamesTheLibraryAndItsPackage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.loader_error);
     EXPECT_EQ(lazy::LoadFailureMessage(c.wanted, c.loader_error), c.want);
+  }
+}
+
+// A TCP listener on 127.0.0.1 that never says a word. `Accepting`: the
+// kernel completes each TCP connect and the peer waits for a TLS reply that
+// never comes. `Full`: its accept queue is filled up front, so the kernel
+// drops further connection attempts and a TCP connect never completes.
+class SilentListener {
+ public:
+  enum Mode { kAccepting, kFull };
+  explicit SilentListener(Mode mode) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
+        ::listen(fd_, mode == kFull ? 0 : 16) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+      return;
+    }
+    if (mode == kFull) {
+      // Backlog 0 holds one connection; a second pending one makes sure.
+      for (int i = 0; i < 2; ++i) {
+        int c = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        (void)::connect(c, reinterpret_cast<sockaddr*>(&addr), len);
+        fillers_.push_back(c);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let the kernel queue them
+    }
+    port_ = ntohs(addr.sin_port);
+  }
+  ~SilentListener() {
+    for (int c : fillers_) ::close(c);
+    ::close(fd_);
+  }
+  int port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+  std::vector<int> fillers_;
+};
+
+TEST(ConnectLimitsTest, TcpConnectAndTlsHandshakeHaveTheirOwnLimits) {
+  using std::chrono::milliseconds;
+  struct Case {
+    std::string name;
+    SilentListener::Mode mode;
+    milliseconds connect, handshake;
+    std::string want;  // after `Get "<url>": `; {port} replaced
+  };
+  // Each limit is longer than the other one, so a single combined bound
+  // would end the exchange too early.
+  const std::vector<Case> cases = {
+      {"server never answers the handshake", SilentListener::kAccepting, milliseconds(200),
+       milliseconds(1200), "net/http: TLS handshake timeout (handshake limit 1200ms)"},
+      {"TCP connect never completes", SilentListener::kFull, milliseconds(1200), milliseconds(200),
+       "dial tcp 127.0.0.1:{port}: i/o timeout (connect limit 1200ms)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SilentListener server(c.mode);
+    ASSERT_GT(server.port(), 0);
+    Request r;
+    r.url = "https://127.0.0.1:" + std::to_string(server.port()) + "/p";
+    r.tls.insecure = true;
+    r.connect_timeout = c.connect;
+    r.tls_handshake_timeout = c.handshake;
+    FailureKind kind = FailureKind::kNone;
+    auto start = std::chrono::steady_clock::now();
+    base::Result<Response> resp = Send(r, &kind);
+    auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_FALSE(resp.ok());
+    EXPECT_EQ(kind, FailureKind::kTimeout);
+    EXPECT_EQ(resp.error().message(),
+              "Get \"" + r.url + "\": " +
+                  std::regex_replace(c.want, std::regex("\\{port\\}"), std::to_string(server.port())));
+    EXPECT_GE(took, milliseconds(1200));
+    EXPECT_LT(took, milliseconds(4000));  // limits are checked about once a second
   }
 }
 
