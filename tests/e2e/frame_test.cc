@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -299,6 +300,44 @@ TEST(FrameE2ETest, ColourOnlyOnATerminalThatTakesIt) {
   }
   // Piped output never carries escapes, whatever TERM says.
   EXPECT_EQ(RunPlugin({"version", "--help"}, {{"TERM", "xterm"}}).out, plain);
+}
+
+// "=" right after a shorthand makes the rest the value, even when nothing
+// follows: "-d=" is the empty folder (so the default one) and "-h=" the
+// empty boolean, which is refused.
+TEST(FrameE2ETest, ShorthandWithEqualsAndNothingAfter) {
+  RunCases({
+      {{"version", "-h="},
+       1,
+       "",
+       "Error: invalid argument \"\" for \"-h, --help\" flag: strconv.ParseBool: parsing \"\": "
+       "invalid syntax\n" +
+           LeafUsage("version") + "\n"},
+      {{"version", "-h=true"}, 0, "Version the plugin\n\n" + LeafUsage("version"), ""},
+  });
+
+  // generate-docs -d= writes into the default folder under the working
+  // directory, and says so by name when it is missing.
+  char tmpl[] = "/tmp/gendocs_XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  testsupport::ProcessOptions options;
+  options.argv = {kBinary, "generate-docs", "-d="};
+  options.env.full = std::map<std::string, std::string>{{"PATH", "/usr/local/bin:/usr/bin:/bin"}};
+  options.cwd = dir;
+  testsupport::ProcessResult missing = testsupport::RunProcess(options);
+  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_EQ(missing.err.substr(0, missing.err.find('\n') + 1),
+            "Error: error reading docs output directory 'docs/cli/commands', make sure directory "
+            "exists or provide docs output directory as input value to '--docs-dir' flag: stat "
+            "docs/cli/commands: no such file or directory\n");
+  ASSERT_EQ(std::system(("mkdir -p '" + dir + "/docs/cli/commands'").c_str()), 0);
+  testsupport::ProcessResult written = testsupport::RunProcess(options);
+  EXPECT_EQ(written.exit_code, 0) << written.err;
+  EXPECT_EQ(written.out, "");
+  EXPECT_EQ(written.err, "");
+  EXPECT_EQ(::access((dir + "/docs/cli/commands/orn_objectstore.md").c_str(), F_OK), 0);
+  EXPECT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 
 }  // namespace
