@@ -83,4 +83,41 @@ TEST(KubeconfigErrorsE2ETest, AliasBombRefusedNamingTheFile) {
   }
 }
 
+// An exec plugin with an apiVersion that is not supported is a
+// configuration error: the message carries no "getting credentials: "
+// prefix (that is for failures of running the plugin), as kubectl prints
+// it for the same file.
+TEST(KubeconfigErrorsE2ETest, ExecApiVersionErrorHasNoCredentialsPrefix) {
+  testsupport::TempDir home;
+  const std::string path = home.Write(
+      ".kube/config",
+      "apiVersion: v1\nkind: Config\ncurrent-context: c\n"
+      "contexts:\n- name: c\n  context: {cluster: k, user: u}\n"
+      "clusters:\n- name: k\n  cluster: {server: 'https://127.0.0.1:1'}\n"
+      "users:\n- name: u\n  user:\n    exec:\n"
+      "      apiVersion: client.authentication.k8s.io/v2\n"
+      "      command: /bin/true\n      interactiveMode: Never\n");
+  const std::string message = "exec plugin: invalid apiVersion \"client.authentication.k8s.io/v2\"";
+  testsupport::ProcessOptions options;
+  options.argv = {kBinary, "instance", "get", "x"};
+  options.env.full = {{"PATH", "/usr/local/bin:/usr/bin:/bin"}, {"HOME", home.path()}};
+  testsupport::ProcessResult got = testsupport::RunProcess(options);
+  ASSERT_EQ(got.error, "");
+  EXPECT_EQ(got.exit_code, 1);
+  EXPECT_EQ(got.out, "");
+  EXPECT_EQ(got.err.substr(0, got.err.find('\n') + 1),
+            "Error: failed to create EAS client: error creating clientset: " + message + "\n");
+
+  // The oracle, when installed, says the same.
+  testsupport::ProcessOptions kubectl;
+  kubectl.argv = {"kubectl", "get", "objectstores"};
+  kubectl.env.full = {{"PATH", "/usr/local/bin:/usr/bin:/bin"}, {"HOME", home.path()},
+                      {"KUBECONFIG", path}};
+  kubectl.timeout = std::chrono::seconds(30);
+  testsupport::ProcessResult oracle = testsupport::RunProcess(kubectl);
+  if (!oracle.error.empty() || oracle.exit_code == 127) GTEST_SKIP() << "kubectl not installed";
+  // kubectl writes "error: " or "Error: " before it, depending on the path taken.
+  EXPECT_EQ(oracle.err.substr(oracle.err.find(": ") + 2), message + "\n") << oracle.err;
+}
+
 }  // namespace
