@@ -27,11 +27,13 @@ base::Result<std::string> discoverTenantID(const common::OSEClient& client,
   if (tenants.empty())
     return base::Error("no tenants found on objectstore " + base::Quote(instance));
   if (tenants.size() == 1) {
-    out << "Auto-discovered tenant: " << tenants[0].id << "\n";
+    out << "Auto-discovered tenant: " << base::EscapeTerminal(tenants[0].id) << "\n";
     return tenants[0].id;
   }
   out << "Multiple tenants found on objectstore " << base::Quote(instance) << ":\n";
-  for (const common::Tenant& t : tenants) out << "  " << t.id << " (" << t.name << ")\n";
+  for (const common::Tenant& t : tenants) {
+    out << "  " << base::EscapeTerminal(t.id) << " (" << base::EscapeTerminal(t.name) << ")\n";
+  }
   return base::Error("multiple tenants found");
 }
 
@@ -92,7 +94,7 @@ std::unique_ptr<cli::Command> NewInstanceCredentialCommand() {
       base::Result<common::CurrentUser> current = ose->GetCurrentUser(tenant);
       if (!current.ok()) return current.error().Wrap("failed to auto-discover current user");
       user = current->id;
-      out << "Auto-discovered user: " << user << "\n";
+      out << "Auto-discovered user: " << base::EscapeTerminal(user) << "\n";
     }
     base::Result<common::S3CredentialPage> page = ose->ListCredentials(tenant, user);
     if (!page.ok()) return page.error().Wrap("failed to list credentials");
