@@ -340,4 +340,57 @@ TEST(FrameE2ETest, ShorthandWithEqualsAndNothingAfter) {
   EXPECT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 
+// The log threshold is read once at start-up, before any command runs: an
+// invalid ORN_CLI_LOG_LEVEL is reported on every run, exactly once and
+// before any other output (both streams are joined here, in the order
+// written), whatever the command does afterwards.
+TEST(FrameE2ETest, InvalidLogLevelReportedFirstOnEveryRun) {
+  struct Command {
+    std::vector<std::string> args;
+    int exit_code;
+  };
+  const std::vector<Command> commands = {
+      {{"info"}, 0},
+      {{"--help"}, 0},
+      {{"version"}, 0},
+      {{"instance", "--help"}, 0},
+      {{"bogus"}, 1},
+      {{"version", "--bogus"}, 1},
+      {{"instance", "get", "x"}, 1},  // no kubeconfig under HOME
+  };
+  auto run = [](const std::vector<std::string>& args, const char* level) {
+    testsupport::ProcessOptions options;
+    options.argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1", kBinary};
+    options.argv.insert(options.argv.end(), args.begin(), args.end());
+    std::map<std::string, std::string> env{{"PATH", "/usr/local/bin:/usr/bin:/bin"},
+                                           {"HOME", "/nonexistent"}};
+    if (level != nullptr) env["ORN_CLI_LOG_LEVEL"] = level;
+    options.env.full = env;
+    options.timeout = std::chrono::seconds(30);
+    return testsupport::RunProcess(options);
+  };
+  const char* invalid[] = {"abc", "-1", "+3", " 7", "1.5", "0x10", "4294967296", "7 ", "1e3"};
+  const char* valid[] = {"", "0", "7", "007", "4294967295"};
+  for (const Command& c : commands) {
+    SCOPED_TRACE(Join(c.args));
+    testsupport::ProcessResult plain = run(c.args, nullptr);
+    ASSERT_EQ(plain.error, "");
+    ASSERT_EQ(plain.exit_code, c.exit_code) << plain.out;
+    for (const char* level : invalid) {
+      SCOPED_TRACE(std::string("ORN_CLI_LOG_LEVEL=") + level);
+      testsupport::ProcessResult got = run(c.args, level);
+      ASSERT_EQ(got.error, "");
+      EXPECT_EQ(got.exit_code, c.exit_code);
+      EXPECT_EQ(got.out, "invalid value \"" + std::string(level) + "\" for ORN_CLI_LOG_LEVEL\n" +
+                             plain.out);
+    }
+    for (const char* level : valid) {
+      SCOPED_TRACE(std::string("ORN_CLI_LOG_LEVEL=") + level);
+      testsupport::ProcessResult got = run(c.args, level);
+      EXPECT_EQ(got.exit_code, c.exit_code);
+      EXPECT_EQ(got.out, plain.out);
+    }
+  }
+}
+
 }  // namespace
