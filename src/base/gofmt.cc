@@ -32,7 +32,29 @@ void AppendEscapedRune(std::string& out, char32_t r) {
   }
 }
 
+std::string Escape(std::string_view s, bool keep_layout) {
+  std::string out;
+  out.reserve(s.size());
+  while (!s.empty()) {
+    const DecodedRune d = DecodeRune(s);
+    const std::string_view bytes = s.substr(0, d.size);
+    s.remove_prefix(d.size);
+    if (d.rune == kReplacementChar && d.size == 1) {
+      out += fmt::format("\\x{:02x}", static_cast<unsigned char>(bytes[0]));
+    } else if (IsPrint(d.rune) || (keep_layout && (d.rune == '\n' || d.rune == '\t'))) {
+      out.append(bytes);
+    } else {
+      AppendEscapedRune(out, d.rune);
+    }
+  }
+  return out;
+}
+
 }  // namespace
+
+std::string EscapeTerminal(std::string_view s) { return Escape(s, false); }
+
+std::string EscapeTerminalText(std::string_view s) { return Escape(s, true); }
 
 std::string Quote(std::string_view s) {
   std::string out;

@@ -17,6 +17,19 @@ namespace base {
 /// or \UNNNNNNNN.
 std::string Quote(std::string_view s);
 
+/// `s` as it may be shown on a terminal: every code point that Quote would
+/// escape (control characters C0, DEL and C1, other non-printable code
+/// points, malformed bytes) is written in Quote's escaped form (\n, \t,
+/// \x1b, \u009b, \xff, ...); everything else, '"' and '\\' included, is
+/// kept. A server's text can then neither move the cursor, set the window
+/// title nor fake a line or column. For single-line fields: table cells and
+/// labelled values.
+std::string EscapeTerminal(std::string_view s);
+
+/// EscapeTerminal for multi-line text (error messages, reply bodies shown as
+/// received): line feeds and tabs are kept, everything else as above.
+std::string EscapeTerminalText(std::string_view s);
+
 /// A text list as "[a b c]"; an empty list as "[]".
 std::string FormatList(const std::vector<std::string>& items);
 

@@ -516,7 +516,7 @@ base::Status Command::Execute(const std::vector<std::string>& args) {
     executed_ = nullptr;
     drop_request();
     if (!silence_errors) {
-      ErrOrStderr() << "Error: " << found.error().message() << "\n"
+      ErrOrStderr() << "Error: " << base::EscapeTerminalText(found.error().message()) << "\n"
                     << "Run '" << CommandPath() << " --help' for usage.\n";
     }
     return found.error();
@@ -528,7 +528,9 @@ base::Status Command::Execute(const std::vector<std::string>& args) {
   if (status.ok() && show_help) cmd->Help();
   if (!status.ok()) {
     if (!cmd->silence_errors && !silence_errors) {
-      ErrOrStderr() << "Error: " << status.error().message() << "\n";
+      // Messages carry servers' texts: shown escaped so that they cannot
+      // drive the terminal (line feeds and tabs kept for layout).
+      ErrOrStderr() << "Error: " << base::EscapeTerminalText(status.error().message()) << "\n";
     }
     if (!cmd->silence_usage && !silence_usage) {
       ErrOrStderr() << cmd->UsageString() << "\n";

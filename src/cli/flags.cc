@@ -464,7 +464,8 @@ base::Status FlagSet::ParseShortGroup(const std::string& word,
     }
     std::string value;
     std::string_view after = letters.substr(1);
-    if (letters.size() > 2 && letters[1] == '=') {
+    // "=" makes the rest the value, even when nothing follows it ("-n=").
+    if (letters.size() >= 2 && letters[1] == '=') {
       value = std::string(letters.substr(2));
       after = {};
     } else if (!f->no_opt_default.empty()) {

@@ -90,7 +90,8 @@ std::string ExecInfoJson(const ExecProvider& provider) {
 base::Result<ExecCredential> RunExecProvider(const ExecProvider& provider) {
   const ExecConfig& cfg = provider.config;
   if (cfg.api_version != kV1 && cfg.api_version != kV1beta1) {
-    return Failed("exec plugin: invalid apiVersion \"" + cfg.api_version + "\"");
+    // A configuration error, not a failure to get credentials: no prefix.
+    return base::Error("exec plugin: invalid apiVersion \"" + cfg.api_version + "\"");
   }
   if (cfg.interactive_mode == "Always") {
     return Failed("exec plugin cannot support interactive mode: standard input is not a terminal");

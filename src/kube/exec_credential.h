@@ -19,7 +19,9 @@ struct ExecCredential {
   std::string key_pem;
 };
 
-/// Runs the plugin once. Errors start with "getting credentials: ".
+/// Runs the plugin once. Errors start with "getting credentials: ", except
+/// an apiVersion that is not supported: "exec plugin: invalid apiVersion
+/// \"<v>\"", before anything is run.
 base::Result<ExecCredential> RunExecProvider(const ExecProvider& provider);
 
 /// The KUBERNETES_EXEC_INFO value: compact JSON followed by "\n".

@@ -130,10 +130,21 @@ std::unique_ptr<LoggerImpl> NewLogger(std::shared_ptr<int32_t> threshold, bool s
   return std::make_unique<Logger>(std::move(threshold), show_caller, writer);
 }
 
+namespace {
+
+// The package-wide threshold cell, read from the environment on first use.
+std::shared_ptr<int32_t>& ThresholdCell() {
+  static std::shared_ptr<int32_t> cell =
+      std::make_shared<int32_t>(LogThresholdFrom(std::getenv(kLogLevelVariable.data()), std::cerr));
+  return cell;
+}
+
+}  // namespace
+
+void ReadLogThreshold() { ThresholdCell(); }
+
 LoggerImpl& Default() {
-  static Logger logger(
-      std::make_shared<int32_t>(LogThresholdFrom(std::getenv(kLogLevelVariable.data()), std::cerr)),
-      /*show_caller=*/false, /*writer=*/nullptr);
+  static Logger logger(ThresholdCell(), /*show_caller=*/false, /*writer=*/nullptr);
   return logger;
 }
 

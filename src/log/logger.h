@@ -163,9 +163,17 @@ class LoggerImpl {
 std::unique_ptr<LoggerImpl> NewLogger(std::shared_ptr<int32_t> threshold, bool show_caller = false,
                                       Writer* writer = nullptr);
 
-/// The package-wide logger: threshold from ORN_CLI_LOG_LEVEL (read when it
-/// is first used), level 0, caller not shown, the package-wide writer.
+/// The package-wide logger: threshold from ORN_CLI_LOG_LEVEL (read once,
+/// by ReadLogThreshold or else on first use), level 0, caller not shown,
+/// the package-wide writer.
 LoggerImpl& Default();
+
+/// Reads ORN_CLI_LOG_LEVEL into the package-wide threshold, once per
+/// process; an invalid value is reported on standard error (see
+/// LogThresholdFrom). The program calls it at start-up, before any command
+/// runs, so the report comes on every run and before any other output.
+/// Only the variable is read: no logger is built.
+void ReadLogThreshold();
 
 /// Logs through Default() as "ERROR" and ends the process with status 1.
 /// With an empty message the line reads "[x] : " and the error's text.

@@ -118,9 +118,10 @@ class WriterImpl : public Writer {
   /// alone. Any failure is reported on the error stream and ends the process.
   void AppendToFile(const std::string& path, std::string_view line) {
     const std::string dir = PathDir(path);
-    // Directories get the files' 0600: private to the owner. Without the
-    // search bit only a privileged process can create files below them.
-    if (!MakeDirectories(dir, 0600)) {
+    // Directories are private to the owner like the files (0600), but keep
+    // the search bit: without it only a privileged process could open a
+    // file below them.
+    if (!MakeDirectories(dir, 0700)) {
       ErrorStream() << "Unable to create log directory: " << dir;
       Exit(1);
       return;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -299,6 +300,97 @@ TEST(FrameE2ETest, ColourOnlyOnATerminalThatTakesIt) {
   }
   // Piped output never carries escapes, whatever TERM says.
   EXPECT_EQ(RunPlugin({"version", "--help"}, {{"TERM", "xterm"}}).out, plain);
+}
+
+// "=" right after a shorthand makes the rest the value, even when nothing
+// follows: "-d=" is the empty folder (so the default one) and "-h=" the
+// empty boolean, which is refused.
+TEST(FrameE2ETest, ShorthandWithEqualsAndNothingAfter) {
+  RunCases({
+      {{"version", "-h="},
+       1,
+       "",
+       "Error: invalid argument \"\" for \"-h, --help\" flag: strconv.ParseBool: parsing \"\": "
+       "invalid syntax\n" +
+           LeafUsage("version") + "\n"},
+      {{"version", "-h=true"}, 0, "Version the plugin\n\n" + LeafUsage("version"), ""},
+  });
+
+  // generate-docs -d= writes into the default folder under the working
+  // directory, and says so by name when it is missing.
+  char tmpl[] = "/tmp/gendocs_XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  testsupport::ProcessOptions options;
+  options.argv = {kBinary, "generate-docs", "-d="};
+  options.env.full = std::map<std::string, std::string>{{"PATH", "/usr/local/bin:/usr/bin:/bin"}};
+  options.cwd = dir;
+  testsupport::ProcessResult missing = testsupport::RunProcess(options);
+  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_EQ(missing.err.substr(0, missing.err.find('\n') + 1),
+            "Error: error reading docs output directory 'docs/cli/commands', make sure directory "
+            "exists or provide docs output directory as input value to '--docs-dir' flag: stat "
+            "docs/cli/commands: no such file or directory\n");
+  ASSERT_EQ(std::system(("mkdir -p '" + dir + "/docs/cli/commands'").c_str()), 0);
+  testsupport::ProcessResult written = testsupport::RunProcess(options);
+  EXPECT_EQ(written.exit_code, 0) << written.err;
+  EXPECT_EQ(written.out, "");
+  EXPECT_EQ(written.err, "");
+  EXPECT_EQ(::access((dir + "/docs/cli/commands/orn_objectstore.md").c_str(), F_OK), 0);
+  EXPECT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
+}
+
+// The log threshold is read once at start-up, before any command runs: an
+// invalid ORN_CLI_LOG_LEVEL is reported on every run, exactly once and
+// before any other output (both streams are joined here, in the order
+// written), whatever the command does afterwards.
+TEST(FrameE2ETest, InvalidLogLevelReportedFirstOnEveryRun) {
+  struct Command {
+    std::vector<std::string> args;
+    int exit_code;
+  };
+  const std::vector<Command> commands = {
+      {{"info"}, 0},
+      {{"--help"}, 0},
+      {{"version"}, 0},
+      {{"instance", "--help"}, 0},
+      {{"bogus"}, 1},
+      {{"version", "--bogus"}, 1},
+      {{"instance", "get", "x"}, 1},  // no kubeconfig under HOME
+  };
+  auto run = [](const std::vector<std::string>& args, const char* level) {
+    testsupport::ProcessOptions options;
+    options.argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1", kBinary};
+    options.argv.insert(options.argv.end(), args.begin(), args.end());
+    std::map<std::string, std::string> env{{"PATH", "/usr/local/bin:/usr/bin:/bin"},
+                                           {"HOME", "/nonexistent"}};
+    if (level != nullptr) env["ORN_CLI_LOG_LEVEL"] = level;
+    options.env.full = env;
+    options.timeout = std::chrono::seconds(30);
+    return testsupport::RunProcess(options);
+  };
+  const char* invalid[] = {"abc", "-1", "+3", " 7", "1.5", "0x10", "4294967296", "7 ", "1e3"};
+  const char* valid[] = {"", "0", "7", "007", "4294967295"};
+  for (const Command& c : commands) {
+    SCOPED_TRACE(Join(c.args));
+    testsupport::ProcessResult plain = run(c.args, nullptr);
+    ASSERT_EQ(plain.error, "");
+    ASSERT_EQ(plain.exit_code, c.exit_code) << plain.out;
+    for (const char* level : invalid) {
+      SCOPED_TRACE(std::string("ORN_CLI_LOG_LEVEL=") + level);
+      testsupport::ProcessResult got = run(c.args, level);
+      ASSERT_EQ(got.error, "");
+      EXPECT_EQ(got.exit_code, c.exit_code);
+      EXPECT_EQ(got.out, "invalid value \"" + std::string(level) + "\" for ORN_CLI_LOG_LEVEL\n" +
+                             plain.out);
+    }
+    for (const char* level : valid) {
+      SCOPED_TRACE(std::string("ORN_CLI_LOG_LEVEL=") + level);
+      testsupport::ProcessResult got = run(c.args, level);
+      EXPECT_EQ(got.exit_code, c.exit_code);
+      EXPECT_EQ(got.out, plain.out);
+    }
+  }
 }
 
 }  // namespace

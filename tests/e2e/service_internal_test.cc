@@ -178,6 +178,9 @@ TEST(InternalE2ETest, GetAndSet) {
   const std::string four = WriteFile(emu, "four.json", R"({"instancesPerCluster":4,"other":"x"})");
   const std::string any_case = WriteFile(emu, "case.json", R"({"INSTANCESPERCLUSTER":7})");
   const std::string empty = WriteFile(emu, "empty.json", "{}");
+  const std::string zero = WriteFile(emu, "zero.json", R"({"instancesPerCluster":0})");
+  const std::string null_value = WriteFile(emu, "null.json", R"({"instancesPerCluster":null})");
+  const std::string other_file = WriteFile(emu, "other.json", R"({"instances":4,"perCluster":2})");
   const std::string array = WriteFile(emu, "array.json", "[1]");
   const std::string text = WriteFile(emu, "text.json", R"({"instancesPerCluster":"4"})");
   const std::string fraction = WriteFile(emu, "fraction.json", R"({"instancesPerCluster":1.5})");
@@ -199,8 +202,19 @@ TEST(InternalE2ETest, GetAndSet) {
       {"the setting was stored", {"internal", "get"}, {}, 0, "{\n  \"instancesPerCluster\": 4\n}\n", "", {get}},
       {"key in any letter case", {"internal", "set", "--file", any_case}, {}, 0,
        "{\n  \"instancesPerCluster\": 7\n}\n", "", {put(R"({"instancesPerCluster":7})")}},
-      {"empty object sends 0", {"internal", "set", "-f", empty}, {}, 0,
+      {"explicit 0 sends 0", {"internal", "set", "-f", zero}, {}, 0,
        "{\n  \"instancesPerCluster\": 0\n}\n", "", {put(R"({"instancesPerCluster":0})")}},
+      // A file without the setting is refused: sending 0 would zero it.
+      {"empty object", {"internal", "set", "-f", empty}, {}, 1, "",
+       "Error: Error parsing JSON: missing required key \"instancesPerCluster\"\n" + kSetUsage, {}},
+      {"empty object, dry run", {"internal", "set", "--dry-run", "-f", empty}, {}, 1, "",
+       "Error: Error parsing JSON: missing required key \"instancesPerCluster\"\n" + kSetUsage, {}},
+      {"null value", {"internal", "set", "-f", null_value}, {}, 1, "",
+       "Error: Error parsing JSON: missing required key \"instancesPerCluster\"\n" + kSetUsage, {}},
+      {"other keys only", {"internal", "set", "-f", other_file}, {}, 1, "",
+       "Error: Error parsing JSON: missing required key \"instancesPerCluster\"\n" + kSetUsage, {}},
+      {"nothing was sent: 0 is still the value", {"internal", "get"}, {}, 0,
+       "{\n  \"instancesPerCluster\": 0\n}\n", "", {get}},
       {"empty reply prints an empty line", {"internal", "set", "-f", four}, {empty_reply}, 0, "\n", "",
        {put(R"({"instancesPerCluster":4})")}},
       {"set dry run", {"internal", "set", "--dry-run", "-f", four}, {}, 0,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/gofmt.h"
 #include "http/http.h"
 #include "http/url.h"
 #include "kube/kubeconfig.h"
@@ -165,7 +166,8 @@ std::string FormatReplyBody(std::string_view body) {
     base::Result<std::string> text = base::TryEncodeIndent(parsed->NumbersAsDoubles().SortedKeys());
     if (text.ok()) return *text + "\n";
   }
-  return std::string(body) + "\n";
+  // Not JSON: as received, but unable to drive the terminal.
+  return base::EscapeTerminalText(body) + "\n";
 }
 
 }  // namespace objectstore::common

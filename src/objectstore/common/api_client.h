@@ -81,7 +81,8 @@ base::Result<APIClient> NewAPIClient(const http::EnvLookup& env = http::ProcessE
 
 /// A reply body for the terminal: re-indented by two spaces with members
 /// sorted by key and numbers in their double form when it is JSON, else as
-/// received; a line break follows either way.
+/// received with control characters other than line feed and tab escaped
+/// (base::EscapeTerminalText); a line break follows either way.
 std::string FormatReplyBody(std::string_view body);
 
 }  // namespace objectstore::common

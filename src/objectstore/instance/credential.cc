@@ -15,14 +15,6 @@ namespace v1alpha1 = apis::objectstore::v1alpha1;
 
 namespace {
 
-/// An ID as echoed on the terminal: escaped as %q escapes, without the
-/// quotes, so that a control character sent by the adapter cannot act on
-/// the terminal or forge a line of output.
-std::string Printable(const std::string& id) {
-  std::string quoted = base::Quote(id);
-  return quoted.substr(1, quoted.size() - 2);
-}
-
 /// The instance's only tenant. Several tenants are listed on `out` before
 /// the error, so the user can pick one with --tenant.
 base::Result<std::string> discoverTenantID(const common::OSEClient& client,
@@ -36,12 +28,12 @@ base::Result<std::string> discoverTenantID(const common::OSEClient& client,
   if (tenants.empty())
     return base::Error("no tenants found on objectstore " + base::Quote(instance));
   if (tenants.size() == 1) {
-    out << "Auto-discovered tenant: " << Printable(tenants[0].id) << "\n";
+    out << "Auto-discovered tenant: " << base::EscapeTerminal(tenants[0].id) << "\n";
     return tenants[0].id;
   }
   out << "Multiple tenants found on objectstore " << base::Quote(instance) << ":\n";
   for (const common::Tenant& t : tenants) {
-    out << "  " << Printable(t.id) << " (" << Printable(t.name) << ")\n";
+    out << "  " << base::EscapeTerminal(t.id) << " (" << base::EscapeTerminal(t.name) << ")\n";
   }
   return base::Error("multiple tenants found");
 }
@@ -109,7 +101,7 @@ std::unique_ptr<cli::Command> NewInstanceCredentialCommand() {
       base::Result<common::CurrentUser> current = ose->GetCurrentUser(tenant);
       if (!current.ok()) return current.error().Wrap("failed to auto-discover current user");
       user = current->id;
-      out << "Auto-discovered user: " << Printable(user) << "\n";
+      out << "Auto-discovered user: " << base::EscapeTerminal(user) << "\n";
     }
     base::Result<common::S3CredentialPage> page = ose->ListCredentials(tenant, user);
     if (!page.ok()) return page.error().Wrap("failed to list credentials");

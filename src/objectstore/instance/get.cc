@@ -28,34 +28,42 @@ void AddOutputFlags(cli::Command& cmd) {
 
 }  // namespace
 
+// Every text from the server goes through base::EscapeTerminal in the
+// human-readable forms: a name or message could otherwise drive the
+// terminal or fake a line or a column. JSON output needs no such care.
 std::string FormatObjectStoreDetails(const v1alpha1::ObjectStore& store) {
   const v1alpha1::ObjectStoreSpec& spec = store.spec;
   const v1alpha1::ObjectStoreStatus& status = store.status;
+  auto shown = [](std::string_view text) { return base::EscapeTerminal(text); };
   std::string out;
-  out += "Name:              " + store.metadata.name + "\n";
-  out += "Status:            " + ObjectStoreReadyStatus(store) + "\n";
-  out += "Region:            " + spec.region_name + "\n";
-  out += "VPC:               " + spec.vpc_name + "\n";
+  out += "Name:              " + shown(store.metadata.name) + "\n";
+  out += "Status:            " + shown(ObjectStoreReadyStatus(store)) + "\n";
+  out += "Region:            " + shown(spec.region_name) + "\n";
+  out += "VPC:               " + shown(spec.vpc_name) + "\n";
   out += "Capacity:          " + spec.capacity.String() + "\n";
-  out += "Performance Class: " + spec.performance_class + "\n";
+  out += "Performance Class: " + shown(spec.performance_class) + "\n";
   out += "TLS Enabled:       " + base::FormatBool(spec.enable_tls) + "\n";
-  if (!status.cert_status.empty()) out += "Cert Status:       " + status.cert_status + "\n";
-  if (!status.ose_endpoint.empty()) out += "OSE Endpoint:      " + status.ose_endpoint + "\n";
+  if (!status.cert_status.empty()) out += "Cert Status:       " + shown(status.cert_status) + "\n";
+  if (!status.ose_endpoint.empty()) out += "OSE Endpoint:      " + shown(status.ose_endpoint) + "\n";
   if (status.services && !status.services->empty()) {
     out += "Services:\n";
     for (const auto& [service, endpoints] : *status.services) {
       // An absent list prints like an empty one.
-      out += "  " + service + " -> " +
-             base::FormatList(endpoints.value_or(std::vector<std::string>{})) + "\n";
+      std::vector<std::string> listed;
+      for (const std::string& e : endpoints.value_or(std::vector<std::string>{})) {
+        listed.push_back(shown(e));
+      }
+      out += "  " + shown(service) + " -> " + base::FormatList(listed) + "\n";
     }
   }
   return out;
 }
 
 std::string FormatObjectStoreTableRow(const v1alpha1::ObjectStore& o) {
-  return o.metadata.name + "\t" + o.spec.region_name + "\t" + o.spec.vpc_name + "\t" +
-         o.spec.capacity.String() + "\t" + o.spec.performance_class + "\t" +
-         ObjectStoreReadyStatus(o) + "\n";
+  return base::EscapeTerminal(o.metadata.name) + "\t" + base::EscapeTerminal(o.spec.region_name) +
+         "\t" + base::EscapeTerminal(o.spec.vpc_name) + "\t" + o.spec.capacity.String() + "\t" +
+         base::EscapeTerminal(o.spec.performance_class) + "\t" +
+         base::EscapeTerminal(ObjectStoreReadyStatus(o)) + "\n";
 }
 
 std::string FormatObjectStoreTable(const std::vector<v1alpha1::ObjectStore>& items) {

@@ -16,9 +16,18 @@ base::Result<SetInternalRequest> DecodeSetInternalRequest(std::string_view text)
   base::Result<base::Json> json = base::ParseJson(text);
   if (!json.ok()) return json.error();
   SetInternalRequest request;
+  // The key is required: a file without it (the wrong file, most likely)
+  // would otherwise send 0 and zero the setting without a word.
+  bool given = false;
+  base::ObjectDecoder::Handler decode_int = base::Int64Field(&request.instances_per_cluster);
   base::ObjectDecoder d("SetInternalRequest");
-  d.Field("instancesPerCluster", base::Int64Field(&request.instances_per_cluster));
+  d.Field("instancesPerCluster",
+          [&given, decode_int](const base::Json& value, base::DecodeContext& ctx) {
+            if (!value.is_null()) given = true;
+            return decode_int(value, ctx);
+          });
   if (base::Status st = d.Decode(*json); !st.ok()) return st.error();
+  if (!given) return base::Error("missing required key \"instancesPerCluster\"");
   return request;
 }
 

@@ -17,7 +17,8 @@ struct SetInternalRequest {
 };
 
 /// Decodes the file's JSON text: only "instancesPerCluster" (any letter
-/// case) is read, and it must be an integer; nothing may follow the value.
+/// case) is read; it must be present, not null, and an integer (0
+/// included); nothing may follow the value.
 base::Result<SetInternalRequest> DecodeSetInternalRequest(std::string_view text);
 
 /// {"instancesPerCluster":<n>}

@@ -1,5 +1,6 @@
 #include "objectstore/service/version.h"
 
+#include "base/gofmt.h"
 #include "objectstore/common/api_client.h"
 #include "objectstore/common/output_format.h"
 
@@ -27,7 +28,8 @@ std::unique_ptr<cli::Command> NewServiceVersionCommand() {
     if (output.ok() && *output == "json") {
       c.Print(common::FormatReplyBody(*body));
     } else {
-      c.Print(*body + "\n");
+      // The body as received, but unable to drive the terminal.
+      c.Print(base::EscapeTerminalText(*body) + "\n");
     }
     return base::Ok();
   };

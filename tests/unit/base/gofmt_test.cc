@@ -40,6 +40,32 @@ TEST(QuoteTest, EscapesLikeValueQuoting) {
   }
 }
 
+// Terminal escaping keeps what Quote keeps, writes what Quote escapes in
+// Quote's form, and adds no quotes; the text form also keeps line layout.
+TEST(EscapeTerminalTest, ControlsEscapedPrintablesKept) {
+  const struct {
+    std::string input;
+    std::string want_line;
+    std::string want_text;
+  } cases[] = {
+      {"", "", ""},
+      {"my-store", "my-store", "my-store"},
+      {"a\"b\\c'", "a\"b\\c'", "a\"b\\c'"},
+      {"\x1b]0;pwned\a\x1b[2J", R"(\x1b]0;pwned\a\x1b[2J)", R"(\x1b]0;pwned\a\x1b[2J)"},
+      {"line\nfake: row\tcell\r", R"(line\nfake: row\tcell\r)", "line\nfake: row\tcell\\r"},
+      {std::string("\x00\x08\x7f", 3), R"(\x00\b\x7f)", R"(\x00\b\x7f)"},
+      {"\xc2\x9b" "31m", R"(\u009b31m)", R"(\u009b31m)"},  // C1 CSI
+      {"\xe2\x80\xae" "evil", R"(\u202eevil)", R"(\u202eevil)"},  // right-to-left override
+      {"caf\xc3\xa9 \xf0\x9f\x98\x80", "caf\xc3\xa9 \xf0\x9f\x98\x80", "caf\xc3\xa9 \xf0\x9f\x98\x80"},
+      {"a\x9b" "b\xff", R"(a\x9bb\xff)", R"(a\x9bb\xff)"},  // malformed bytes
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Quote(c.input));
+    EXPECT_EQ(EscapeTerminal(c.input), c.want_line);
+    EXPECT_EQ(EscapeTerminalText(c.input), c.want_text);
+  }
+}
+
 TEST(FormatListTest, SpaceSeparatedInBrackets) {
   const struct {
     std::vector<std::string> items;

@@ -59,6 +59,9 @@ TEST(FlagSetParse, ValuesAndPositionalWords) {
       {{"-ab"}, "all=1 bare=1 force=0 name=dflt num=0 list= args="},
       {{"-abn5"}, "all=1 bare=1 force=0 name=dflt num=5 list= args="},
       {{"-n=5"}, "all=0 bare=0 force=0 name=dflt num=5 list= args="},
+      {{"-s="}, "all=0 bare=0 force=0 name= num=0 list= args="},
+      {{"-as=", "x"}, "all=1 bare=0 force=0 name= num=0 list= args=<x>"},
+      {{"-s=-a"}, "all=0 bare=0 force=0 name=-a num=0 list= args="},
       {{"-n5"}, "all=0 bare=0 force=0 name=dflt num=5 list= args="},
       {{"-n", "7"}, "all=0 bare=0 force=0 name=dflt num=7 list= args="},
       {{"-b=false", "-a"}, "all=1 bare=0 force=0 name=dflt num=0 list= args="},
@@ -124,6 +127,15 @@ TEST(FlagSetParse, Errors) {
       {{"-a=yes"},
        "invalid argument \"yes\" for \"-a, --all\" flag: strconv.ParseBool: parsing \"yes\": "
        "invalid syntax"},
+      {{"-a="},
+       "invalid argument \"\" for \"-a, --all\" flag: strconv.ParseBool: parsing \"\": invalid "
+       "syntax"},
+      {{"-ba="},
+       "invalid argument \"\" for \"-a, --all\" flag: strconv.ParseBool: parsing \"\": invalid "
+       "syntax"},
+      {{"-n="},
+       "invalid argument \"\" for \"-n, --num\" flag: strconv.ParseInt: parsing \"\": invalid "
+       "syntax"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);

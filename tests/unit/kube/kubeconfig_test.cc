@@ -314,6 +314,100 @@ TEST(KubeconfigTest, Base64) {
   }
 }
 
+// Ten levels of ten aliases each: 10^10 values from about 600 bytes.
+std::string Laughs(const std::string& indent) {
+  std::string out = indent + "a0: &a0 [lol, lol, lol, lol, lol, lol, lol, lol, lol, lol]\n";
+  for (int i = 1; i < 10; ++i) {
+    std::string prev = "*a" + std::to_string(i - 1);
+    out += indent + "a" + std::to_string(i) + ": &a" + std::to_string(i) + " [";
+    for (int k = 0; k < 10; ++k) out += (k ? ", " : "") + prev;
+    out += "]\n";
+  }
+  return out;
+}
+
+// Aliases that multiply the document are refused with a bounded amount of
+// work; modest alias use still reads. Without a bound each case below
+// would take hours or all memory.
+TEST(KubeconfigTest, AliasExpansionIsBounded) {
+  const std::string head =
+      "current-context: c\ncontexts:\n- name: c\n  context: {cluster: k, user: u}\n";
+  const std::string exec_ext = "    extensions:\n    - name: client.authentication.k8s.io/exec\n"
+                               "      extension:\n";
+  const std::string big(1 << 20, 'x');
+  std::string many_args = "users:\n- name: u\n  user:\n    exec:\n      command: c\n"
+                          "      apiVersion: client.authentication.k8s.io/v1\n"
+                          "      args: [&big '" + big + "'";
+  for (int i = 0; i < 100; ++i) many_args += ", *big";
+  many_args += "]\n";
+  std::string many_users = "users:\n- name: u0\n  user: &u {token: '" + big + "'}\n";
+  for (int i = 1; i < 100; ++i) many_users += "- {name: u" + std::to_string(i) + ", user: *u}\n";
+  struct Case {
+    std::string name;
+    std::string text;
+    bool refused;
+  };
+  const std::vector<Case> cases = {
+      {"laughs in the exec extension", head + "clusters:\n- name: k\n  cluster:\n    server: https://h\n" +
+           exec_ext + Laughs("        "), true},
+      {"laughs in the extension of every cluster",
+       head + "clusters:\n- name: k\n  cluster: &k\n    server: https://h\n" + exec_ext +
+           "        x: &x [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16]\n"
+           "        y: &y [*x, *x, *x, *x, *x, *x, *x, *x, *x, *x, *x, *x, *x, *x, *x, *x]\n"
+           "        z: [*y, *y, *y, *y, *y, *y, *y, *y, *y, *y, *y, *y, *y, *y, *y, *y]\n" +
+           [] {
+             std::string more;
+             for (int i = 0; i < 2000; ++i) more += "- {name: k" + std::to_string(i) + ", cluster: *k}\n";
+             return more;
+           }(),
+       true},
+      {"a long scalar repeated as exec arguments", head + many_args, true},
+      {"a long token shared by many users", head + many_users, true},
+      {"an alias inside its own anchor",
+       head + "clusters:\n- name: k\n  cluster:\n    server: https://h\n" + exec_ext +
+           "        loop: &l [*l, *l]\n",
+       true},
+      {"laughs outside what is read",
+       head + "clusters:\n- name: k\n  cluster: {server: https://h}\nignored:\n" + Laughs("  "),
+       false},
+      {"modest aliases",
+       head + "clusters:\n- name: k\n  cluster: &k\n    server: https://h\n" + exec_ext +
+           "        shared: &s {a: [1, 2], b: c}\n        again: *s\n"
+           "- {name: k2, cluster: *k}\nusers:\n- name: u\n  user: {token: &t tok}\n- name: v\n  user: {token: *t}\n",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    base::Result<Config> cfg = ParseKubeconfig(c.text, "/d");
+    if (!c.refused) {
+      ASSERT_TRUE(cfg.ok()) << cfg.error().message();
+      continue;
+    }
+    ASSERT_FALSE(cfg.ok());
+    const std::string& msg = cfg.error().message();
+    EXPECT_TRUE(msg == "yaml: aliases expand the document beyond " +
+                           std::to_string(c.text.size() * 4 + (1 << 20)) + " bytes" ||
+                msg == "yaml: values nest deeper than 1000 levels (an alias cycle?)")
+        << msg;
+  }
+
+  // The modest case converts in full.
+  base::Result<Config> cfg = ParseKubeconfig(cases.back().text, "/d");
+  ASSERT_TRUE(cfg.ok());
+  EXPECT_EQ(cfg->clusters.at("k2").exec_extension_json,
+            "{\"shared\":{\"a\":[\"1\",\"2\"],\"b\":\"c\"},\"again\":{\"a\":[\"1\",\"2\"],\"b\":\"c\"}}");
+  EXPECT_EQ(cfg->users.at("v").token, "tok");
+
+  // Through the loader the error names the file.
+  TempDir dir;
+  std::string path = dir.Write("config", cases[0].text);
+  base::Result<RestConfig> rc = LoadRestConfigFromFile(path);
+  ASSERT_FALSE(rc.ok());
+  EXPECT_EQ(rc.error().message(), "error loading config file \"" + path +
+                                      "\": yaml: aliases expand the document beyond " +
+                                      std::to_string(cases[0].text.size() * 4 + (1 << 20)) + " bytes");
+}
+
 // kubectl, given the same files, must merge them into the same context.
 TEST(KubeconfigTest, MergedResultMatchesKubectl) {
   if (std::system("kubectl version --client >/dev/null 2>&1") != 0) GTEST_SKIP() << "kubectl not installed";

@@ -501,7 +501,8 @@ TEST(ExecProviderTest, Failures) {
   const std::vector<Case> cases = {
       {"missing program", "", v1, "getting credentials: exec: executable {cmd} not found"},
       {"bad apiVersion", "echo {}", "client.authentication.k8s.io/v2",
-       "getting credentials: exec plugin: invalid apiVersion \"client.authentication.k8s.io/v2\""},
+       "exec plugin: invalid apiVersion \"client.authentication.k8s.io/v2\""},
+      {"empty apiVersion", "echo {}", "", "exec plugin: invalid apiVersion \"\""},
       {"exit code", "exit 3", v1, "getting credentials: exec: executable {cmd} failed with exit code 3"},
       {"no status", "echo '{\"apiVersion\":\"" + v1 + "\",\"kind\":\"ExecCredential\"}'", v1,
        "getting credentials: exec plugin didn't return a status field"},

@@ -137,18 +137,23 @@ TEST_F(WriterTest, LogFileFollowsPackageDefaultVerbosityWhichOnlyRises) {
   EXPECT_EQ(ReadFile(log), "four\nfive again\nsix\n");
 }
 
-TEST_F(WriterTest, FilesAreAppendedAndCreatedWithParentsAndMode0600) {
+// Directories are 0700 (the owner must be able to enter them, root or not),
+// files 0600; the umask in force cannot widen either.
+TEST_F(WriterTest, FilesAreAppendedAndCreatedWithParentsDirectories0700Files0600) {
   const fs::path log = dir_ / "a" / "b" / "c.log";
   writer_->SetFile(log.string());
   writer_->Write("1 ", "first\n", true, 0, "INFO");
   writer_->Write("2 ", "second\n", true, 0, "INFO");
   EXPECT_EQ(ReadFile(log), "1 first\n2 second\n");
   EXPECT_FALSE(exit_status_.has_value());
+  const mode_t old_umask = ::umask(022);
+  ::umask(old_umask);
+  const mode_t want_dir = 0700 & ~old_umask;
   struct stat st;
   ASSERT_EQ(::stat((dir_ / "a").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777 & ~0600, 0u);
+  EXPECT_EQ(st.st_mode & 0777, want_dir);
   ASSERT_EQ(::stat((dir_ / "a" / "b").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777 & ~0600, 0u);
+  EXPECT_EQ(st.st_mode & 0777, want_dir);
   ASSERT_EQ(::stat(log.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777 & ~0600, 0u);
 }

@@ -59,6 +59,15 @@ TEST(FormatObjectStoreDetailsTest, Table) {
   empty_services.status.services = v1alpha1::ServiceMap{};
   v1alpha1::ObjectStore provisioning =
       Store("p", "r", "v", "1", "Small", {{{"Ready", "False", "Provisioning", ""}}});
+  // A hostile server: a title-setting sequence, a screen clear, a faked
+  // line and a faked column.
+  v1alpha1::ObjectStore hostile =
+      Store("x\x1b]0;owned\a", "r\tfake", "v\nStatus:            Ready", "1", "\x1b[2JSmall",
+            {{{"Ready", "False", "", "down\r\xc2\x9b" "31m"}}});
+  hostile.status.cert_status = "\x1b[5mValid";
+  hostile.status.ose_endpoint = "https://ose/\x07";
+  hostile.status.services = v1alpha1::ServiceMap{
+      {"s3\x1b[1A", std::vector<std::string>{"https://a\n", "\x7f"}}};
 
   const std::vector<Case> cases = {
       {"seven lines when the optional ones are empty", minimal,
@@ -108,6 +117,18 @@ TEST(FormatObjectStoreDetailsTest, Table) {
        "Capacity:          1\n"
        "Performance Class: Small\n"
        "TLS Enabled:       false\n"},
+      {"server text escaped: no control character reaches the terminal", hostile,
+       "Name:              x\\x1b]0;owned\\a\n"
+       "Status:            down\\r\\u009b31m\n"
+       "Region:            r\\tfake\n"
+       "VPC:               v\\nStatus:            Ready\n"
+       "Capacity:          1\n"
+       "Performance Class: \\x1b[2JSmall\n"
+       "TLS Enabled:       false\n"
+       "Cert Status:       \\x1b[5mValid\n"
+       "OSE Endpoint:      https://ose/\\a\n"
+       "Services:\n"
+       "  s3\\x1b[1A -> [https://a\\n \\x7f]\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -140,6 +161,10 @@ TEST(FormatObjectStoreTableTest, Table) {
        {Store("größe", "région", "v", "2Gi", "Large", kReady)},
        "NAME    REGION   VPC   CAPACITY   CLASS   STATUS\n"
        "größe   région   v     2Gi        Large   Ready\n"},
+      {"cells escaped: a tab or line feed cannot fake a column or a row",
+       {Store("a\tb", "r\nx   y", "\x1b[31mv", "1", "S", {{{"Ready", "False", "", "m\x1b]0;t\a"}}})},
+       "NAME   REGION     VPC         CAPACITY   CLASS   STATUS\n"
+       "a\\tb   r\\nx   y   \\x1b[31mv   1          S       m\\x1b]0;t\\a\n"},
       {"header only for no rows", {}, "NAME   REGION   VPC   CAPACITY   CLASS   STATUS\n"},
   };
   for (const Case& c : cases) {
