@@ -186,7 +186,8 @@ std::string QuoteChar(unsigned char c) {
 /// stack, bounds the input.
 class Parser {
  public:
-  explicit Parser(std::string_view text) : s_(text) {}
+  explicit Parser(std::string_view text, size_t open_containers = 0)
+      : s_(text), outer_depth_(open_containers) {}
 
   Result<Json> ParseDocument() {
     SkipSpace();
@@ -211,13 +212,11 @@ class Parser {
     while (!AtEnd() && IsSpace(Peek())) ++pos_;
   }
 
-  static Error UnexpectedEnd() { return Error("unexpected end of JSON input"); }
+  static Error UnexpectedEnd() { return Error(std::string(kJsonUnexpectedEnd)); }
   /// An error about the byte at the current position (or the end of input).
   Error Invalid(std::string_view context) const {
     if (AtEnd()) return UnexpectedEnd();
-    return Error("invalid character " +
-                 QuoteChar(static_cast<unsigned char>(Peek())) + " " +
-                 std::string(context));
+    return JsonSyntaxError(static_cast<unsigned char>(Peek()), context);
   }
 
   /// Reads `"key"` and the colon after it, up to the start of the value.
@@ -243,7 +242,7 @@ class Parser {
       if (AtEnd()) return UnexpectedEnd();
       const char c = Peek();
       if (c == '{' || c == '[') {
-        if (stack.size() + 1 > kMaxDepth) return Invalid("exceeded max depth");
+        if (outer_depth_ + stack.size() + 1 > kMaxDepth) return Invalid("exceeded max depth");
         ++pos_;
         SkipSpace();
         if (AtEnd()) return UnexpectedEnd();
@@ -438,11 +437,20 @@ class Parser {
 
   std::string_view s_;
   size_t pos_ = 0;
+  size_t outer_depth_ = 0;
 };
 
 }  // namespace
 
+Error JsonSyntaxError(unsigned char c, std::string_view context) {
+  return Error("invalid character " + QuoteChar(c) + " " + std::string(context));
+}
+
 Result<Json> ParseJson(std::string_view text) { return Parser(text).ParseDocument(); }
+
+Result<Json> ParseJsonNested(std::string_view text, size_t open_containers) {
+  return Parser(text, open_containers).ParseDocument();
+}
 
 // ---------------------------------------------------------------------------
 // Encoders

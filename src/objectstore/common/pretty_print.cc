@@ -37,4 +37,8 @@ void PrettyArrayPrinter::Finish(bool present) {
   }
 }
 
+void PrettyArrayPrinter::Abandon() {
+  if (count_ > 0) *out_ << "\n";
+}
+
 }  // namespace objectstore::common
