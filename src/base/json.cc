@@ -171,6 +171,16 @@ int HexValue(char c) {
   return -1;
 }
 
+/// Bytes of a string literal that stand for themselves: not the quote, the
+/// backslash, a control character or part of a multi-byte sequence.
+struct PlainInString {
+  bool table[256] = {};
+  constexpr PlainInString() {
+    for (int c = 0x20; c < 0x80; ++c) table[c] = c != '"' && c != '\\';
+  }
+};
+constexpr PlainInString kPlainInString;
+
 /// The offending byte in single quotes, as syntax errors show it.
 std::string QuoteChar(unsigned char c) {
   if (c == '\'') return "'\\''";
@@ -393,6 +403,13 @@ class Parser {
   Status ParseString(std::string& out) {
     ++pos_;  // opening quote
     while (true) {
+      // A run of bytes that stand for themselves is copied at once.
+      size_t run = pos_;
+      while (run < s_.size() && kPlainInString.table[static_cast<unsigned char>(s_[run])]) ++run;
+      if (run > pos_) {
+        out.append(s_.data() + pos_, run - pos_);
+        pos_ = run;
+      }
       if (AtEnd()) return UnexpectedEnd();
       const char c = Peek();
       if (c == '"') {
@@ -457,10 +474,28 @@ Result<Json> ParseJsonNested(std::string_view text, size_t open_containers) {
 
 namespace {
 
+/// Bytes written as they are inside a quoted string.
+struct Unescaped {
+  bool table[256] = {};
+  constexpr Unescaped() {
+    for (int c = 0x20; c < 0x80; ++c) {
+      table[c] = c != '"' && c != '\\' && c != '<' && c != '>' && c != '&';
+    }
+  }
+};
+constexpr Unescaped kUnescaped;
+
 void AppendQuoted(std::string& out, std::string_view s) {
   static constexpr char kHex[] = "0123456789abcdef";
   out.push_back('"');
   while (!s.empty()) {
+    size_t run = 0;
+    while (run < s.size() && kUnescaped.table[static_cast<unsigned char>(s[run])]) ++run;
+    if (run > 0) {
+      out.append(s.data(), run);
+      s.remove_prefix(run);
+      if (s.empty()) break;
+    }
     const auto b = static_cast<unsigned char>(s[0]);
     if (b < 0x80) {
       s.remove_prefix(1);

@@ -35,6 +35,8 @@ class PrettyArrayPrinter {
   /// a line of its own; no closing bracket, so the text is never taken
   /// for a complete array. Nothing when no element came.
   void Abandon();
+  /// Writes what is buffered; output goes out in large blocks otherwise.
+  void Flush();
 
  private:
   std::ostream* out_;

@@ -124,6 +124,7 @@ std::unique_ptr<cli::Command> NewInstanceListCommand() {
       if (unencodable) {
         // As PrettyPrint reports it; items decoded from reply text never
         // reach this, as they cannot hold a non-finite number.
+        printer.Flush();
         out << "error marshaling output: " << unencodable->message() << "\n";
         return base::Ok();
       }
