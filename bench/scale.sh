@@ -4,13 +4,18 @@
 # (median, /usr/bin/time -f %M, else a getrusage helper) of
 #   objectstore instance list        / objectstore instance list -o json
 #   kubectl get objectstores         / kubectl get objectstores -o json
-# against one emulator per size, serving that many ready instances. The
-# list reply's size is shown beside the memory figures.
-# Goals at 100,000: at least 5x faster than kubectl, peak memory under 3x
-# the reply's size, time growing linearly with the count.
+#   curl fetching the same list reply with the kubeconfig's credentials:
+#   the floor, what moving the reply alone costs
+# against one emulator per size, serving that many ready instances (its
+# list reply is computed once, so later requests cost the server little).
+# Each row shows its ratio to the floor and, for objectstore, to kubectl's
+# matching form. kubectl is left out above 100,000 instances (minutes per
+# run); KUBECTL_MAX raises that.
+# Goals: at 100,000, wall time at most 3x the floor and peak memory of the
+# JSON form under 32 MiB at any count; time growing linearly with the count.
 #
 # Usage: bench/scale.sh [build dir] [runs] [sizes...]
-#   defaults: build, 5 runs, sizes 1000 10000 100000
+#   defaults: build, 5 runs, sizes 1000 10000 100000 1000000
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -18,7 +23,8 @@ build=${1:-$here/../build}
 runs=${2:-5}
 shift $(( $# > 2 ? 2 : $# )) || true
 sizes=("$@")
-(( ${#sizes[@]} )) || sizes=(1000 10000 100000)
+(( ${#sizes[@]} )) || sizes=(1000 10000 100000 1000000)
+kubectl_max=${KUBECTL_MAX:-100000}
 rss_runs=${RSS_RUNS:-3}
 
 bin=$build/objectstore
@@ -71,7 +77,7 @@ state() { python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))[sys.ar
 # instances; sets HOME's kubeconfig to it.
 start_emulator() {
   local count=$1 seed=$1
-  (( seed > 99999 )) && seed=99999  # the emulator's limit; the rest are created below
+  (( seed > 1000000 )) && seed=1000000  # the emulator's limit; the rest are created below
   rm -f "$tmp/state.json"
   mkdir -p "$tmp/home/.kube"
   "$emulator" --host 127.0.47.$(( RANDOM % 200 + 2 )) --port 0 --cloud-port 0 \
@@ -97,20 +103,25 @@ start_emulator() {
   done
   reply_bytes=$(curl -sS --fail --cacert "$tmp/ca.pem" -H @"$tmp/auth-header" \
     "$server/apis/kesa.zorvik.com/v1alpha1/objectstores" | wc -c)
+  # The floor: the same GET with the kubeconfig's CA and token, body discarded.
+  floor_cmd="curl -sS --fail -o /dev/null --cacert $tmp/ca.pem -H @$tmp/auth-header $server/apis/kesa.zorvik.com/v1alpha1/objectstores"
 }
 
 export HOME=$tmp/home
 export KUBECONFIG=$tmp/home/.kube/config
 unset HTTPS_PROXY https_proxy HTTP_PROXY http_proxy
 
-rows=()
-printf '%-36s %9s %12s %12s %12s\n' "command" "instances" "median wall" "peak RSS" "reply size"
-printf '%-36s %9s %12s %12s %12s\n' "-------" "---------" "-----------" "--------" "----------"
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.1fx", a / b; else print "-" }'; }
+
+fmt='%-34s %9s %11s %10s %10s %9s %10s\n'
+printf "$fmt" "command" "instances" "median wall" "peak RSS" "reply" "vs floor" "vs kubectl"
+printf "$fmt" "-------" "---------" "-----------" "--------" "-----" "--------" "----------"
 for n in "${sizes[@]}"; do
   start_emulator "$n"
-  names=("objectstore instance list" "objectstore instance list -o json")
-  cmds=("$bin instance list" "$bin instance list -o json")
-  if (( have_kubectl )); then
+  names=("objectstore instance list" "objectstore instance list -o json" "curl (floor)")
+  cmds=("$bin instance list" "$bin instance list -o json" "$floor_cmd")
+  with_kubectl=$(( have_kubectl && n <= kubectl_max ))
+  if (( with_kubectl )); then
     names+=("kubectl get objectstores" "kubectl get objectstores -o json")
     cmds+=("kubectl get objectstores" "kubectl get objectstores -o json")
   fi
@@ -127,12 +138,20 @@ for r in json.load(open(sys.argv[1]))["results"]:
     print(f"{r['median'] * 1000:.1f}")
 PY
 )
+  rss=()
   for i in "${!cmds[@]}"; do
     read -r -a argv <<<"${cmds[$i]}"
-    rss=$(for _ in $(seq "$rss_runs"); do peak_kib "${argv[@]}"; done | median)
-    printf '%-36s %9d %9s ms %8.1f MiB %8.1f MiB\n' "${names[$i]}" "$n" "${medians[$i]}" \
-      "$(awk -v k="$rss" 'BEGIN{print k/1024}')" "$(awk -v b="$reply_bytes" 'BEGIN{print b/1048576}')"
+    rss[i]=$(for _ in $(seq "$rss_runs"); do peak_kib "${argv[@]}"; done | median)
+  done
+  for i in "${!cmds[@]}"; do
+    vs_kubectl=-
+    if (( with_kubectl && i < 2 )); then vs_kubectl=$(ratio "${medians[$i]}" "${medians[$(( i + 3 ))]}"); fi
+    printf "$fmt" "${names[$i]}" "$n" "${medians[$i]} ms" \
+      "$(awk -v k="${rss[$i]}" 'BEGIN{printf "%.1f MiB", k/1024}')" \
+      "$(awk -v b="$reply_bytes" 'BEGIN{printf "%.1f MiB", b/1048576}')" \
+      "$(ratio "${medians[$i]}" "${medians[2]}")" "$vs_kubectl"
   done
   stop_emulator
 done
-echo "($runs timed runs and $rss_runs RSS runs per command; wall time includes the version check)"
+echo "($runs timed runs and $rss_runs RSS runs per command; objectstore's wall time includes its"
+echo " version check, a second request; ratios are of median wall times)"

@@ -171,6 +171,16 @@ int HexValue(char c) {
   return -1;
 }
 
+/// Bytes of a string literal that stand for themselves: not the quote, the
+/// backslash, a control character or part of a multi-byte sequence.
+struct PlainInString {
+  bool table[256] = {};
+  constexpr PlainInString() {
+    for (int c = 0x20; c < 0x80; ++c) table[c] = c != '"' && c != '\\';
+  }
+};
+constexpr PlainInString kPlainInString;
+
 /// The offending byte in single quotes, as syntax errors show it.
 std::string QuoteChar(unsigned char c) {
   if (c == '\'') return "'\\''";
@@ -186,7 +196,8 @@ std::string QuoteChar(unsigned char c) {
 /// stack, bounds the input.
 class Parser {
  public:
-  explicit Parser(std::string_view text) : s_(text) {}
+  explicit Parser(std::string_view text, size_t open_containers = 0)
+      : s_(text), outer_depth_(open_containers) {}
 
   Result<Json> ParseDocument() {
     SkipSpace();
@@ -211,13 +222,11 @@ class Parser {
     while (!AtEnd() && IsSpace(Peek())) ++pos_;
   }
 
-  static Error UnexpectedEnd() { return Error("unexpected end of JSON input"); }
+  static Error UnexpectedEnd() { return Error(std::string(kJsonUnexpectedEnd)); }
   /// An error about the byte at the current position (or the end of input).
   Error Invalid(std::string_view context) const {
     if (AtEnd()) return UnexpectedEnd();
-    return Error("invalid character " +
-                 QuoteChar(static_cast<unsigned char>(Peek())) + " " +
-                 std::string(context));
+    return JsonSyntaxError(static_cast<unsigned char>(Peek()), context);
   }
 
   /// Reads `"key"` and the colon after it, up to the start of the value.
@@ -243,7 +252,7 @@ class Parser {
       if (AtEnd()) return UnexpectedEnd();
       const char c = Peek();
       if (c == '{' || c == '[') {
-        if (stack.size() + 1 > kMaxDepth) return Invalid("exceeded max depth");
+        if (outer_depth_ + stack.size() + 1 > kMaxDepth) return Invalid("exceeded max depth");
         ++pos_;
         SkipSpace();
         if (AtEnd()) return UnexpectedEnd();
@@ -394,6 +403,13 @@ class Parser {
   Status ParseString(std::string& out) {
     ++pos_;  // opening quote
     while (true) {
+      // A run of bytes that stand for themselves is copied at once.
+      size_t run = pos_;
+      while (run < s_.size() && kPlainInString.table[static_cast<unsigned char>(s_[run])]) ++run;
+      if (run > pos_) {
+        out.append(s_.data() + pos_, run - pos_);
+        pos_ = run;
+      }
       if (AtEnd()) return UnexpectedEnd();
       const char c = Peek();
       if (c == '"') {
@@ -438,21 +454,48 @@ class Parser {
 
   std::string_view s_;
   size_t pos_ = 0;
+  size_t outer_depth_ = 0;
 };
 
 }  // namespace
 
+Error JsonSyntaxError(unsigned char c, std::string_view context) {
+  return Error("invalid character " + QuoteChar(c) + " " + std::string(context));
+}
+
 Result<Json> ParseJson(std::string_view text) { return Parser(text).ParseDocument(); }
+
+Result<Json> ParseJsonNested(std::string_view text, size_t open_containers) {
+  return Parser(text, open_containers).ParseDocument();
+}
 
 // ---------------------------------------------------------------------------
 // Encoders
 
 namespace {
 
+/// Bytes written as they are inside a quoted string.
+struct Unescaped {
+  bool table[256] = {};
+  constexpr Unescaped() {
+    for (int c = 0x20; c < 0x80; ++c) {
+      table[c] = c != '"' && c != '\\' && c != '<' && c != '>' && c != '&';
+    }
+  }
+};
+constexpr Unescaped kUnescaped;
+
 void AppendQuoted(std::string& out, std::string_view s) {
   static constexpr char kHex[] = "0123456789abcdef";
   out.push_back('"');
   while (!s.empty()) {
+    size_t run = 0;
+    while (run < s.size() && kUnescaped.table[static_cast<unsigned char>(s[run])]) ++run;
+    if (run > 0) {
+      out.append(s.data(), run);
+      s.remove_prefix(run);
+      if (s.empty()) break;
+    }
     const auto b = static_cast<unsigned char>(s[0]);
     if (b < 0x80) {
       s.remove_prefix(1);

@@ -87,6 +87,18 @@ class Json {
 /// else after the value is an error. Duplicate keys are all kept in order.
 Result<Json> ParseJson(std::string_view text);
 
+/// As ParseJson for a value that sits inside `open_containers` enclosing
+/// arrays or objects of a larger document, so that the nesting limit counts
+/// from there and every error reads as parsing the whole document would
+/// give it. For readers that take a document apart as it arrives.
+Result<Json> ParseJsonNested(std::string_view text, size_t open_containers);
+
+/// The parser's text for the byte `c` found where it does not belong:
+/// "invalid character 'x' <context>".
+Error JsonSyntaxError(unsigned char c, std::string_view context);
+/// The parser's text for a document that ends inside a value.
+inline constexpr std::string_view kJsonUnexpectedEnd = "unexpected end of JSON input";
+
 /// Compact encoding, members in stored order, HTML-safe escapes.
 std::string EncodeCompact(const Json& value);
 /// Indented encoding: two spaces per level, no prefix, no trailing newline;

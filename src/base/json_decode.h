@@ -93,6 +93,16 @@ class ObjectDecoder {
   /// Decodes the value of a field of an enclosing record (see RecordField).
   Status DecodeField(const Json& value, DecodeContext& ctx) const;
 
+  /// Decodes the members of `object` (an object) into the record, noting
+  /// type mismatches in `first_mismatch` (kept when already set) and
+  /// returning only the errors that stop decoding. Decoding a document's
+  /// members in several calls that share `first_mismatch` gives what one
+  /// Decode of the whole object gives: for readers that see the members one
+  /// at a time.
+  Status DecodeMembersInto(const Json& object, std::optional<Error>* first_mismatch) const {
+    return DecodeMembers(object, first_mismatch, "");
+  }
+
  private:
   struct FieldEntry {
     std::string json_name;

@@ -1,102 +1,23 @@
 #include "clientset/list_decode.h"
 
 #include <cstring>
-#include <functional>
-#include <optional>
-#include <string>
 #include <utility>
-#include <vector>
 
 #include "apis/objectstore/v1alpha1/json.h"
-#include "base/json.h"
+#include "base/json_decode.h"
 
 namespace clientset {
 namespace {
 
 namespace v1 = apis::objectstore::v1alpha1;
 
+// A value held this long is checked for a syntax error before it grows
+// further (then at each doubling), so that a malformed reply whose value
+// never closes is caught without holding the rest of it.
+constexpr size_t kLongValue = size_t{1} << 20;
+
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-/// A [begin, end) range of the text.
-struct Span {
-  size_t begin = 0;
-  size_t end = 0;
-};
-
-/// Finds value boundaries without building values; the values themselves
-/// are checked when each span is parsed.
-class Scanner {
- public:
-  explicit Scanner(std::string_view text) : s_(text) {}
-
-  void SkipSpace() {
-    while (pos_ < s_.size() && IsSpace(s_[pos_])) ++pos_;
-  }
-  bool AtEnd() const { return pos_ >= s_.size(); }
-  char Peek() const { return s_[pos_]; }
-  bool Consume(char c) {
-    if (AtEnd() || s_[pos_] != c) return false;
-    ++pos_;
-    return true;
-  }
-  size_t pos() const { return pos_; }
-  void set_pos(size_t pos) { pos_ = pos; }
-
-  /// The span of the value starting here; nullopt when it is not closed.
-  std::optional<Span> SkipValue() {
-    const size_t begin = pos_;
-    if (AtEnd()) return std::nullopt;
-    const char c = s_[pos_];
-    if (c == '"') {
-      if (!SkipString()) return std::nullopt;
-      return Span{begin, pos_};
-    }
-    if (c == '{' || c == '[') {
-      size_t depth = 0;
-      while (pos_ < s_.size()) {
-        const char d = s_[pos_];
-        if (d == '"') {
-          if (!SkipString()) return std::nullopt;
-          continue;
-        }
-        ++pos_;
-        if (d == '{' || d == '[') {
-          ++depth;
-        } else if (d == '}' || d == ']') {
-          if (--depth == 0) return Span{begin, pos_};
-        }
-      }
-      return std::nullopt;
-    }
-    while (pos_ < s_.size()) {
-      const char d = s_[pos_];
-      if (d == ',' || d == '}' || d == ']' || IsSpace(d)) break;
-      ++pos_;
-    }
-    if (pos_ == begin) return std::nullopt;
-    return Span{begin, pos_};
-  }
-
-  std::string_view Text(Span span) const { return s_.substr(span.begin, span.end - span.begin); }
-
- private:
-  /// Moves past a string literal; pos_ is at its opening quote.
-  bool SkipString() {
-    ++pos_;
-    while (true) {
-      const void* hit = std::memchr(s_.data() + pos_, '"', s_.size() - pos_);
-      if (hit == nullptr) return false;
-      size_t quote = static_cast<const char*>(hit) - s_.data();
-      size_t backslashes = 0;
-      while (quote - backslashes > pos_ - 1 && s_[quote - backslashes - 1] == '\\') ++backslashes;
-      pos_ = quote + 1;
-      if (backslashes % 2 == 0) return true;
-    }
-  }
-
-  std::string_view s_;
-  size_t pos_ = 0;
-};
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 /// Whether the list decoder takes this key as its "items" field (exact,
 /// else any letter case, by the decoder's own matching).
@@ -105,124 +26,465 @@ bool IsItemsKey(const std::string& key) {
   v1::ObjectStoreList probe;
   base::Json object = base::Json::Object();
   object.Add(key, base::Json::Array());
-  return v1::ObjectStoreListDecoder(probe).Decode(object).ok() && probe.items.has_value();
+  std::optional<base::Error> mismatch;
+  return v1::ObjectStoreListDecoder(probe).DecodeMembersInto(object, &mismatch).ok() &&
+         probe.items.has_value();
 }
 
-/// Walks the reply item by item: `list` receives everything but the items,
-/// and each decoded item goes to `on_item` (false stops the walk). False
-/// for any text the item-wise path cannot take, or when `on_item` stopped.
-bool WalkItemWise(std::string_view text, v1::ObjectStoreList& list,
-                  const std::function<bool(v1::ObjectStore&&)>& on_item) {
-  Scanner sc(text);
-  sc.SkipSpace();
-  if (!sc.Consume('{')) return false;
-  // The list without its items: each "items" array stands in as [] and the
-  // last one is remembered, as a later duplicate replaces an earlier one.
-  base::Json skeleton = base::Json::Object();
-  std::optional<Span> items_span;
-  sc.SkipSpace();
-  if (!sc.Consume('}')) {
-    while (true) {
-      sc.SkipSpace();
-      if (sc.AtEnd() || sc.Peek() != '"') return false;
-      std::optional<Span> key_span = sc.SkipValue();
-      if (!key_span) return false;
-      base::Result<base::Json> key = base::ParseJson(sc.Text(*key_span));
-      if (!key.ok()) return false;
-      sc.SkipSpace();
-      if (!sc.Consume(':')) return false;
-      sc.SkipSpace();
-      std::optional<Span> value_span = sc.SkipValue();
-      if (!value_span) return false;
-      const bool items_key = IsItemsKey(key->text());
-      if (items_key && sc.Text(*value_span).front() == '[') {
-        skeleton.Add(key->text(), base::Json::Array());
-        items_span = value_span;
-      } else {
-        base::Result<base::Json> value = base::ParseJson(sc.Text(*value_span));
-        if (!value.ok()) return false;
-        if (items_key) items_span.reset();
-        skeleton.Add(key->text(), std::move(value).value());
-      }
-      sc.SkipSpace();
-      if (sc.Consume(',')) continue;
-      if (sc.Consume('}')) break;
-      return false;
+/// Backslashes right before in[end], counting on into `before` (the bytes
+/// that came ahead of `in`) when they reach its start.
+size_t BackslashesBefore(std::string_view in, size_t end, const std::string& before) {
+  size_t n = 0;
+  while (end > 0 && in[end - 1] == '\\') {
+    --end;
+    ++n;
+  }
+  if (end == 0) {
+    for (auto it = before.rbegin(); it != before.rend() && *it == '\\'; ++it) ++n;
+  }
+  return n;
+}
+
+// Bytes that matter to the bracket count of a container outside strings.
+struct Structural {
+  bool table[256] = {};
+  constexpr Structural() {
+    for (unsigned char c : {'"', '{', '}', '[', ']'}) table[c] = true;
+  }
+};
+constexpr Structural kStructural;
+
+}  // namespace
+
+ObjectStoreListReader::ObjectStoreListReader(ObjectStoreListVisitor visitor)
+    : visitor_(std::move(visitor)) {}
+
+void ObjectStoreListReader::Reset() {
+  if (handed_on_ > 0 && visitor_.on_restart) visitor_.on_restart();
+  ObjectStoreListVisitor visitor = std::move(visitor_);
+  *this = ObjectStoreListReader(std::move(visitor));
+}
+
+void ObjectStoreListReader::SyntaxError(base::Error error) {
+  if (!syntax_error_) syntax_error_ = std::move(error);
+  state_ = State::kDone;
+  std::string().swap(value_);
+}
+
+size_t ObjectStoreListReader::ValueDepth() const {
+  switch (role_) {
+    case Role::kTop: return 0;
+    case Role::kKey:
+    case Role::kMember: return 1;
+    case Role::kElement: return streaming_items_ ? 2 : 1;
+  }
+  return 0;
+}
+
+bool ObjectStoreListReader::Read(std::string_view in) {
+  while (!in.empty()) {
+    if (state_ == State::kDone) return !visitor_error_;
+    if (state_ == State::kValue) {
+      if (Collect(in)) ValueDone();
+      if (visitor_error_) return false;
+      continue;
+    }
+    const char c = in.front();
+    in.remove_prefix(1);
+    if (IsSpace(c)) continue;
+    const auto b = static_cast<unsigned char>(c);
+    switch (state_) {
+      case State::kTopStart:
+        if (c == '{') {
+          state_ = State::kObjectFirst;
+        } else if (c == '[') {
+          top_kind_error_ =
+              base::Error("json: cannot unmarshal array into value of type ObjectStoreList");
+          streaming_items_ = false;
+          state_ = State::kArrayFirst;
+        } else {
+          StartValue(c, Role::kTop);
+        }
+        break;
+      case State::kObjectFirst:
+        if (c == '}') {
+          state_ = State::kTopEnd;
+          break;
+        }
+        [[fallthrough]];
+      case State::kBeforeKey:
+        if (c == '"') {
+          StartValue(c, Role::kKey);
+        } else {
+          SyntaxError(base::JsonSyntaxError(b, "looking for beginning of object key string"));
+        }
+        break;
+      case State::kAfterKey:
+        if (c == ':') {
+          state_ = State::kBeforeValue;
+        } else {
+          SyntaxError(base::JsonSyntaxError(b, "after object key"));
+        }
+        break;
+      case State::kBeforeValue:
+        if (key_is_items_ && c == '[') {
+          streaming_items_ = true;
+          OnItemsArray();
+          state_ = State::kArrayFirst;
+        } else {
+          StartValue(c, Role::kMember);
+        }
+        break;
+      case State::kAfterMember:
+        if (c == ',') {
+          state_ = State::kBeforeKey;
+        } else if (c == '}') {
+          state_ = State::kTopEnd;
+        } else {
+          SyntaxError(base::JsonSyntaxError(b, "after object key:value pair"));
+        }
+        break;
+      case State::kArrayFirst:
+        if (c == ']') {
+          state_ = streaming_items_ ? State::kAfterMember : State::kTopEnd;
+        } else {
+          StartValue(c, Role::kElement);
+        }
+        break;
+      case State::kBeforeElement:
+        StartValue(c, Role::kElement);
+        break;
+      case State::kAfterElement:
+        if (c == ',') {
+          state_ = State::kBeforeElement;
+        } else if (c == ']') {
+          state_ = streaming_items_ ? State::kAfterMember : State::kTopEnd;
+        } else {
+          SyntaxError(base::JsonSyntaxError(b, "after array element"));
+        }
+        break;
+      case State::kTopEnd:
+        SyntaxError(base::JsonSyntaxError(b, "after top-level value"));
+        break;
+      case State::kValue:
+      case State::kDone:
+        break;
     }
   }
-  sc.SkipSpace();
-  if (!sc.AtEnd()) return false;
+  return !visitor_error_;
+}
 
-  if (!v1::ObjectStoreListDecoder(list).Decode(skeleton).ok()) return false;
-  if (!list.items.has_value() || !items_span) return true;
+void ObjectStoreListReader::StartValue(char c, Role role) {
+  role_ = role;
+  value_.clear();
+  next_check_ = kLongValue;
+  switch (c) {
+    case '"':
+      lexeme_ = Lexeme::kString;
+      break;
+    case '{':
+    case '[':
+      lexeme_ = Lexeme::kContainer;
+      container_depth_ = 1;
+      in_string_ = false;
+      break;
+    case 't': lexeme_ = Lexeme::kLiteral; literal_ = "true"; break;
+    case 'f': lexeme_ = Lexeme::kLiteral; literal_ = "false"; break;
+    case 'n': lexeme_ = Lexeme::kLiteral; literal_ = "null"; break;
+    case '-': lexeme_ = Lexeme::kNumber; number_ = NumberState::kMinus; break;
+    case '0': lexeme_ = Lexeme::kNumber; number_ = NumberState::kZero; break;
+    default:
+      if (IsDigit(c)) {
+        lexeme_ = Lexeme::kNumber;
+        number_ = NumberState::kInt;
+        break;
+      }
+      SyntaxError(base::JsonSyntaxError(static_cast<unsigned char>(c),
+                                        "looking for beginning of value"));
+      return;
+  }
+  value_.push_back(c);
+  state_ = State::kValue;
+}
 
-  sc.set_pos(items_span->begin + 1);
-  sc.SkipSpace();
-  if (sc.Consume(']')) return true;
+bool ObjectStoreListReader::Collect(std::string_view& in) {
+  bool done = false;
+  switch (lexeme_) {
+    case Lexeme::kString: done = CollectString(in); break;
+    case Lexeme::kContainer: done = CollectContainer(in); break;
+    case Lexeme::kLiteral: return CollectLiteral(in);
+    case Lexeme::kNumber: return CollectNumber(in);
+  }
+  if (!done && value_.size() >= next_check_) CheckLongValue();
+  return done;
+}
+
+bool ObjectStoreListReader::CollectString(std::string_view& in) {
+  size_t from = 0;
   while (true) {
-    sc.SkipSpace();
-    std::optional<Span> item_span = sc.SkipValue();
-    if (!item_span) return false;
-    base::Result<base::Json> item = base::ParseJson(sc.Text(*item_span));
-    if (!item.ok()) return false;
-    v1::ObjectStore record;
-    if (!v1::ObjectStoreDecoder(record).Decode(*item).ok()) return false;
-    if (!on_item(std::move(record))) return false;
-    sc.SkipSpace();
-    if (sc.Consume(',')) continue;
-    if (sc.Consume(']')) break;
-    return false;
+    const void* hit = std::memchr(in.data() + from, '"', in.size() - from);
+    if (hit == nullptr) {
+      value_.append(in);
+      in = {};
+      return false;
+    }
+    const size_t quote = static_cast<size_t>(static_cast<const char*>(hit) - in.data());
+    if (BackslashesBefore(in, quote, value_) % 2 == 0) {
+      value_.append(in.substr(0, quote + 1));
+      in.remove_prefix(quote + 1);
+      return true;
+    }
+    from = quote + 1;
+  }
+}
+
+bool ObjectStoreListReader::CollectContainer(std::string_view& in) {
+  size_t i = 0;
+  const size_t n = in.size();
+  bool done = false;
+  while (i < n) {
+    if (in_string_) {
+      const void* hit = std::memchr(in.data() + i, '"', n - i);
+      if (hit == nullptr) {
+        i = n;
+        break;
+      }
+      const size_t quote = static_cast<size_t>(static_cast<const char*>(hit) - in.data());
+      i = quote + 1;
+      if (BackslashesBefore(in, quote, value_) % 2 == 0) in_string_ = false;
+      continue;
+    }
+    while (i < n && !kStructural.table[static_cast<unsigned char>(in[i])]) ++i;
+    if (i == n) break;
+    const char c = in[i++];
+    if (c == '"') {
+      in_string_ = true;
+    } else if (c == '{' || c == '[') {
+      ++container_depth_;
+    } else if (--container_depth_ == 0) {
+      done = true;
+      break;
+    }
+  }
+  value_.append(in.substr(0, i));
+  in.remove_prefix(i);
+  return done;
+}
+
+bool ObjectStoreListReader::CollectLiteral(std::string_view& in) {
+  while (value_.size() < literal_.size()) {
+    if (in.empty()) return false;
+    const char c = in.front();
+    const char want = literal_[value_.size()];
+    if (c != want) {
+      SyntaxError(base::JsonSyntaxError(
+          static_cast<unsigned char>(c),
+          "in literal " + std::string(literal_) + " (expecting '" + std::string(1, want) + "')"));
+      return false;
+    }
+    value_.push_back(c);
+    in.remove_prefix(1);
   }
   return true;
 }
 
-}  // namespace
-
-std::optional<v1::ObjectStoreList> DecodeObjectStoreListItemWise(std::string_view text) {
-  v1::ObjectStoreList list;
-  const bool ok = WalkItemWise(text, list, [&list](v1::ObjectStore&& item) {
-    list.items->push_back(std::move(item));
-    return true;
-  });
-  if (!ok) return std::nullopt;
-  return list;
-}
-
-base::Result<v1::ObjectStoreList> DecodeObjectStoreListText(std::string_view text) {
-  if (std::optional<v1::ObjectStoreList> list = DecodeObjectStoreListItemWise(text)) {
-    return std::move(*list);
-  }
-  return v1::DecodeObjectStoreList(text);
-}
-
-base::Status ForEachObjectStoreListItem(
-    std::string_view text, const std::function<base::Status(const v1::ObjectStore&)>& visit,
-    bool* had_items) {
-  // A first walk only checks that every item decodes, so that a failing
-  // reply reaches no visitor: callers may write as they go.
-  v1::ObjectStoreList checked;
-  if (!WalkItemWise(text, checked, [](v1::ObjectStore&&) { return true; })) {
-    // Text the item-wise path cannot take: the whole-text decoding gives
-    // its value or its exact error.
-    base::Result<v1::ObjectStoreList> list = v1::DecodeObjectStoreList(text);
-    if (!list.ok()) return list.error();
-    if (had_items != nullptr) *had_items = list->items.has_value();
-    if (!list->items) return base::Ok();
-    for (const v1::ObjectStore& item : *list->items) {
-      if (base::Status st = visit(item); !st.ok()) return st;
+bool ObjectStoreListReader::CollectNumber(std::string_view& in) {
+  size_t i = 0;
+  const char* failure = nullptr;
+  bool done = false;
+  for (; i < in.size() && !done && failure == nullptr; ++i) {
+    const char c = in[i];
+    const bool digit = IsDigit(c);
+    const bool exponent = c == 'e' || c == 'E';
+    switch (number_) {
+      case NumberState::kMinus:
+        if (c == '0') {
+          number_ = NumberState::kZero;
+        } else if (digit) {
+          number_ = NumberState::kInt;
+        } else {
+          failure = "in numeric literal";
+        }
+        break;
+      case NumberState::kZero:
+      case NumberState::kInt:
+        if (digit && number_ == NumberState::kInt) {
+        } else if (c == '.') {
+          number_ = NumberState::kDot;
+        } else if (exponent) {
+          number_ = NumberState::kE;
+        } else {
+          done = true;
+        }
+        break;
+      case NumberState::kDot:
+        if (digit) {
+          number_ = NumberState::kFraction;
+        } else {
+          failure = "after decimal point in numeric literal";
+        }
+        break;
+      case NumberState::kFraction:
+        if (digit) {
+        } else if (exponent) {
+          number_ = NumberState::kE;
+        } else {
+          done = true;
+        }
+        break;
+      case NumberState::kE:
+        if (c == '+' || c == '-') {
+          number_ = NumberState::kESign;
+        } else if (digit) {
+          number_ = NumberState::kExponent;
+        } else {
+          failure = "in exponent of numeric literal";
+        }
+        break;
+      case NumberState::kESign:
+        if (digit) {
+          number_ = NumberState::kExponent;
+        } else {
+          failure = "in exponent of numeric literal";
+        }
+        break;
+      case NumberState::kExponent:
+        if (!digit) done = true;
+        break;
     }
-    return base::Ok();
   }
-  if (had_items != nullptr) *had_items = checked.items.has_value();
-  std::optional<base::Error> failure;
-  v1::ObjectStoreList skeleton;
-  WalkItemWise(text, skeleton, [&](v1::ObjectStore&& item) {
-    base::Status st = visit(item);
-    if (st.ok()) return true;
-    failure = st.error();
+  // The byte that ended the number, or the offending one, is not part of it.
+  if (done || failure != nullptr) --i;
+  value_.append(in.substr(0, i));
+  in.remove_prefix(i);
+  if (failure != nullptr) {
+    SyntaxError(base::JsonSyntaxError(static_cast<unsigned char>(in.front()), failure));
     return false;
-  });
-  if (failure) return *failure;
+  }
+  return done;
+}
+
+void ObjectStoreListReader::CheckLongValue() {
+  base::Result<base::Json> partial = base::ParseJsonNested(value_, ValueDepth());
+  if (!partial.ok() && partial.error().message() != base::kJsonUnexpectedEnd) {
+    SyntaxError(partial.error());
+    return;
+  }
+  next_check_ = value_.size() * 2;
+}
+
+void ObjectStoreListReader::ValueDone() {
+  switch (role_) {
+    case Role::kTop: state_ = State::kTopEnd; break;
+    case Role::kKey: state_ = State::kAfterKey; break;
+    case Role::kMember: state_ = State::kAfterMember; break;
+    case Role::kElement: state_ = State::kAfterElement; break;
+  }
+  base::Result<base::Json> value = base::ParseJsonNested(value_, ValueDepth());
+  if (value_.capacity() > kLongValue) {
+    std::string().swap(value_);
+  } else {
+    value_.clear();
+  }
+  if (!value.ok()) {
+    SyntaxError(value.error());
+    return;
+  }
+  switch (role_) {
+    case Role::kTop:
+      if (!value->is_null()) {
+        top_kind_error_ = base::Error("json: cannot unmarshal " +
+                                      std::string(base::JsonKindName(*value)) +
+                                      " into value of type ObjectStoreList");
+      }
+      break;
+    case Role::kKey:
+      key_ = value->text();
+      key_is_items_ = IsItemsKey(key_);
+      break;
+    case Role::kMember: OnMember(std::move(value).value()); break;
+    case Role::kElement: OnElement(std::move(value).value()); break;
+  }
+}
+
+void ObjectStoreListReader::TakeBackItems() {
+  if (handed_on_ == 0) return;
+  if (visitor_.on_restart) {
+    visitor_.on_restart();
+    handed_on_ = 0;
+    return;
+  }
+  if (!conflict_) {
+    conflict_ = base::Error(
+        "the list reply has a second \"items\" member after items of the first were read");
+  }
+}
+
+void ObjectStoreListReader::OnMember(base::Json value) {
+  if (key_is_items_) TakeBackItems();
+  if (!Decoding()) return;
+  base::Json object = base::Json::Object();
+  object.Add(key_, std::move(value));
+  base::Status st = v1::ObjectStoreListDecoder(list_).DecodeMembersInto(object, &first_mismatch_);
+  if (!st.ok()) hard_error_ = st.error();
+}
+
+void ObjectStoreListReader::OnItemsArray() {
+  TakeBackItems();
+  if (!Decoding()) return;
+  base::Json object = base::Json::Object();
+  object.Add(key_, base::Json::Array());
+  base::Status st = v1::ObjectStoreListDecoder(list_).DecodeMembersInto(object, &first_mismatch_);
+  if (!st.ok()) hard_error_ = st.error();
+}
+
+void ObjectStoreListReader::OnElement(base::Json value) {
+  // The elements of a top-level array are read for their syntax only.
+  if (!streaming_items_ || !Decoding()) return;
+  base::Json items = base::Json::Array();
+  items.Push(std::move(value));
+  base::Json object = base::Json::Object();
+  object.Add(key_, std::move(items));
+  v1::ObjectStoreList one;
+  base::Status st = v1::ObjectStoreListDecoder(one).DecodeMembersInto(object, &first_mismatch_);
+  if (!st.ok()) {
+    hard_error_ = st.error();
+    return;
+  }
+  // A reply that already fails hands on nothing more, but its later items
+  // are still decoded: an error that stops decoding outranks a mismatch.
+  if (first_mismatch_ || conflict_ || !one.items || one.items->size() != 1) return;
+  ++handed_on_;
+  base::Status visited = visitor_.on_item(std::move(one.items->front()));
+  if (!visited.ok()) {
+    visitor_error_ = visited.error();
+    state_ = State::kDone;
+  }
+}
+
+base::Status ObjectStoreListReader::Finish() {
+  if (visitor_error_) return *visitor_error_;
+  if (state_ == State::kValue) {
+    const bool number_ends = lexeme_ == Lexeme::kNumber &&
+                             (number_ == NumberState::kZero || number_ == NumberState::kInt ||
+                              number_ == NumberState::kFraction ||
+                              number_ == NumberState::kExponent);
+    if (number_ends) {
+      ValueDone();
+    } else if (lexeme_ == Lexeme::kString || lexeme_ == Lexeme::kContainer) {
+      // An unclosed value: its own first error, else the early end.
+      base::Result<base::Json> partial = base::ParseJsonNested(value_, ValueDepth());
+      if (!partial.ok()) SyntaxError(partial.error());
+    }
+  }
+  if (!syntax_error_ && state_ != State::kTopEnd) {
+    SyntaxError(base::Error(std::string(base::kJsonUnexpectedEnd)));
+  }
+  if (syntax_error_) return *syntax_error_;
+  if (top_kind_error_) return *top_kind_error_;
+  if (hard_error_) return *hard_error_;
+  if (first_mismatch_) return *first_mismatch_;
+  if (conflict_) return *conflict_;
   return base::Ok();
 }
 

@@ -77,15 +77,26 @@ class ObjectStores : public ObjectStoreInterface {
   }
 
   base::Result<v1alpha1::ObjectStoreList> List(const kube::ListOptions& options) const override {
-    RestRequest r = Request("GET");
-    if (base::Status st = AddParams(r, options); !st.ok()) return st.error();
-    SetListTimeout(r, options);
-    base::Result<RestResponse> reply = client_.Do(r);
-    if (!reply.ok()) return reply.error();
-    base::Result<v1alpha1::ObjectStoreList> list = DecodeObjectStoreListText(reply->body);
-    if (!list.ok()) return list.error();
-    list->type_meta = {};
+    std::vector<v1alpha1::ObjectStore> items;
+    ObjectStoreListVisitor collect;
+    collect.on_item = [&items](v1alpha1::ObjectStore&& item) {
+      items.push_back(std::move(item));
+      return base::Ok();
+    };
+    collect.on_restart = [&items] { items.clear(); };
+    v1alpha1::ObjectStoreList list;
+    if (base::Status st = Stream(options, collect, &list); !st.ok()) return st.error();
+    if (list.items) list.items = std::move(items);
+    list.type_meta = {};
     return list;
+  }
+
+  base::Status ListEach(const kube::ListOptions& options, const ObjectStoreListVisitor& visitor,
+                        bool* had_items) const override {
+    v1alpha1::ObjectStoreList list;
+    if (base::Status st = Stream(options, visitor, &list); !st.ok()) return st;
+    if (had_items != nullptr) *had_items = list.items.has_value();
+    return base::Ok();
   }
 
   base::Status Watch(const kube::ListOptions& options,
@@ -124,6 +135,20 @@ class ObjectStores : public ObjectStoreInterface {
   }
 
  private:
+  /// Sends the list request and reads its reply item by item; `list`
+  /// receives the list's other members.
+  base::Status Stream(const kube::ListOptions& options, const ObjectStoreListVisitor& visitor,
+                      v1alpha1::ObjectStoreList* list) const {
+    RestRequest r = Request("GET");
+    if (base::Status st = AddParams(r, options); !st.ok()) return st;
+    SetListTimeout(r, options);
+    ObjectStoreListReader reader(visitor);
+    if (base::Status st = client_.DoStreaming(r, reader); !st.ok()) return st;
+    if (base::Status st = reader.Finish(); !st.ok()) return st;
+    *list = reader.list();
+    return base::Ok();
+  }
+
   static RestRequest Request(std::string verb) {
     RestRequest r;
     r.verb = std::move(verb);

@@ -14,6 +14,7 @@
 
 #include "apis/objectstore/v1alpha1/types.h"
 #include "base/error.h"
+#include "clientset/list_decode.h"
 #include "clientset/rest.h"
 #include "kube/options.h"
 
@@ -53,6 +54,14 @@ class ObjectStoreInterface {
                                                   const kube::GetOptions& options) const = 0;
   virtual base::Result<v1alpha1::ObjectStoreList> List(
       const kube::ListOptions& options) const = 0;
+  /// The request of List, with each item handed to the visitor as soon as
+  /// it is decoded instead of being collected, so the list's size costs
+  /// nothing. Errors are List's; the visitor's own come back unchanged.
+  /// `had_items` (may be null) tells whether the reply carried an items
+  /// array.
+  virtual base::Status ListEach(const kube::ListOptions& options,
+                                const ObjectStoreListVisitor& visitor,
+                                bool* had_items = nullptr) const = 0;
   /// Hands each event to `on_event` until the stream ends or it returns
   /// false. An ERROR event ends the watch with its Status message.
   virtual base::Status Watch(const kube::ListOptions& options,

@@ -40,6 +40,10 @@ base::Result<RestResponse> RestClient::Do(const RestRequest& request) const {
   return RestResponse{reply->status, std::move(reply->body)};
 }
 
+base::Status RestClient::DoStreaming(const RestRequest& request, kube::BodyReader& reader) const {
+  return impl_->DoStreaming(ToKube(request), reader);
+}
+
 base::Status RestClient::Watch(const RestRequest& request,
                                const std::function<bool(const base::Json& event)>& on_event) const {
   return impl_->Watch(ToKube(request), on_event);

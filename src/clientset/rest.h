@@ -19,6 +19,7 @@
 #include "kube/rest_config.h"
 
 namespace kube {
+class BodyReader;
 class RestClient;
 }
 
@@ -57,6 +58,8 @@ class RestClient {
   /// Sends the request with the facility's retries; a status outside
   /// 200-206 (and 101) is an error carrying the server's message.
   base::Result<RestResponse> Do(const RestRequest& request) const;
+  /// As Do, but a success reply's body goes to `reader` as it arrives.
+  base::Status DoStreaming(const RestRequest& request, kube::BodyReader& reader) const;
   /// Hands each line-delimited JSON event of the reply to `on_event` until
   /// the stream ends or `on_event` returns false.
   base::Status Watch(const RestRequest& request,

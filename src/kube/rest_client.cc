@@ -27,11 +27,12 @@ std::string Trim(const std::string& s) {
 
 bool IsSuccess(int status) { return (status >= 200 && status <= 206) || status == 101; }
 
+// Only a body this small is looked at as a possible Status object, so large
+// replies (a list of many instances) are never parsed twice.
+constexpr size_t kMaxStatusSize = 1 << 20;
+
 // The message of a body that is a Status object with status "Failure".
-// Only a small body that names the failure can be one, so large replies (a
-// list of many instances) are never parsed twice.
 std::optional<std::string> FailureStatusMessage(const std::string& body) {
-  constexpr size_t kMaxStatusSize = 1 << 20;
   if (body.size() > kMaxStatusSize || body.find("\"Failure\"") == std::string::npos) {
     return std::nullopt;
   }
@@ -260,6 +261,62 @@ base::Result<RestResponse> RestClient::Do(const RestRequest& request) const {
       return base::Error(*message);
     }
     return RestResponse{reply->status, std::move(reply->headers), std::move(reply->body)};
+  }
+}
+
+base::Status RestClient::DoStreaming(const RestRequest& request, BodyReader& reader) const {
+  base::Result<http::Request> built = Build(request);
+  if (!built.ok()) return built.error();
+  const bool is_get = request.verb == "GET";
+  for (int retries = 0;; ++retries) {
+    limiter_->Wait();
+    reader.Reset();
+    // What Do reads from a whole body, kept as it passes: a refusal's body,
+    // or the start of a success body, each only as far as the checks read
+    // (one byte beyond the Status bound tells that it was passed).
+    std::string held;
+    bool passed = false;  // a success body beyond the bound: not a Status
+    bool stopped = false;
+    auto on_chunk = [&](const http::Response& head, std::string_view chunk) {
+      if (!passed && held.size() <= kMaxStatusSize) {
+        held.append(chunk.substr(0, kMaxStatusSize + 1 - held.size()));
+        if (IsSuccess(head.status) && held.size() > kMaxStatusSize) {
+          passed = true;
+          std::string().swap(held);
+        }
+      }
+      if (!IsSuccess(head.status)) return true;
+      if (!reader.Read(chunk)) {
+        stopped = true;
+        return false;
+      }
+      return true;
+    };
+    http::FailureKind failure = http::FailureKind::kNone;
+    base::Result<http::Response> head = http::SendStreaming(*built, on_chunk, &failure);
+    if (!head.ok()) {
+      if (is_get && retries < kMaxRetries && !reader.Committed() &&
+          (failure == http::FailureKind::kConnectionReset || failure == http::FailureKind::kEarlyEof)) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        continue;
+      }
+      return head.error();
+    }
+    if (stopped) return base::Ok();
+    if (std::optional<int> wait = RetryAfter(*head); wait && retries < kMaxRetries) {
+      std::this_thread::sleep_for(std::chrono::seconds(*wait));
+      continue;
+    }
+    if (!IsSuccess(head->status)) {
+      head->body = std::move(held);
+      return ResponseError(request, group_version_.group, *head);
+    }
+    if (!passed) {
+      if (std::optional<std::string> message = FailureStatusMessage(held)) {
+        return base::Error(*message);
+      }
+    }
+    return base::Ok();
   }
 }
 

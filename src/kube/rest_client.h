@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -49,6 +50,21 @@ struct RestResponse {
   std::string body;
 };
 
+/// Takes the body of a success reply as it arrives (see
+/// RestClient::DoStreaming).
+class BodyReader {
+ public:
+  virtual ~BodyReader() = default;
+  /// An attempt begins: whatever an earlier attempt read is void.
+  virtual void Reset() = 0;
+  /// The next piece of the body; false ends the exchange early (the reader
+  /// keeps why).
+  virtual bool Read(std::string_view chunk) = 0;
+  /// Whether what was read has been handed on for good, so that the
+  /// request may no longer be repeated.
+  virtual bool Committed() const = 0;
+};
+
 class RestClient {
  public:
   /// Retries at most this many times (so 11 attempts).
@@ -66,6 +82,12 @@ class RestClient {
   /// Sends the request with retries. 200-206 and 101 are success; any other
   /// status is an error with the server's or a composed message.
   base::Result<RestResponse> Do(const RestRequest& request) const;
+
+  /// As Do, but the body of a success reply goes to `reader` as it
+  /// arrives and is never held whole. Ok once the body has been read to its
+  /// end or the reader ended it; errors as Do gives them. A reply that
+  /// breaks off is repeated only while the reader has not committed.
+  base::Status DoStreaming(const RestRequest& request, BodyReader& reader) const;
 
   /// Sends the request and hands each line-delimited JSON event of the reply
   /// to `on_event` until the stream ends or `on_event` returns false.

@@ -113,10 +113,12 @@ std::unique_ptr<HttpsServer> HttpsServer::Start(const Options& options, std::str
           auto next = std::make_shared<size_t>(0);
           // The provider is given a byte offset; chunks are counted here.
           res.set_chunked_content_provider(
-              reply.content_type, [chunks, next](size_t, httplib::DataSink& sink) {
+              reply.content_type, [chunks, next, cut = reply.cut](size_t, httplib::DataSink& sink) {
                 if (*next < chunks->size()) {
                   const std::string& c = (*chunks)[(*next)++];
                   sink.write(c.data(), c.size());
+                } else if (cut) {
+                  return false;  // the connection is closed without the last chunk
                 } else {
                   sink.done();
                 }

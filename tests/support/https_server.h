@@ -51,6 +51,9 @@ struct Reply {
   std::vector<std::pair<std::string, std::string>> headers;
   /// When not empty the body is sent chunked, one chunk per entry.
   std::vector<std::string> chunks;
+  /// With chunks: the connection is dropped after the last one instead of
+  /// the body being ended, as when a server goes away mid-reply.
+  bool cut = false;
 };
 
 class HttpsServer {

@@ -5,7 +5,6 @@
 #include "apis/objectstore/v1alpha1/json.h"
 #include "base/gofmt.h"
 #include "base/json_decode.h"
-#include "clientset/list_decode.h"
 #include "clientset/scheme.h"
 #include "kube/options.h"
 #include "kube/rest_config.h"
@@ -118,32 +117,27 @@ base::Result<std::optional<std::vector<v1alpha1::ObjectStore>>> EASClient::ListO
 }
 
 base::Status EASClient::ForEachObjectStore(
-    const std::function<base::Status(const v1alpha1::ObjectStore&)>& visit,
-    bool* had_items) const {
-  // The request List sends, made here so that the reply text can be
-  // decoded item by item instead of into one list.
-  const clientset::RestClient& rest = clientset_->KesaV1alpha1().RESTClient();
-  clientset::RestRequest request;
-  request.verb = "GET";
-  request.resource = "objectstores";
-  base::Result<kube::QueryParams> params = clientset::DefaultParameterCodec().EncodeParameters(
-      kube::ListOptions{}, kube::GroupVersion{rest.group(), rest.version()});
-  if (!params.ok()) return params.error().Wrap("failed to list objectstores");
-  request.params = std::move(params).value();
-  base::Result<clientset::RestResponse> reply = rest.Do(request);
-  if (!reply.ok()) return reply.error().Wrap("failed to list objectstores");
-  // Decoding failures are wrapped; the visitor's own errors are not.
+    const std::function<base::Status(const v1alpha1::ObjectStore&)>& visit, bool* had_items,
+    const std::function<void()>& restart) const {
+  // Listing failures are wrapped; the visitor's own errors are not.
   bool visit_failed = false;
-  base::Status st = clientset::ForEachObjectStoreListItem(
-      reply->body,
-      [&](const v1alpha1::ObjectStore& item) {
-        base::Status visited = visit(item);
-        visit_failed = !visited.ok();
-        return visited;
-      },
-      had_items);
+  clientset::ObjectStoreListVisitor visitor;
+  visitor.on_item = [&](v1alpha1::ObjectStore&& item) {
+    base::Status visited = visit(item);
+    visit_failed = !visited.ok();
+    return visited;
+  };
+  visitor.on_restart = restart;
+  base::Status st =
+      clientset_->KesaV1alpha1().ObjectStores()->ListEach(kube::ListOptions{}, visitor, had_items);
   if (!st.ok() && !visit_failed) return st.error().Wrap("failed to list objectstores");
   return st;
+}
+
+base::Status EASClient::ForEachObjectStoreName(
+    const std::function<base::Status(const std::string& name)>& visit) const {
+  return ForEachObjectStore(
+      [&visit](const v1alpha1::ObjectStore& item) { return visit(item.metadata.name); }, nullptr);
 }
 
 base::Result<v1alpha1::ObjectStore> EASClient::GetObjectStore(const std::string& name) const {

@@ -30,6 +30,13 @@ class PrettyArrayPrinter {
   /// Ends the output: "[]" when no element came, or "null" when `present`
   /// is false (an absent array; no element may have been added then).
   void Finish(bool present);
+  /// Ends output that will not be finished (the listing failed part-way):
+  /// a line break after the last element, so the error that follows starts
+  /// a line of its own; no closing bracket, so the text is never taken
+  /// for a complete array. Nothing when no element came.
+  void Abandon();
+  /// Writes what is buffered; output goes out in large blocks otherwise.
+  void Flush();
 
  private:
   std::ostream* out_;

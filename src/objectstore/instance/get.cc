@@ -118,8 +118,10 @@ std::unique_ptr<cli::Command> NewInstanceListCommand() {
     }
     base::Result<common::EASClient> client = common::NewEASClient();
     if (!client.ok()) return client.error().Wrap("failed to create EAS client");
-    // Items are taken one at a time, so that a very large list never has
-    // all its records (or their JSON) alive at once.
+    // Items are taken one at a time as the reply arrives, so that a very
+    // large list never has its reply, its records or their JSON alive at
+    // once. The JSON form is written as it goes: a reply that fails part-way
+    // leaves an unfinished array (no closing bracket) before the error.
     if (output == "json") {
       bool had_items = false;
       common::PrettyArrayPrinter printer(out);
@@ -134,10 +136,14 @@ std::unique_ptr<cli::Command> NewInstanceListCommand() {
       if (unencodable) {
         // As PrettyPrint reports it; items decoded from reply text never
         // reach this, as they cannot hold a non-finite number.
+        printer.Flush();
         out << "error marshaling output: " << unencodable->message() << "\n";
         return base::Ok();
       }
-      if (!st.ok()) return st.error().Wrap("failed to list objectstores");
+      if (!st.ok()) {
+        printer.Abandon();
+        return st.error().Wrap("failed to list objectstores");
+      }
       printer.Finish(had_items);
       return base::Ok();
     }
@@ -150,7 +156,11 @@ std::unique_ptr<cli::Command> NewInstanceListCommand() {
           ++rows;
           return base::Ok();
         },
-        nullptr);
+        nullptr,
+        [&] {
+          table = kObjectStoreTableHeader;
+          rows = 0;
+        });
     if (!st.ok()) return st.error().Wrap("failed to list objectstores");
     if (rows == 0) {
       out << "No objectstore instances found.\n";

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -13,146 +12,263 @@ namespace {
 
 namespace v1 = apis::objectstore::v1alpha1;
 
-// The item-wise decoding must give exactly what decoding the whole text
-// gives, value or error, whatever the text.
-TEST(DecodeObjectStoreListText, AgreesWithWholeTextDecoding) {
-  const std::vector<std::string> texts = {
+struct ReadResult {
+  base::Status status;
+  std::vector<v1::ObjectStore> items;
+  v1::ObjectStoreList list;
+};
+
+/// Feeds `text` to a reader in pieces of `piece` bytes (0: all at once).
+ReadResult ReadInPieces(const std::string& text, size_t piece, bool restartable) {
+  ReadResult r;
+  ObjectStoreListVisitor visitor;
+  visitor.on_item = [&r](v1::ObjectStore&& item) {
+    r.items.push_back(std::move(item));
+    return base::Ok();
+  };
+  if (restartable) visitor.on_restart = [&r] { r.items.clear(); };
+  ObjectStoreListReader reader(visitor);
+  reader.Reset();
+  const size_t step = piece == 0 ? text.size() : piece;
+  for (size_t at = 0; at < text.size(); at += step) {
+    EXPECT_TRUE(reader.Read(std::string_view(text).substr(at, step)));
+  }
+  r.status = reader.Finish();
+  r.list = reader.list();
+  return r;
+}
+
+std::string Nested(int depth, const std::string& inner) {
+  return std::string(depth, '[') + inner + std::string(depth, ']');
+}
+
+// Texts of every shape a reply can take, well formed or not. The parser
+// allows 10000 open containers: the document's object and the items array
+// leave 9998 to an item.
+std::vector<std::string> Texts() {
+  return {
       R"({"kind":"ObjectStoreList","items":[{"metadata":{"name":"a"}},{"metadata":{"name":"b"}}]})",
       R"({})",
       R"({"items":[]})",
       R"({"items":null})",
       R"({"items":[null,{"spec":{"capacity":"1Gi"}}]})",
-      R"({"items":[{"metadata":{"name":"a"}}],"items":[{"metadata":{"name":"b"}}]})",
-      R"({"items":[{"metadata":{"name":"a"}}],"items":null})",
+      R"({"items":[],"items":[{"metadata":{"name":"b"}}]})",
+      R"({"items":null,"items":[{"metadata":{"name":"b"}}]})",
       R"({"ITEMS":[{"metadata":{"name":"upper"}}]})",
       "{\"item\xc5\xbf\":[{\"metadata\":{\"name\":\"long-s\"}}]}",
       R"({"it\u0065ms":[{"metadata":{"name":"escaped key"}}]})",
-      R"(  {"items" : [ { "metadata" : { "name" : "sp\"aced" } } ] , "kind" : "L" }  )",
+      "  {\"items\" : [ { \"metadata\" : { \"name\" : \"sp\\\"aced\" } } ] ,\r\n\t\"kind\" : \"L\" }  ",
       R"({"metadata":{"resourceVersion":"5","continue":"t"},"items":[]})",
-      R"({"items":"nope"})",
-      R"({"items":[1]})",
-      R"({"items":[{"spec":{"capacity":"5x"}}]})",
-      R"({"items":[{"spec":{"regionName":7}},{"spec":{"capacity":"bad"}}]})",
-      R"({"items":[{"metadata":{"name":"a"}}]} trailing)",
-      R"({"items":[{"metadata":{"name":"a"}}])",
-      R"({"items":[{"metadata":{"name":"a"}},]})",
-      R"({"items":[{"metadata":{"name":"a"}} {"metadata":{"name":"b"}}]})",
-      R"({"items":[tru]})",
-      R"({"kind":7,"items":[{"metadata":{"name":"a"}}]})",
-      R"([])",
+      R"({"items":[{"metadata":{"annotations":{"x":"[{]}"}}}]})",
+      R"({"items":[{"metadata":{"name":"a\\"}},{"metadata":{"name":"\"b\""}}]})",
+      R"({"items":[{"metadata":{"name":"\ud83d\ude00 \ud800 \u00e9"}}]})",
+      R"({"unknown":[1,-2.5e+3,0,true,false,null,{"x":[]}],"n":-0.5E-2,"items":[]})",
+      "{\"items\":[{\"metadata\":{\"name\":\"" + std::string(70000, 'x') + "\"}}]}",
       R"(null)",
-      "",
-      R"({"items":[{"metadata":{"name":"a\\"}}]})",
-      R"({"items":[{"metadata":{"name":"bad \x"}}]})",
-  };
-  for (const std::string& text : texts) {
-    SCOPED_TRACE(text);
-    base::Result<v1::ObjectStoreList> want = v1::DecodeObjectStoreList(text);
-    base::Result<v1::ObjectStoreList> got = DecodeObjectStoreListText(text);
-    ASSERT_EQ(got.ok(), want.ok());
-    if (want.ok()) {
-      EXPECT_EQ(*got, *want);
-    } else {
-      EXPECT_EQ(got.error().message(), want.error().message());
-    }
-  }
-}
-
-// Well-formed replies must not fall back to building the whole tree.
-TEST(DecodeObjectStoreListText, WellFormedRepliesAreTakenItemWise) {
-  const std::vector<std::string> texts = {
-      R"({"kind":"ObjectStoreList","items":[{"metadata":{"name":"a"}},{"metadata":{"name":"b"}}]})",
-      R"({})",
-      R"({"items":null})",
-      R"({"items":[null,{"spec":{"capacity":"1Gi"}}]})",
-      R"({"items":[{"metadata":{"name":"a"}}],"items":[{"metadata":{"name":"b"}}]})",
-      R"({"ITEMS":[{"metadata":{"name":"upper"}}]})",
-      R"(  {"items" : [ { "metadata" : { "name" : "sp\"aced\\" } } ] , "kind" : "L" }  )",
-      R"({"items":[{"metadata":{"name":"a\\"}},{"metadata":{"name":"\"b\""}}]})",
-      R"({"items":[{"metadata":{"annotations":{"x":"[{]}"}}}]})",
-  };
-  for (const std::string& text : texts) {
-    SCOPED_TRACE(text);
-    base::Result<v1::ObjectStoreList> want = v1::DecodeObjectStoreList(text);
-    ASSERT_TRUE(want.ok()) << want.error().message();
-    std::optional<v1::ObjectStoreList> got = DecodeObjectStoreListItemWise(text);
-    ASSERT_TRUE(got.has_value());
-    EXPECT_EQ(*got, *want);
-  }
-}
-
-// Visiting item by item must see exactly the items decoding the whole text
-// gives, in order, or fail with its error having visited nothing.
-TEST(ForEachObjectStoreListItem, AgreesWithWholeTextDecoding) {
-  const std::vector<std::string> texts = {
-      R"({"kind":"ObjectStoreList","items":[{"metadata":{"name":"a"}},{"metadata":{"name":"b"}}]})",
-      R"({})",
-      R"({"items":[]})",
-      R"({"items":null})",
-      R"({"items":[null,{"spec":{"capacity":"1Gi"}}]})",
-      R"({"items":[{"metadata":{"name":"a"}}],"items":[{"metadata":{"name":"b"}}]})",
-      R"({"items":[{"metadata":{"name":"a"}}],"items":null})",
-      R"({"ITEMS":[{"metadata":{"name":"upper"}}]})",
-      "{\"item\xc5\xbf\":[{\"metadata\":{\"name\":\"long-s\"}}]}",
-      R"({"it\u0065ms":[{"metadata":{"name":"escaped key"}}]})",
-      R"(  {"items" : [ { "metadata" : { "name" : "sp\"aced" } } ] , "kind" : "L" }  )",
-      R"({"metadata":{"resourceVersion":"5","continue":"t"},"items":[]})",
-      R"({"items":[{"metadata":{"annotations":{"x":"[{]}"}}}]})",
-      R"({"items":[{"metadata":{"name":"a\\"}},{"metadata":{"name":"\"b\""}}]})",
+      R"( 12 )",
+      R"("text")",
+      R"(true)",
+      R"([])",
+      R"([1,{"a":[2]},"x"])",
+      // Decoding failures.
       R"({"items":"nope"})",
       R"({"items":[1]})",
       R"({"items":[{"spec":{"capacity":"5x"}}]})",
       R"({"items":[{"metadata":{"name":"ok"}},{"spec":{"capacity":"bad"}}]})",
       R"({"items":[{"spec":{"regionName":7}},{"spec":{"capacity":"bad"}}]})",
+      R"({"items":[{"spec":{"regionName":7}},{"metadata":{"name":"after"}}],"kind":8})",
+      R"({"items":[{"metadata":{"name":"a"}}],"kind":7})",
+      R"({"kind":7,"items":[{"metadata":{"name":"a"}}]})",
+      // Syntax errors, at every level of the document.
+      "",
+      "   ",
       R"({"items":[{"metadata":{"name":"a"}}]} trailing)",
       R"({"items":[{"metadata":{"name":"a"}}])",
       R"({"items":[{"metadata":{"name":"a"}},]})",
       R"({"items":[{"metadata":{"name":"a"}} {"metadata":{"name":"b"}}]})",
+      R"({"items":[{"metadata":{"name":"a"}}],"kind":7,})",
       R"({"items":[tru]})",
-      R"({"kind":7,"items":[{"metadata":{"name":"a"}}]})",
-      R"([])",
-      R"(null)",
-      "",
+      R"({"items":[nul)",
+      R"({"items" 1})",
+      R"({"items":})",
+      R"({,})",
+      R"({"a":1 "b":2})",
+      R"({"n":-})",
+      R"({"n":-x})",
+      R"({"n":1.})",
+      R"({"n":1.x})",
+      R"({"n":1e})",
+      R"({"n":1e+})",
+      R"({"n":01})",
+      R"({"n":1x})",
+      R"({"items":[1 2]})",
+      R"({"items":[{"metadata":{"name":"a\\"}}]})",
       R"({"items":[{"metadata":{"name":"bad \x"}}]})",
+      R"({"items":[{"metadata":{"name":"\u12"}}]})",
+      "{\"items\":[{\"metadata\":{\"name\":\"ctl \x01\"}}]}",
+      "{\"ke\x01y\":1}",
+      R"({"\q":1})",
+      R"({"items":[{"metadata":{"name":"a"},}]})",
+      R"({"items":[{"metadata":{"name":"unclosed)",
+      R"({"items":[{"metadata":{"name":"a"})",
+      R"({"items":[{"metadata":{"name":"a"}})",
+      R"({"items")",
+      R"({"items":)",
+      R"({"items":[)",
+      R"([1 2])",
+      R"("open)",
+      R"(12 x)",
+      R"(-)",
+      "{\"items\":[" + Nested(9998, "") + "]}",
+      "{\"items\":[" + Nested(9999, "") + "]}",
+      "{\"items\":[" + Nested(9999, "x") + "]}",
+      "{\"kind\":" + Nested(9999, "") + "}",
+      "{\"kind\":" + Nested(10000, "") + "}",
+      "{\"items\":[{\"a\" \"" + std::string(3 << 20, 'x') + "\"}]}",
   };
-  for (const std::string& text : texts) {
-    SCOPED_TRACE(text);
+}
+
+// Read in pieces of any size, the reader gives what decoding the whole
+// text gives: the same items in order, the same list members, or the same
+// error. A visitor that can take items back sees exactly the whole form's
+// items even when a later "items" member replaces an earlier one.
+TEST(ObjectStoreListReader, AgreesWithWholeTextDecodingInPiecesOfAnySize) {
+  for (const std::string& text : Texts()) {
+    SCOPED_TRACE(text.size() > 200 ? text.substr(0, 200) + "..." : text);
     base::Result<v1::ObjectStoreList> want = v1::DecodeObjectStoreList(text);
-    std::vector<v1::ObjectStore> visited;
-    bool had_items = false;
-    base::Status st = ForEachObjectStoreListItem(
-        text,
-        [&](const v1::ObjectStore& item) {
-          visited.push_back(item);
-          return base::Ok();
-        },
-        &had_items);
-    ASSERT_EQ(st.ok(), want.ok());
-    if (!want.ok()) {
-      EXPECT_EQ(st.error().message(), want.error().message());
-      EXPECT_TRUE(visited.empty());
-      continue;
+    std::vector<size_t> pieces = {0, 1, 2, 3, 7, 64, 4096};
+    if (text.size() < 200) {
+      for (size_t n = 4; n < text.size(); ++n) pieces.push_back(n);
     }
-    EXPECT_EQ(had_items, want->items.has_value());
-    EXPECT_EQ(visited, want->items.value_or(std::vector<v1::ObjectStore>{}));
+    for (size_t piece : pieces) {
+      SCOPED_TRACE("pieces of " + std::to_string(piece));
+      ReadResult got = ReadInPieces(text, piece, /*restartable=*/true);
+      ASSERT_EQ(got.status.ok(), want.ok()) << (want.ok() ? got.status.error().message()
+                                                          : want.error().message());
+      if (!want.ok()) {
+        EXPECT_EQ(got.status.error().message(), want.error().message());
+        continue;
+      }
+      EXPECT_EQ(got.items, want->items.value_or(std::vector<v1::ObjectStore>{}));
+      v1::ObjectStoreList members = *want;
+      if (members.items) members.items->clear();
+      EXPECT_EQ(got.list, members);
+    }
   }
 }
 
-TEST(ForEachObjectStoreListItem, VisitorErrorStopsTheWalk) {
+// Items are handed on as they come: a reply that fails part-way has given
+// its items up to the failure, no further.
+TEST(ObjectStoreListReader, FailingReplyHandsOnItsItemsUpToTheFailure) {
+  const struct {
+    std::string text;
+    std::vector<std::string> names;
+  } cases[] = {
+      {R"({"items":[{"metadata":{"name":"a"}},{"metadata":{"name":"b"}},{"spec":{"capacity":"bad"}},{"metadata":{"name":"c"}}]})",
+       {"a", "b"}},
+      {R"({"items":[{"metadata":{"name":"a"}},{"spec":{"regionName":7}},{"metadata":{"name":"c"}}]})",
+       {"a"}},
+      {R"({"items":[{"metadata":{"name":"a"}},{"metadata":{"name":"b"}} x)", {"a", "b"}},
+      {R"({"items":[{"metadata":{"name":"a"}},{"metadata":{"name":"b"})", {"a"}},
+      {R"({"items":[{"metadata":{"name":"a"}}],"kind":7})", {"a"}},
+      {R"({"kind":7,"items":[{"metadata":{"name":"a"}}]})", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    base::Result<v1::ObjectStoreList> want = v1::DecodeObjectStoreList(c.text);
+    ASSERT_FALSE(want.ok());
+    for (size_t piece : {0, 1, 5}) {
+      ReadResult got = ReadInPieces(c.text, piece, /*restartable=*/false);
+      ASSERT_FALSE(got.status.ok());
+      EXPECT_EQ(got.status.error().message(), want.error().message());
+      std::vector<std::string> names;
+      for (const v1::ObjectStore& item : got.items) names.push_back(item.metadata.name);
+      EXPECT_EQ(names, c.names);
+    }
+  }
+}
+
+// Without a way to take items back, a second items member after items were
+// handed on cannot be honoured and fails; after an empty or null one it
+// can.
+TEST(ObjectStoreListReader, SecondItemsMemberAfterHandedOnItemsFails) {
+  const std::string kError =
+      "the list reply has a second \"items\" member after items of the first were read";
+  const struct {
+    std::string text;
+    std::string error;
+    std::vector<std::string> names;
+  } cases[] = {
+      {R"({"items":[{"metadata":{"name":"a"}}],"items":[{"metadata":{"name":"b"}}]})", kError, {"a"}},
+      {R"({"items":[{"metadata":{"name":"a"}}],"Items":null})", kError, {"a"}},
+      {R"({"items":[],"items":[{"metadata":{"name":"b"}}]})", "", {"b"}},
+      {R"({"items":null,"items":[{"metadata":{"name":"b"}}]})", "", {"b"}},
+      // A syntax error still outranks it.
+      {R"({"items":[{"metadata":{"name":"a"}}],"items":[{"metadata":{"name":"b"}}],})",
+       "invalid character '}' looking for beginning of object key string", {"a"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    ReadResult got = ReadInPieces(c.text, 3, /*restartable=*/false);
+    EXPECT_EQ(got.status.ok() ? "" : got.status.error().message(), c.error);
+    std::vector<std::string> names;
+    for (const v1::ObjectStore& item : got.items) names.push_back(item.metadata.name);
+    EXPECT_EQ(names, c.names);
+  }
+}
+
+TEST(ObjectStoreListReader, VisitorErrorStopsTheReading) {
   const std::string text =
       R"({"items":[{"metadata":{"name":"a"}},{"metadata":{"name":"b"}},{"metadata":{"name":"c"}}]})";
   std::vector<std::string> names;
-  base::Status st = ForEachObjectStoreListItem(
-      text,
-      [&](const v1::ObjectStore& item) -> base::Status {
-        names.push_back(item.metadata.name);
-        if (item.metadata.name == "b") return base::Error("stop at b");
-        return base::Ok();
-      },
-      nullptr);
+  ObjectStoreListVisitor visitor;
+  visitor.on_item = [&](v1::ObjectStore&& item) -> base::Status {
+    names.push_back(item.metadata.name);
+    if (item.metadata.name == "b") return base::Error("stop at b");
+    return base::Ok();
+  };
+  ObjectStoreListReader reader(visitor);
+  bool more = true;
+  for (size_t at = 0; at < text.size() && more; at += 10) {
+    more = reader.Read(std::string_view(text).substr(at, 10));
+  }
+  EXPECT_FALSE(more);
+  base::Status st = reader.Finish();
   ASSERT_FALSE(st.ok());
   EXPECT_EQ(st.error().message(), "stop at b");
   EXPECT_EQ(names, (std::vector<std::string>{"a", "b"}));
+  EXPECT_TRUE(reader.Committed());
+}
+
+// Reset starts a new reading; a visitor that can take items back is told.
+TEST(ObjectStoreListReader, ResetStartsOverAndCommitsOnlyWithoutRestart) {
+  const std::string text = R"({"items":[{"metadata":{"name":"a"}},{"metadata":{"name":"b"}}]})";
+  for (bool restartable : {false, true}) {
+    SCOPED_TRACE(restartable);
+    std::vector<std::string> names;
+    int restarts = 0;
+    ObjectStoreListVisitor visitor;
+    visitor.on_item = [&](v1::ObjectStore&& item) {
+      names.push_back(item.metadata.name);
+      return base::Ok();
+    };
+    if (restartable) visitor.on_restart = [&] {
+      ++restarts;
+      names.clear();
+    };
+    ObjectStoreListReader reader(visitor);
+    EXPECT_FALSE(reader.Committed());
+    ASSERT_TRUE(reader.Read(text.substr(0, 40)));
+    EXPECT_EQ(reader.Committed(), !restartable);
+    reader.Reset();
+    EXPECT_EQ(restarts, restartable ? 1 : 0);
+    EXPECT_FALSE(reader.Committed());
+    ASSERT_TRUE(reader.Read(text));
+    ASSERT_TRUE(reader.Finish().ok());
+    const std::vector<std::string> want =
+        restartable ? std::vector<std::string>{"a", "b"} : std::vector<std::string>{"a", "a", "b"};
+    EXPECT_EQ(names, want);
+  }
 }
 
 std::string Item(int i) {
@@ -169,57 +285,22 @@ std::string Item(int i) {
          n + R"(.example:8443"}})";
 }
 
-TEST(DecodeObjectStoreListText, LargeListDecodesEveryItemInOrder) {
+TEST(ObjectStoreListReader, LargeListGivesEveryItemInOrder) {
   constexpr int kItems = 20000;
   std::string text = R"({"kind":"ObjectStoreList","apiVersion":"kesa.zorvik.com/v1alpha1",)"
                      R"("metadata":{"resourceVersion":"99"},"items":[)";
   for (int i = 0; i < kItems; ++i) {
-    if (i > 0) text += ",";
+    if (i > 0) text += ",\n";
     text += Item(i);
   }
   text += "]}";
-  base::Result<v1::ObjectStoreList> got = DecodeObjectStoreListText(text);
-  ASSERT_TRUE(got.ok()) << got.error().message();
-  ASSERT_TRUE(got->items.has_value());
-  ASSERT_EQ(got->items->size(), static_cast<size_t>(kItems));
-  for (int i : {0, 1, kItems / 2, kItems - 1}) {
-    SCOPED_TRACE(i);
-    base::Result<v1::ObjectStore> want = v1::DecodeObjectStore(Item(i));
-    ASSERT_TRUE(want.ok());
-    EXPECT_EQ((*got->items)[i], *want);
-  }
-  EXPECT_EQ(got->metadata.resource_version, "99");
-  EXPECT_EQ(got->type_meta.kind, "ObjectStoreList");
-}
-
-TEST(ForEachObjectStoreListItem, LargeListVisitsEveryItemInOrder) {
-  constexpr int kItems = 20000;
-  std::string text = R"({"kind":"ObjectStoreList","items":[)";
-  for (int i = 0; i < kItems; ++i) {
-    if (i > 0) text += ",";
-    text += Item(i);
-  }
-  text += "]}";
-  int next = 0;
-  bool had_items = false;
-  base::Status st = ForEachObjectStoreListItem(
-      text,
-      [&](const v1::ObjectStore& item) -> base::Status {
-        if (next == 0 || next == kItems / 2 || next == kItems - 1) {
-          base::Result<v1::ObjectStore> want = v1::DecodeObjectStore(Item(next));
-          EXPECT_TRUE(want.ok());
-          if (want.ok()) {
-            EXPECT_EQ(item, *want);
-          }
-        }
-        EXPECT_EQ(item.metadata.name, "store-" + std::to_string(next));
-        ++next;
-        return base::Ok();
-      },
-      &had_items);
-  ASSERT_TRUE(st.ok()) << st.error().message();
-  EXPECT_TRUE(had_items);
-  EXPECT_EQ(next, kItems);
+  base::Result<v1::ObjectStoreList> want = v1::DecodeObjectStoreList(text);
+  ASSERT_TRUE(want.ok()) << want.error().message();
+  ReadResult got = ReadInPieces(text, 16384 + 7, /*restartable=*/false);
+  ASSERT_TRUE(got.status.ok()) << got.status.error().message();
+  EXPECT_EQ(got.items, *want->items);
+  EXPECT_EQ(got.list.metadata.resource_version, "99");
+  EXPECT_EQ(got.list.type_meta.kind, "ObjectStoreList");
 }
 
 }  // namespace

@@ -277,13 +277,20 @@ TEST_F(EASClientTest, ForEachObjectStoreSendsTheListRequestAndVisitsItsItems) {
   }
 }
 
+// The same errors as ListObjectStores; items before a failure part-way
+// through the reply have been visited by then.
 TEST_F(EASClientTest, ForEachObjectStoreFailsAsListObjectStores) {
-  const Reply replies[] = {
-      MakeReply(403, "forbidden: org mismatch", "text/plain"),
-      MakeReply(200, R"({"items":[{"metadata":{"name":"a"}},{"spec":{"capacity":"bad"}}]})"),
-      MakeReply(200, R"({"items":[)"),
+  const struct {
+    Reply reply;
+    int visits;
+  } cases[] = {
+      {MakeReply(403, "forbidden: org mismatch", "text/plain"), 0},
+      {MakeReply(200, R"({"items":[{"metadata":{"name":"a"}},{"spec":{"capacity":"bad"}}]})"), 1},
+      {MakeReply(200, R"({"items":[)"), 0},
+      {MakeReply(200, R"({"items":[{"metadata":{"name":"a"}}],"kind":"Status","status":"Failure","message":"gone"})"),
+       1},
   };
-  for (const Reply& reply : replies) {
+  for (const auto& [reply, want_visits] : cases) {
     SCOPED_TRACE(reply.body);
     eas_.server().Script({reply});
     base::Result<std::optional<std::vector<v1alpha1::ObjectStore>>> want =
@@ -299,7 +306,7 @@ TEST_F(EASClientTest, ForEachObjectStoreFailsAsListObjectStores) {
         nullptr);
     ASSERT_FALSE(st.ok());
     EXPECT_EQ(st.error().message(), want.error().message());
-    EXPECT_EQ(visits, 0);
+    EXPECT_EQ(visits, want_visits);
   }
   // The visitor's own error comes back unwrapped.
   eas_.server().Script({MakeReply(200, R"({"items":[{"metadata":{"name":"a"}}]})")});

@@ -1,0 +1,336 @@
+// `instance list` reads its reply as it arrives. These tests serve
+// precomputed replies from a local TLS server, whole and cut into small
+// chunks, and check that the printed list is the whole-array form of the
+// reply's items, that a reply failing part-way is reported as the whole
+// reply would be, and that a large seeded emulator is listed in flat memory.
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "base/json.h"
+#include "base/tabwriter.h"
+#include "e2e/instance_cli.h"
+#include "support/emulator.h"
+#include "support/https_server.h"
+#include "support/kubeconfig_files.h"
+
+namespace instance_e2e {
+namespace {
+
+using testsupport::HttpsServer;
+using testsupport::Reply;
+
+const std::string kListUsage = Usage("list", "",
+                                     "      --dry-run         Print the request without executing\n"
+                                     "  -h, --help            help for list\n"
+                                     "  -o, --output string   Output format: table or json "
+                                     "(default \"table\")\n");
+
+/// One instance in the order and form the JSON output gives it, so that
+/// the whole-array form of a reply is its items indented as one array.
+std::string Item(int i) {
+  const std::string n = std::to_string(i);
+  return R"({"kind":"ObjectStore","apiVersion":"kesa.zorvik.com/v1alpha1","metadata":{"name":"store-)" +
+         n + R"(","uid":"u-)" + n +
+         R"(","resourceVersion":")" + n +
+         R"("},"spec":{"regionName":"region-1","vpcName":"vpc-)" + n +
+         R"(","capacity":"100Gi","enableTLS":false,"performanceClass":"Standard"},)"
+         R"("status":{"conditions":[{"type":"Ready","status":"True","reason":"Provisioned",)"
+         R"("message":"ready \u003c\u0026\u003e \"q\""}],"certStatus":"Valid","oseEndpoint":"https://ose/)" +
+         n + R"("}})";
+}
+
+std::string Items(int from, int to) {
+  std::string out;
+  for (int i = from; i < to; ++i) out += (out.empty() ? "" : ",") + Item(i);
+  return out;
+}
+
+std::string ListBody(const std::string& items_member) {
+  return R"({"kind":"ObjectStoreList","apiVersion":"kesa.zorvik.com/v1alpha1","metadata":{"resourceVersion":"7"},)" +
+         items_member + "}";
+}
+
+/// The JSON output of a whole reply: its items array, indented at once.
+std::string WholeArrayForm(const std::string& body) {
+  base::Result<base::Json> json = base::ParseJson(body);
+  EXPECT_TRUE(json.ok());
+  if (!json.ok()) return "";
+  const base::Json* items = json->Find("items");
+  return base::EncodeIndent(items == nullptr ? base::Json() : *items) + "\n";
+}
+
+/// The body in chunks of `size` bytes.
+std::vector<std::string> Chunks(const std::string& body, size_t size) {
+  std::vector<std::string> out;
+  for (size_t at = 0; at < body.size(); at += size) out.push_back(body.substr(at, size));
+  return out;
+}
+
+/// A local EAS: serviceinfos is not found (the gate then lets every command
+/// through), objectstores answers the scripted replies in turn.
+class ListStreamTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    const testsupport::TestPki* pki = testsupport::SharedTestPki(&error);
+    ASSERT_NE(pki, nullptr) << error;
+    server_ = HttpsServer::Start({pki->server_cert_pem, pki->server_key_pem, ""}, &error);
+    ASSERT_NE(server_, nullptr) << error;
+    const std::string ca = home_.Write("ca.pem", pki->ca_pem);
+    home_.Write(".kube/config",
+                "apiVersion: v1\n"
+                "kind: Config\n"
+                "clusters:\n"
+                "- name: eas\n"
+                "  cluster:\n"
+                "    server: " + server_->url() + "\n"
+                "    certificate-authority: " + ca + "\n"
+                "users:\n"
+                "- name: alice\n"
+                "  user:\n"
+                "    token: list-token\n"
+                "contexts:\n"
+                "- name: main\n"
+                "  context:\n"
+                "    cluster: eas\n"
+                "    user: alice\n"
+                "current-context: main\n");
+    server_->SetHandler([this](const testsupport::RecordedRequest& r) {
+      if (r.path != kObjectStores) return Reply{404, "", "text/plain", {}, {}, false};
+      std::lock_guard<std::mutex> lock(mu_);
+      Reply reply = replies_.at(std::min(next_, replies_.size() - 1));
+      ++next_;
+      return reply;
+    });
+  }
+
+  void Serve(std::vector<Reply> replies) {
+    std::lock_guard<std::mutex> lock(mu_);
+    replies_ = std::move(replies);
+    next_ = 0;
+  }
+
+  /// List requests since the last Serve.
+  size_t ListRequests() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return next_;
+  }
+
+  testsupport::ProcessResult List(bool json) {
+    return RunCli(json ? std::vector<std::string>{"instance", "list", "-o", "json"}
+                       : std::vector<std::string>{"instance", "list"},
+                  home_.path());
+  }
+
+  std::string ListUrl() const { return server_->url() + kObjectStores; }
+
+  testsupport::TempDir home_;
+  std::unique_ptr<HttpsServer> server_;
+  std::mutex mu_;
+  std::vector<Reply> replies_;
+  size_t next_ = 0;
+};
+
+Reply Whole(const std::string& body) { return Reply{200, body, "application/json", {}, {}, false}; }
+Reply Chunked(const std::string& body, size_t size, bool cut = false) {
+  return Reply{200, "", "application/json", {}, Chunks(body, size), cut};
+}
+
+// Whatever the chunking, the JSON output is the whole-array form of the
+// reply, and the table holds one row per item.
+TEST_F(ListStreamTest, StreamedOutputEqualsTheWholeArrayForm) {
+  const struct {
+    std::string name;
+    std::string body;
+    size_t rows;
+  } cases[] = {
+      {"empty", ListBody(R"("items":[])"), 0},
+      {"one", ListBody("\"items\":[" + Item(1) + "]"), 1},
+      {"many", ListBody("\"items\":[" + Items(0, 400) + "]"), 400},
+      {"null items", ListBody(R"("items":null)"), 0},
+      {"no items", ListBody(R"("x":1)"), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string want = WholeArrayForm(c.body);
+    ASSERT_FALSE(want.empty());
+    std::string table = "NAME\tREGION\tVPC\tCAPACITY\tCLASS\tSTATUS\n";
+    for (size_t i = 0; i < c.rows; ++i) {
+      const std::string n = std::to_string(c.rows == 1 ? 1 : i);
+      table += "store-" + n + "\tregion-1\tvpc-" + n + "\t100Gi\tStandard\tReady\n";
+    }
+    const std::string want_table =
+        c.rows == 0 ? "No objectstore instances found.\n" : base::AlignColumns(table);
+    std::vector<Reply> replies = {Whole(c.body), Chunked(c.body, 7), Chunked(c.body, 4096)};
+    if (c.body.size() < 2000) replies.push_back(Chunked(c.body, 1));
+    for (const Reply& reply : replies) {
+      SCOPED_TRACE("chunks: " + std::to_string(reply.chunks.size()));
+      Serve({reply});
+      testsupport::ProcessResult got = List(true);
+      ASSERT_EQ(got.error, "");
+      EXPECT_EQ(got.exit_code, 0) << got.err;
+      EXPECT_EQ(got.out, want);
+      EXPECT_EQ(got.err, "");
+      Serve({reply});
+      got = List(false);
+      EXPECT_EQ(got.exit_code, 0) << got.err;
+      EXPECT_EQ(got.out, want_table);
+    }
+  }
+}
+
+// A reply that fails part-way fails with the error the whole reply gives.
+// The JSON form has printed the items that came before the failure, with a
+// line break and no closing bracket; the table prints nothing. Nothing is
+// asked again once items were printed.
+TEST_F(ListStreamTest, FailingRepliesReportTheWholeReplysErrorAfterTheItemsPrinted) {
+  const std::string two = Items(0, 2);
+  // The whole-array form of the two items without its closing "\n]\n".
+  const std::string whole_two = WholeArrayForm("{\"items\":[" + two + "]}");
+  const std::string printed_two = whole_two.substr(0, whole_two.size() - 3) + "\n";
+  const std::string status_body = R"({"kind":"Status","apiVersion":"v1","items":[)" + two +
+                                  R"(],"status":"Failure","message":"the list was cut short","code":500})";
+  const std::string malformed = "{\"items\":[" + two + ",{\"metadata\":{\"name\" \"x\"}}]}";
+  base::Result<base::Json> whole = base::ParseJson(malformed);
+  ASSERT_FALSE(whole.ok());
+  const struct {
+    std::string name;
+    Reply reply;
+    std::string error;
+  } cases[] = {
+      {"malformed item", Chunked(malformed, 50), whole.error().message()},
+      {"failure Status", Chunked(status_body, 50), "the list was cut short"},
+      {"cut connection", Chunked("{\"items\":[" + two + ",{\"metadata\":", 50, /*cut=*/true),
+       "Get \"" + ListUrl() +
+           "\": Transferred a partial file: transfer closed with outstanding read data remaining"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string error =
+        ErrorText("failed to list objectstores: failed to list objectstores: " + c.error, kListUsage);
+    Serve({c.reply});
+    testsupport::ProcessResult got = List(true);
+    ASSERT_EQ(got.error, "");
+    EXPECT_EQ(got.exit_code, 1);
+    EXPECT_EQ(got.out, printed_two);
+    EXPECT_EQ(got.err, error);
+    EXPECT_EQ(ListRequests(), 1u);
+
+    Serve({c.reply});
+    got = List(false);
+    EXPECT_EQ(got.exit_code, 1);
+    EXPECT_EQ(got.out, "");
+    EXPECT_EQ(got.err, error);
+  }
+}
+
+// A reply that breaks off before any item was printed is asked again, as
+// before; the second, whole reply is printed once.
+TEST_F(ListStreamTest, ReplyCutBeforeAnyItemIsRetried) {
+  const std::string body = ListBody("\"items\":[" + Items(0, 3) + "]");
+  Serve({Chunked(body.substr(0, 120), 40, /*cut=*/true), Whole(body)});
+  testsupport::ProcessResult got = List(true);
+  ASSERT_EQ(got.error, "");
+  EXPECT_EQ(got.exit_code, 0) << got.err;
+  EXPECT_EQ(got.out, WholeArrayForm(body));
+  EXPECT_EQ(ListRequests(), 2u);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define OBJECTSTORE_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+#define OBJECTSTORE_SANITIZED 1
+#endif
+#endif
+
+/// Runs the executable with its output counted (not kept) and returns its
+/// peak resident set in KiB from wait4, -1 on failure.
+long PeakRssKib(const std::vector<std::string>& args, const std::string& home, int* exit_code,
+                size_t* out_bytes, std::string* out_tail) {
+  int out[2];
+  if (pipe(out) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    dup2(out[1], 1);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 2);
+    close(out[0]);
+    close(out[1]);
+    const std::string home_var = "HOME=" + home;
+    std::vector<char*> argv;
+    std::string binary = kBinary;
+    argv.push_back(binary.data());
+    std::vector<std::string> copies = args;
+    for (std::string& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    char path[] = "PATH=/usr/bin:/bin";
+    std::string home_copy = home_var;
+    char* envp[] = {path, home_copy.data(), nullptr};
+    execve(binary.c_str(), argv.data(), envp);
+    _exit(127);
+  }
+  close(out[1]);
+  char buf[1 << 16];
+  ssize_t n;
+  while ((n = read(out[0], buf, sizeof buf)) > 0) {
+    *out_bytes += static_cast<size_t>(n);
+    out_tail->append(buf, static_cast<size_t>(n));
+    if (out_tail->size() > 64) out_tail->erase(0, out_tail->size() - 64);
+  }
+  close(out[0]);
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid) return -1;
+  *exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return usage.ru_maxrss;
+}
+
+// Listing a hundred thousand instances (a reply of about 40 MiB, JSON
+// output of about 100 MiB) stays within a memory bound that holds for any
+// count: only the item being read is held.
+TEST(ListMemoryE2ETest, LargeListInFlatMemory) {
+#ifdef OBJECTSTORE_SANITIZED
+  GTEST_SKIP() << "peak memory is not meaningful under the sanitizers";
+#else
+  constexpr int kInstances = 100000;
+  constexpr long kBoundKib = 32 * 1024;
+  testsupport::EmulatorOptions options;
+  options.seed = kInstances;
+  testsupport::Emulator emu(options);
+  ASSERT_TRUE(emu.ok()) << emu.error();
+  for (bool json : {true, false}) {
+    SCOPED_TRACE(json ? "json" : "table");
+    int exit_code = -1;
+    size_t out_bytes = 0;
+    std::string tail;
+    const long peak = PeakRssKib(json ? std::vector<std::string>{"instance", "list", "-o", "json"}
+                                      : std::vector<std::string>{"instance", "list"},
+                                 emu.home(), &exit_code, &out_bytes, &tail);
+    ASSERT_GT(peak, 0);
+    EXPECT_EQ(exit_code, 0);
+    if (json) {
+      EXPECT_GT(out_bytes, static_cast<size_t>(kInstances) * 800);
+      EXPECT_TRUE(tail.ends_with("  }\n]\n")) << tail;
+      EXPECT_LT(peak, kBoundKib) << "peak resident set " << peak << " KiB";
+    } else {
+      // The table holds its cells: about 90 bytes a row here.
+      EXPECT_GT(out_bytes, static_cast<size_t>(kInstances) * 60);
+      EXPECT_LT(peak, kBoundKib + 30 * 1024) << "peak resident set " << peak << " KiB";
+    }
+  }
+#endif
+}
+
+}  // namespace
+}  // namespace instance_e2e

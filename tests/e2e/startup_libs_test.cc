@@ -1,0 +1,55 @@
+// Start-up does nothing heavy: `info` and `--help` must load no shared
+// library beyond the C library (libc, libm and the dynamic loader), as the
+// TLS and HTTP libraries are loaded only when a command first talks to a
+// server. The dynamic loader reports each library it initialises.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "e2e/instance_cli.h"
+#include "support/kubeconfig_files.h"
+
+namespace instance_e2e {
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+#define OBJECTSTORE_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define OBJECTSTORE_SANITIZED 1
+#endif
+#endif
+
+TEST(StartupE2ETest, InfoAndHelpLoadOnlyTheCLibrary) {
+#ifdef OBJECTSTORE_SANITIZED
+  GTEST_SKIP() << "the sanitizers' runtime is loaded into every process";
+#else
+  testsupport::TempDir home;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"info"}, std::vector<std::string>{"--help"}}) {
+    SCOPED_TRACE(Join(args));
+    testsupport::ProcessResult got = RunCli(args, home.path(), "", {{"LD_DEBUG", "libs"}});
+    ASSERT_EQ(got.error, "");
+    EXPECT_EQ(got.exit_code, 0);
+    std::vector<std::string> loaded;
+    std::istringstream lines(got.err);
+    for (std::string line; std::getline(lines, line);) {
+      const size_t at = line.find("calling init: ");
+      if (at == std::string::npos) continue;
+      std::string path = line.substr(at + 14);
+      loaded.push_back(path.substr(path.rfind('/') + 1));
+    }
+    ASSERT_FALSE(loaded.empty()) << got.err.substr(0, 500);
+    for (const std::string& lib : loaded) {
+      EXPECT_TRUE(lib.starts_with("ld-linux") || lib == "libc.so.6" || lib == "libm.so.6")
+          << "loaded at start-up: " << lib;
+    }
+  }
+#endif
+}
+
+}  // namespace
+}  // namespace instance_e2e
