@@ -22,9 +22,13 @@ using testsupport::RawTlsServer;
 
 constexpr const char* kToken = "cloud-secret-token-123";
 
-// A loopback address of this test process, so port 443 there is ours.
+// A loopback address of this test process, so port 443 there is ours. Each
+// test runs in a process of its own, several at once, so the address takes
+// 14 bits of the process id.
 std::string OwnAddress(int n) {
-  return "127.213." + std::to_string(getpid() % 200 + 20) + "." + std::to_string(n);
+  const unsigned pid = static_cast<unsigned>(getpid());
+  return "127." + std::to_string(150 + ((pid >> 8) & 63)) + "." + std::to_string(pid & 255) + "." +
+         std::to_string(n);
 }
 
 class TempHome {
