@@ -11,6 +11,8 @@
 
 #include "emulator/certs.h"
 #include "kube/kubeconfig.h"
+#include "support/kubeconfig_files.h"
+#include "support/refused_port.h"
 #include "unit/common/raw_tls_server.h"
 
 namespace objectstore::common {
@@ -355,7 +357,9 @@ TEST(APIClientRequest, IPv6HostIsBracketed) {
 
 TEST(APIClientRequest, TransportErrorsComeUnchanged) {
   TempHome home;
-  const std::string address = OwnAddress(90);  // nothing listens there
+  const std::string address = OwnAddress(90);
+  testsupport::RefusedPort refused(address, 443);  // held, never listening
+  ASSERT_TRUE(refused.ok()) << refused.error();
   home.WriteKubeconfig(Kubeconfig("https://" + address + ":6443", "", kToken));
   base::Result<std::string> body = MustClient(home).DoRequest("GET", "/p", RequestOptions{});
   ASSERT_FALSE(body.ok());

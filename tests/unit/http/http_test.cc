@@ -16,6 +16,7 @@
 #include "http/proxy.h"
 #include "http/url.h"
 #include "support/https_server.h"
+#include "support/refused_port.h"
 
 namespace http {
 namespace {
@@ -273,13 +274,10 @@ TEST_F(HttpTest, RedirectLimits) {
 }
 
 TEST_F(HttpTest, TransportFailuresKeepCurlsTextWithoutSecrets) {
-  // A listening port that was closed again: nothing accepts there.
-  int closed_port = 0;
-  {
-    auto gone = Start(pki_->server_cert_pem, pki_->server_key_pem);
-    ASSERT_NE(gone, nullptr);
-    closed_port = gone->port();
-  }
+  // A port held by a socket that never listens: refused for the whole test.
+  testsupport::RefusedPort refused;
+  ASSERT_TRUE(refused.ok()) << refused.error();
+  const int closed_port = refused.port();
   const std::string url = "https://127.0.0.1:" + std::to_string(closed_port) + "/p";
   Request r = Trusted(url);
   r.method = "PATCH";
