@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <thread>
 
 #include "base/gofmt.h"
 #include "http/url.h"
@@ -152,6 +151,7 @@ base::Result<RestClient> RestClient::New(const RestConfig& config, std::string a
   while (!path.empty() && path.back() == '/') path.pop_back();
   c.base_url_ = url->scheme + "://" + url->HostForUrl() + (url->port.empty() ? "" : ":" + url->port) + path;
 
+  c.clock_ = c.config_.clock ? c.config_.clock : base::RealClock();
   if (c.config_.rate_limiter) {
     c.limiter_ = c.config_.rate_limiter;
   } else if (c.config_.qps > 0) {
@@ -160,9 +160,9 @@ base::Result<RestClient> RestClient::New(const RestConfig& config, std::string a
           "burst is required to be greater than 0 when RateLimiter is not set and QPS is set to "
           "greater than 0");
     }
-    c.limiter_ = std::make_shared<TokenBucket>(c.config_.qps, c.config_.burst);
+    c.limiter_ = std::make_shared<TokenBucket>(c.config_.qps, c.config_.burst, c.clock_);
   } else {
-    c.limiter_ = std::make_shared<TokenBucket>(5.0, 10);
+    c.limiter_ = std::make_shared<TokenBucket>(5.0, 10, c.clock_);
   }
   base::Result<Transport> transport = Transport::New(c.config_);
   if (!transport.ok()) return transport.error();
@@ -239,13 +239,13 @@ base::Result<RestResponse> RestClient::Do(const RestRequest& request) const {
     if (!reply.ok()) {
       if (is_get && retries < kMaxRetries &&
           (failure == http::FailureKind::kConnectionReset || failure == http::FailureKind::kEarlyEof)) {
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        clock_->Sleep(std::chrono::seconds(1));
         continue;
       }
       return reply.error();
     }
     if (std::optional<int> wait = RetryAfter(*reply); wait && retries < kMaxRetries) {
-      std::this_thread::sleep_for(std::chrono::seconds(*wait));
+      clock_->Sleep(std::chrono::seconds(*wait));
       continue;
     }
     if (!IsSuccess(reply->status)) return ResponseError(request, group_version_.group, *reply);

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/clock.h"
 #include "base/error.h"
 #include "base/json.h"
 #include "http/http.h"
@@ -92,6 +93,7 @@ class RestClient {
   std::string base_url_;  // scheme://host[:port][/path], no trailing "/"
   Transport transport_;
   std::shared_ptr<TokenBucket> limiter_;
+  std::shared_ptr<const base::Clock> clock_;
 };
 
 /// "<exe>/v0.0.0 (linux/amd64) kubernetes/$Format", exe the base name of
