@@ -59,13 +59,14 @@ class TempHome {
 
 std::string Kubeconfig(const std::string& server, const std::string& ca_pem,
                        const std::string& token) {
-  std::string out = "apiVersion: v1\nkind: Config\ncurrent-context: c\nclusters:\n- name: k\n"
-                    "  cluster:\n    server: " + server + "\n";
-  if (!ca_pem.empty()) out += "    certificate-authority-data: " + kube::EncodeBase64(ca_pem) + "\n";
-  out += "users:\n- name: u\n  user:\n";
-  out += token.empty() ? "    username: \"\"\n" : "    token: " + token + "\n";
-  out += "contexts:\n- name: c\n  context:\n    cluster: k\n    user: u\n";
-  return out;
+  testsupport::KubeconfigBuilder config(server);
+  if (!ca_pem.empty()) config.CaData(ca_pem);
+  if (token.empty()) {
+    config.UserField("username", "\"\"");
+  } else {
+    config.Token(token);
+  }
+  return config.Yaml();
 }
 
 APIClient MustClient(const TempHome& home) {
@@ -90,11 +91,7 @@ TEST(NewAPIClientTest, Failures) {
       {"server address that is no URL", Kubeconfig("cloud.example:6443", "", kToken),
        "error parsing host: parse cloud.example:6443: Unsupported URL scheme"},
       {"CA data that is no certificate",
-       "apiVersion: v1\nkind: Config\ncurrent-context: c\nclusters:\n- name: k\n  cluster:\n"
-       "    server: https://10.1.2.3:6443\n    certificate-authority-data: " +
-           kube::EncodeBase64("junk") +
-           "\nusers:\n- name: u\n  user:\n    token: t\ncontexts:\n- name: c\n  context:\n"
-           "    cluster: k\n    user: u\n",
+       testsupport::KubeconfigBuilder("https://10.1.2.3:6443").CaData("junk").Token("t").Yaml(),
        "unable to load root certificates: unable to parse bytes as PEM block"},
   };
   for (const Case& c : cases) {

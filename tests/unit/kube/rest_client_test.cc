@@ -403,36 +403,38 @@ TEST_F(RestClientTest, KubeconfigTrustAndCredentials) {
             "printf '{\"apiVersion\":\"client.authentication.k8s.io/v1\",\"kind\":\"ExecCredential\","
             "\"status\":{\"token\":\"exec-token\"}}'\n",
             0755);
+  using Fields = std::vector<std::pair<std::string, std::string>>;
   struct Case {
     std::string name;
     HttpsServer* server;
-    std::string cluster;  // YAML flow-map body
-    std::string user;
+    Fields cluster;
+    Fields user;
     std::string want_error;  // "" = success
     std::string want_authorization;
   };
   const std::vector<Case> cases = {
-      {"CA file and token file", server_.get(), "certificate-authority: ca.pem", "tokenFile: token", "",
-       "Bearer file-token"},
-      {"CA data", server_.get(), "certificate-authority-data: " + EncodeBase64(pki_->ca_pem), "token: t1", "",
-       "Bearer t1"},
-      {"insecure", server_.get(), "insecure-skip-tls-verify: true", "token: t2", "", "Bearer t2"},
-      {"tls-server-name", named.get(), "certificate-authority: ca.pem, tls-server-name: eas.internal",
-       "token: t3", "", "Bearer t3"},
-      {"client certificate", mutual.get(), "certificate-authority: ca.pem",
-       "client-certificate: client.pem, client-key: client-key.pem", "", ""},
-      {"exec plugin", server_.get(), "certificate-authority: ca.pem",
-       "exec: {apiVersion: client.authentication.k8s.io/v1, command: ./plugin.sh, interactiveMode: Never, "
-       "env: [{name: PLUGIN_GREETING, value: hello}]}",
+      {"CA file and token file", server_.get(), {{"certificate-authority", "ca.pem"}},
+       {{"tokenFile", "token"}}, "", "Bearer file-token"},
+      {"CA data", server_.get(), {{"certificate-authority-data", EncodeBase64(pki_->ca_pem)}},
+       {{"token", "t1"}}, "", "Bearer t1"},
+      {"insecure", server_.get(), {{"insecure-skip-tls-verify", "true"}}, {{"token", "t2"}}, "", "Bearer t2"},
+      {"tls-server-name", named.get(),
+       {{"certificate-authority", "ca.pem"}, {"tls-server-name", "eas.internal"}}, {{"token", "t3"}}, "",
+       "Bearer t3"},
+      {"client certificate", mutual.get(), {{"certificate-authority", "ca.pem"}},
+       {{"client-certificate", "client.pem"}, {"client-key", "client-key.pem"}}, "", ""},
+      {"exec plugin", server_.get(), {{"certificate-authority", "ca.pem"}},
+       {{"exec", "{apiVersion: client.authentication.k8s.io/v1, command: ./plugin.sh, interactiveMode: Never, "
+                 "env: [{name: PLUGIN_GREETING, value: hello}]}"}},
        "", "Bearer exec-token"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     c.server->Script({Reply{200, "{}", "application/json", {}, {}}});
-    std::string path = dir.Write(
-        "config", "current-context: c\ncontexts:\n- name: c\n  context: {cluster: k, user: u}\n"
-                  "clusters:\n- name: k\n  cluster: {server: '" + c.server->url() + "', " + c.cluster + "}\n"
-                  "users:\n- name: u\n  user: {" + c.user + "}\n");
+    testsupport::KubeconfigBuilder config("'" + c.server->url() + "'");
+    for (const auto& [k, v] : c.cluster) config.ClusterField(k, v);
+    for (const auto& [k, v] : c.user) config.UserField(k, v);
+    std::string path = dir.Write("config", config.Yaml());
     base::Result<RestConfig> rc = LoadRestConfigFromFile(path);
     ASSERT_TRUE(rc.ok()) << rc.error().message();
     base::Result<RestClient> client = RestClient::New(*rc, "/apis", kGv);
