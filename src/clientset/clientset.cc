@@ -20,7 +20,7 @@ base::Result<Clientset> Clientset::NewForConfigAndClient(const kube::RestConfig&
           "burst is required to be greater than 0 when RateLimiter is not set and QPS is set to "
           "greater than 0");
     }
-    copy.rate_limiter = std::make_shared<kube::TokenBucket>(copy.qps, copy.burst);
+    copy.rate_limiter = std::make_shared<kube::TokenBucket>(copy.qps, copy.burst, copy.clock);
   }
   base::Result<KesaV1alpha1Client> group = KesaV1alpha1Client::NewForConfigAndClient(copy);
   if (!group.ok()) return group.error();

@@ -1,10 +1,12 @@
 #include "clientset/list_decode.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
 #include "apis/objectstore/v1alpha1/json.h"
 #include "base/json_decode.h"
+#include "http/http.h"
 
 namespace clientset {
 namespace {
@@ -365,12 +367,22 @@ bool ObjectStoreListReader::CollectNumber(std::string_view& in) {
 }
 
 void ObjectStoreListReader::CheckLongValue() {
+  // One value (an item, or another member) is held whole while it arrives;
+  // no real one comes near the bound on a whole reply body, and a value
+  // that never ends must not grow the process until it runs out of memory.
+  if (value_.size() > http::kMaxBodyBytes) {
+    visitor_error_ = base::Errorf("a value in the list reply is larger than {} MiB",
+                                  http::kMaxBodyBytes >> 20);
+    state_ = State::kDone;
+    std::string().swap(value_);
+    return;
+  }
   base::Result<base::Json> partial = base::ParseJsonNested(value_, ValueDepth());
   if (!partial.ok() && partial.error().message() != base::kJsonUnexpectedEnd) {
     SyntaxError(partial.error());
     return;
   }
-  next_check_ = value_.size() * 2;
+  next_check_ = std::min(value_.size() * 2, http::kMaxBodyBytes + 1);
 }
 
 void ObjectStoreListReader::ValueDone() {

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <thread>
 
 #include "base/gofmt.h"
 #include "http/url.h"
@@ -159,6 +158,7 @@ base::Result<RestClient> RestClient::New(const RestConfig& config, std::string a
   while (!path.empty() && path.back() == '/') path.pop_back();
   c.base_url_ = url->scheme + "://" + url->HostForUrl() + (url->port.empty() ? "" : ":" + url->port) + path;
 
+  c.clock_ = c.config_.clock ? c.config_.clock : base::RealClock();
   if (c.config_.rate_limiter) {
     c.limiter_ = c.config_.rate_limiter;
   } else if (c.config_.qps > 0) {
@@ -167,9 +167,9 @@ base::Result<RestClient> RestClient::New(const RestConfig& config, std::string a
           "burst is required to be greater than 0 when RateLimiter is not set and QPS is set to "
           "greater than 0");
     }
-    c.limiter_ = std::make_shared<TokenBucket>(c.config_.qps, c.config_.burst);
+    c.limiter_ = std::make_shared<TokenBucket>(c.config_.qps, c.config_.burst, c.clock_);
   } else {
-    c.limiter_ = std::make_shared<TokenBucket>(5.0, 10);
+    c.limiter_ = std::make_shared<TokenBucket>(5.0, 10, c.clock_);
   }
   base::Result<Transport> transport = Transport::New(c.config_);
   if (!transport.ok()) return transport.error();
@@ -247,13 +247,13 @@ base::Result<RestResponse> RestClient::Do(const RestRequest& request) const {
     if (!reply.ok()) {
       if (is_get && retries < kMaxRetries &&
           (failure == http::FailureKind::kConnectionReset || failure == http::FailureKind::kEarlyEof)) {
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        clock_->Sleep(std::chrono::seconds(1));
         continue;
       }
       return reply.error();
     }
     if (std::optional<std::chrono::seconds> wait = RetryAfterWait(*reply); wait && retries < kMaxRetries) {
-      std::this_thread::sleep_for(*wait);
+      clock_->Sleep(*wait);
       continue;
     }
     if (!IsSuccess(reply->status)) return ResponseError(request, group_version_.group, *reply);
@@ -267,6 +267,10 @@ base::Result<RestResponse> RestClient::Do(const RestRequest& request) const {
 base::Status RestClient::DoStreaming(const RestRequest& request, BodyReader& reader) const {
   base::Result<http::Request> built = Build(request);
   if (!built.ok()) return built.error();
+  // The reply may be far larger than any one body held in memory: the
+  // reader holds one value at a time and bounds it, and `held` below is
+  // bounded by the Status check.
+  built->max_body_bytes = 0;
   const bool is_get = request.verb == "GET";
   for (int retries = 0;; ++retries) {
     limiter_->Wait();
@@ -297,14 +301,15 @@ base::Status RestClient::DoStreaming(const RestRequest& request, BodyReader& rea
     if (!head.ok()) {
       if (is_get && retries < kMaxRetries && !reader.Committed() &&
           (failure == http::FailureKind::kConnectionReset || failure == http::FailureKind::kEarlyEof)) {
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        clock_->Sleep(std::chrono::seconds(1));
         continue;
       }
       return head.error();
     }
     if (stopped) return base::Ok();
-    if (std::optional<int> wait = RetryAfter(*head); wait && retries < kMaxRetries) {
-      std::this_thread::sleep_for(std::chrono::seconds(*wait));
+    if (std::optional<std::chrono::seconds> wait = RetryAfterWait(*head);
+        wait && retries < kMaxRetries) {
+      clock_->Sleep(*wait);
       continue;
     }
     if (!IsSuccess(head->status)) {

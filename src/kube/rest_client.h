@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/clock.h"
 #include "base/error.h"
 #include "base/json.h"
 #include "http/http.h"
@@ -110,6 +111,7 @@ class RestClient {
   std::string base_url_;  // scheme://host[:port][/path], no trailing "/"
   Transport transport_;
   std::shared_ptr<TokenBucket> limiter_;
+  std::shared_ptr<const base::Clock> clock_;
 };
 
 /// Longest single wait a server's Retry-After can ask for. The header is the

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "base/clock.h"
 #include "base/error.h"
 #include "http/proxy.h"
 #include "kube/kubeconfig.h"
@@ -52,6 +53,9 @@ struct RestConfig {
   int burst = 0;
   /// Shared limiter; when unset, clients build their own from qps/burst.
   std::shared_ptr<TokenBucket> rate_limiter;
+  /// Time source of the limiter a client builds and of its retry pauses;
+  /// unset: the steady clock.
+  std::shared_ptr<const base::Clock> clock;
   /// Bound on each whole request; 0 = none.
   std::chrono::milliseconds timeout{0};
 };

@@ -2,15 +2,19 @@
 #define OBJECTSTORE_KUBE_REST_RATE_LIMITER_H_
 
 #include <chrono>
+#include <memory>
 #include <mutex>
+
+#include "base/clock.h"
 
 namespace kube {
 
-/// Token bucket on the real (steady) clock: starts full with `burst` tokens
-/// and refills at `qps` tokens per second. Safe to share between threads.
+/// Token bucket: starts full with `burst` tokens and refills at `qps` tokens
+/// per second of `clock` (the steady clock by default). Safe to share
+/// between threads.
 class TokenBucket {
  public:
-  TokenBucket(double qps, int burst);
+  TokenBucket(double qps, int burst, std::shared_ptr<const base::Clock> clock = base::RealClock());
   /// Takes one token, first sleeping until one is due. Callers queue up:
   /// each reserves the next token, so waits are fair.
   void Wait();
@@ -20,14 +24,14 @@ class TokenBucket {
   int burst() const { return burst_; }
 
  private:
-  using Clock = std::chrono::steady_clock;
-  void Refill(Clock::time_point now);
+  void Refill(base::Clock::TimePoint now);
 
   const double qps_;
   const int burst_;
+  const std::shared_ptr<const base::Clock> clock_;
   std::mutex mu_;
   double tokens_;
-  Clock::time_point last_;
+  base::Clock::TimePoint last_;
 };
 
 }  // namespace kube

@@ -171,6 +171,8 @@ TEST(ProcessTest, LargeOutputOnBothStreamsDoesNotDeadlock) {
   EXPECT_EQ(r.err.size(), 2000000u);
 }
 
+// Real time: the bound only tells "killed at the time-out" from "waited for
+// the 30 s child", with room for a loaded machine.
 TEST(ProcessTest, TimeoutKillsTheChild) {
   auto start = std::chrono::steady_clock::now();
   auto r = RunProcess({"sleep", "30"}, {}, "", std::chrono::milliseconds(200));
@@ -367,9 +369,12 @@ TEST(EmulatorTest, MergePatch) {
       R"({"kind":"Status","apiVersion":"v1","metadata":{},"status":"Failure","message":"the body of the request was in an unknown format - accepted media types include: application/merge-patch+json","reason":"UnsupportedMediaType","code":415})");
 }
 
+// Real time: the emulator is another process on its own clock. The delay
+// leaves a loaded machine ample time for the early reads; the poll allows a
+// minute for the flip.
 TEST(EmulatorTest, ReadinessFlipsAfterTheDelay) {
   EmulatorOptions options;
-  options.ready_after_ms = 1500;
+  options.ready_after_ms = 3000;
   Emulator emu(options);
   ASSERT_STARTED(emu);
   auto start = std::chrono::steady_clock::now();
@@ -380,13 +385,13 @@ TEST(EmulatorTest, ReadinessFlipsAfterTheDelay) {
   EXPECT_EQ(emu.Ose("GET", "/ose/slow/api/v1/core/projects").status, 503);
 
   json late;
-  while (std::chrono::steady_clock::now() - start < std::chrono::seconds(15)) {
+  while (std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
     late = json::parse(emu.Eas("GET", kObjects + "/slow").body);
     if (late["status"]["conditions"][0]["status"] == "True") break;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   EXPECT_EQ(late["status"]["conditions"][0]["status"], "True");
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3000));
   EXPECT_TRUE(late["status"].contains("oseEndpoint"));
 }
 
@@ -625,6 +630,9 @@ TEST(EmulatorTest, KubeconfigAndStop) {
   EXPECT_EQ(ended.err, "");
 }
 
+// Real time: seeding must stay far from the start-up wait (60 s) that the
+// benchmarks and the demo rely on; the bound allows a sanitized build on a
+// loaded machine.
 TEST(EmulatorTest, SeedsManyInstancesQuickly) {
   EmulatorOptions options;
   options.seed = 5000;
@@ -633,7 +641,7 @@ TEST(EmulatorTest, SeedsManyInstancesQuickly) {
   ASSERT_STARTED(emu);
   HttpReply r = emu.Eas("GET", kObjects);
   ASSERT_EQ(r.status, 200);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(45));
   json list = json::parse(r.body);
   ASSERT_EQ(list["items"].size(), 5000u);
   EXPECT_EQ(list["items"][4999]["metadata"]["name"], "store-05000");

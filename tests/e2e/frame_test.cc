@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/help_texts.h"
 #include "support/process.h"
 
 namespace {
@@ -39,21 +40,9 @@ std::string Join(const std::vector<std::string>& args) {
   return out;
 }
 
-constexpr char kGlobalFlags[] =
-    "\n"
-    "Global Flags:\n"
-    "      --verbose int32   Sets the log level between 0 to 9 for this command invocation.\n";
+using testsupport::kGlobalFlagsHelp;
 
-std::string LeafUsage(const std::string& name) {
-  return "Usage:\n"
-         "  orn objectstore " +
-         name +
-         " [flags]\n"
-         "\n"
-         "Flags:\n"
-         "  -h, --help   help for " +
-         name + "\n" + kGlobalFlags;
-}
+std::string LeafUsage(const std::string& name) { return testsupport::RootLeafUsage(name); }
 
 struct Case {
   std::vector<std::string> args;
@@ -115,7 +104,7 @@ TEST(FrameE2ETest, HelpOfBuiltins) {
        "\n"
        "Flags:\n"
        "  -h, --help   help for version\n" +
-           std::string(kGlobalFlags),
+           kGlobalFlagsHelp,
        "",
        {{"ORN_CLI_INVOKED_COMMAND", "store"}, {"ORN_CLI_COMMAND_MAPPED_FROM", " "}}},
   });
@@ -187,29 +176,7 @@ TEST(FrameE2ETest, RootAndGroupHelp) {
   RunCases({
       {{}, 0, root_help, ""},
       {{"--verbose", "3"}, 0, root_help, ""},
-      {{"help", "instance"},
-       0,
-       "ObjectStore Instance commands\n"
-       "\n"
-       "Usage:\n"
-       "  orn objectstore instance [command]\n"
-       "\n"
-       "Available Commands:\n"
-       "  apply       Apply changes to an ObjectStore instance\n"
-       "  create      Create an ObjectStore instance\n"
-       "  credential  List S3 credentials for an ObjectStore instance\n"
-       "  delete      Delete an ObjectStore instance\n"
-       "  get         Get an ObjectStore Instance\n"
-       "  list        List ObjectStore Instances\n"
-       "  upgrade     Upgrade an ObjectStore instance to the latest version\n"
-       "\n"
-       "Flags:\n"
-       "  -h, --help   help for instance\n" +
-           std::string(kGlobalFlags) +
-           "\n"
-           "Use \"orn objectstore instance [command] --help\" for more information about a "
-           "command.\n",
-       ""},
+      {{"help", "instance"}, 0, testsupport::kInstanceGroupHelp, ""},
       {{"instanc"},
        1,
        "",

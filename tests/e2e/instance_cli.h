@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/emulator.h"
+#include "support/help_texts.h"
 #include "support/process.h"
 
 namespace instance_e2e {
@@ -66,10 +67,7 @@ inline std::string Usage(const std::string& use_line, const std::string& example
   std::string out = "Usage:\n  orn objectstore instance " + use_line + " [flags]\n";
   if (!example.empty()) out += "\nExamples:\n  " + example + "\n";
   out += "\nFlags:\n" + flag_listing;
-  out +=
-      "\nGlobal Flags:\n"
-      "      --verbose int32   Sets the log level between 0 to 9 for this command "
-      "invocation.\n";
+  out += testsupport::kGlobalFlagsHelp;
   return out;
 }
 

@@ -148,30 +148,7 @@ Emulator* InstanceE2ETest::emu_ = nullptr;
 // ---- Help: every setting of the group and its seven commands ----
 
 TEST_F(InstanceE2ETest, HelpOfTheGroupAndEachCommand) {
-  const std::string group_help =
-      "ObjectStore Instance commands\n"
-      "\n"
-      "Usage:\n"
-      "  orn objectstore instance [command]\n"
-      "\n"
-      "Available Commands:\n"
-      "  apply       Apply changes to an ObjectStore instance\n"
-      "  create      Create an ObjectStore instance\n"
-      "  credential  List S3 credentials for an ObjectStore instance\n"
-      "  delete      Delete an ObjectStore instance\n"
-      "  get         Get an ObjectStore Instance\n"
-      "  list        List ObjectStore Instances\n"
-      "  upgrade     Upgrade an ObjectStore instance to the latest version\n"
-      "\n"
-      "Flags:\n"
-      "  -h, --help   help for instance\n"
-      "\n"
-      "Global Flags:\n"
-      "      --verbose int32   Sets the log level between 0 to 9 for this command "
-      "invocation.\n"
-      "\n"
-      "Use \"orn objectstore instance [command] --help\" for more information about a "
-      "command.\n";
+  const std::string& group_help = testsupport::kInstanceGroupHelp;
   RunCases({
       {"group", {"instance", "--help"}, 0, group_help, "", {}},
       {"create",

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/emulator.h"
+#include "support/help_texts.h"
 #include "support/process.h"
 
 namespace {
@@ -27,11 +28,7 @@ const std::string kMedia = "application/json;version=40.0";
 #define ASSERT_STARTED(emu) ASSERT_TRUE((emu).ok()) << (emu).error()
 
 // The usage text that follows an error, with the empty line after it.
-constexpr char kGlobalFlags[] =
-    "\n"
-    "Global Flags:\n"
-    "      --verbose int32   Sets the log level between 0 to 9 for this command invocation.\n"
-    "\n";
+const std::string kGlobalFlags = testsupport::kGlobalFlagsHelp + "\n";
 
 const std::string kVersionUsage = std::string(
                                       "Usage:\n"

@@ -1,5 +1,6 @@
 #include "support/kubeconfig_files.h"
 
+#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,23 +31,49 @@ std::string TempDir::Write(const std::string& relative, const std::string& conte
   return full.string();
 }
 
-ScopedEnv::ScopedEnv(std::string name, const char* value) : name_(std::move(name)) {
-  const char* old = std::getenv(name_.c_str());
-  had_ = old != nullptr;
-  if (had_) old_ = old;
-  if (value == nullptr) {
-    ::unsetenv(name_.c_str());
-  } else {
-    ::setenv(name_.c_str(), value, 1);
-  }
+KubeconfigBuilder::KubeconfigBuilder(std::string server) : server_(std::move(server)) {}
+
+KubeconfigBuilder& KubeconfigBuilder::Names(std::string cluster, std::string user,
+                                            std::string context) {
+  cluster_ = std::move(cluster);
+  user_ = std::move(user);
+  context_ = std::move(context);
+  return *this;
 }
 
-ScopedEnv::~ScopedEnv() {
-  if (had_) {
-    ::setenv(name_.c_str(), old_.c_str(), 1);
+KubeconfigBuilder& KubeconfigBuilder::ClusterField(std::string key, std::string value) {
+  cluster_fields_.emplace_back(std::move(key), std::move(value));
+  return *this;
+}
+
+KubeconfigBuilder& KubeconfigBuilder::UserField(std::string key, std::string value) {
+  user_fields_.emplace_back(std::move(key), std::move(value));
+  return *this;
+}
+
+KubeconfigBuilder& KubeconfigBuilder::CaData(const std::string& bytes) {
+  std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+  int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                          reinterpret_cast<const unsigned char*>(bytes.data()),
+                          static_cast<int>(bytes.size()));
+  out.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  return ClusterField("certificate-authority-data", out);
+}
+
+std::string KubeconfigBuilder::Yaml() const {
+  std::string out = "apiVersion: v1\nkind: Config\ncurrent-context: " + context_ + "\n";
+  out += "clusters:\n- name: " + cluster_ + "\n  cluster:\n    server: " + server_ + "\n";
+  for (const auto& [k, v] : cluster_fields_) out += "    " + k + ": " + v + "\n";
+  out += "users:\n- name: " + user_ + "\n";
+  if (user_fields_.empty()) {
+    out += "  user: {}\n";
   } else {
-    ::unsetenv(name_.c_str());
+    out += "  user:\n";
+    for (const auto& [k, v] : user_fields_) out += "    " + k + ": " + v + "\n";
   }
+  out += "contexts:\n- name: " + context_ + "\n  context:\n    cluster: " + cluster_ +
+         "\n    user: " + user_ + "\n";
+  return out;
 }
 
 }  // namespace testsupport

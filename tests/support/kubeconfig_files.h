@@ -4,6 +4,10 @@
 #define OBJECTSTORE_TESTS_SUPPORT_KUBECONFIG_FILES_H_
 
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "support/scoped_env.h"  // ScopedEnv, used with these files
 
 namespace testsupport {
 
@@ -23,19 +27,26 @@ class TempDir {
   std::string path_;
 };
 
-/// Sets an environment variable for the lifetime of the object and puts the
-/// old value back afterwards. `value` nullptr unsets it.
-class ScopedEnv {
+/// A kubeconfig of one cluster, one user and a current context joining
+/// them, as YAML. Field values are written as given (a YAML scalar or flow
+/// collection), so a test can also write one that is wrong on purpose.
+class KubeconfigBuilder {
  public:
-  ScopedEnv(std::string name, const char* value);
-  ~ScopedEnv();
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
+  explicit KubeconfigBuilder(std::string server);
+  /// Names of the cluster, user and context ("cluster", "user", "main").
+  KubeconfigBuilder& Names(std::string cluster, std::string user, std::string context);
+  KubeconfigBuilder& ClusterField(std::string key, std::string value);
+  KubeconfigBuilder& UserField(std::string key, std::string value);
+  /// certificate-authority-data: `bytes` in base64 (a PEM, or anything else).
+  KubeconfigBuilder& CaData(const std::string& bytes);
+  KubeconfigBuilder& Token(std::string token) { return UserField("token", std::move(token)); }
+  std::string Yaml() const;
 
  private:
-  std::string name_;
-  bool had_ = false;
-  std::string old_;
+  std::string server_;
+  std::string cluster_ = "cluster", user_ = "user", context_ = "main";
+  std::vector<std::pair<std::string, std::string>> cluster_fields_;
+  std::vector<std::pair<std::string, std::string>> user_fields_;
 };
 
 }  // namespace testsupport

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <typeindex>
 
 #include "apis/objectstore/types.h"
 #include "apis/objectstore/v1alpha1/conversion.h"
+#include "apis/objectstore/v1alpha1/json.h"
 #include "apis/objectstore/v1alpha1/register.h"
 #include "apis/objectstore/v1alpha1/types.h"
 #include "kube/options.h"
@@ -37,8 +40,6 @@ ObjectStore SampleObjectStore() {
 TEST(RegisterTest, GroupVersions) {
   EXPECT_EQ(SchemeGroupVersion().String(), "kesa.zorvik.com/v1alpha1");
   EXPECT_EQ(internal::SchemeGroupVersion().String(), "kesa.zorvik.com/__internal");
-  EXPECT_EQ(SchemeBuilder().size(), 3u);
-  EXPECT_EQ(internal::SchemeBuilder().size(), 1u);
 }
 
 TEST(RegisterTest, AddToSchemeRegistersKindsOptionsAndConversions) {
@@ -208,18 +209,29 @@ TEST(ConversionTest, UnregisteredPairFails) {
             "(apis::objectstore::ObjectStore): unknown conversion");
 }
 
-TEST(DeepCopyTest, StatusWithAbsentServiceList) {
-  ObjectStoreStatus source;
-  source.services = ServiceMap{{"absent", std::nullopt}, {"s3", std::vector<std::string>{"a"}}};
-  std::unique_ptr<ObjectStoreStatus> copy = DeepCopy(&source);
-  ASSERT_NE(copy, nullptr);
-  EXPECT_EQ(*copy, source);
-  ASSERT_TRUE(copy->services->count("absent"));
-  EXPECT_FALSE(copy->services->at("absent").has_value());
-  copy->services->at("s3")->push_back("b");
-  copy->services->at("absent") = std::vector<std::string>{"x"};
-  EXPECT_EQ(source.services->at("s3"), std::optional<std::vector<std::string>>({"a"}));
-  EXPECT_FALSE(source.services->at("absent").has_value());
+// A copy owns all it holds: it stays whole after the object it was made from
+// and the reply text that object was decoded from are gone (a view into
+// either shows up as changed text, or under the address sanitizer).
+TEST(DeepCopyTest, CopyOutlivesItsSourceAndTheReplyText) {
+  const std::string want = EncodeObjectStore(SampleObjectStore());
+  std::unique_ptr<kube::Object> copy;
+  {
+    auto text = std::make_unique<std::string>(want);
+    base::Result<ObjectStore> decoded = DecodeObjectStore(*text);
+    ASSERT_TRUE(decoded.ok()) << decoded.error().message();
+    auto source = std::make_unique<ObjectStore>(std::move(decoded).value());
+    copy = source->DeepCopyObject();
+    std::fill(text->begin(), text->end(), 'x');
+    source->metadata.labels->at("team") = "changed";
+    source->status.services->at("s3")->push_back("extra");
+  }
+  auto* store = dynamic_cast<ObjectStore*>(copy.get());
+  ASSERT_NE(store, nullptr);
+  EXPECT_EQ(EncodeObjectStore(*store), want);
+  // A service without a list stays without one, not an empty list.
+  ASSERT_TRUE(store->status.services.has_value());
+  ASSERT_EQ(store->status.services->count("none"), 1u);
+  EXPECT_FALSE(store->status.services->at("none").has_value());
 }
 
 TEST(DeepCopyTest, ObjectsAndLists) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "apis/objectstore/v1alpha1/json.h"
+#include "http/http.h"
 
 namespace clientset {
 namespace {
@@ -238,6 +239,33 @@ TEST(ObjectStoreListReader, VisitorErrorStopsTheReading) {
   EXPECT_EQ(st.error().message(), "stop at b");
   EXPECT_EQ(names, (std::vector<std::string>{"a", "b"}));
   EXPECT_TRUE(reader.Committed());
+}
+
+// A value that never ends (an item whose name goes on and on) is given up
+// at the bound instead of growing without limit; the list around it may be
+// of any length.
+TEST(ObjectStoreListReader, ValueWithoutEndIsGivenUpAtTheBound) {
+  int items = 0;
+  ObjectStoreListVisitor visitor;
+  visitor.on_item = [&](v1::ObjectStore&&) -> base::Status {
+    ++items;
+    return base::Ok();
+  };
+  ObjectStoreListReader reader(visitor);
+  ASSERT_TRUE(reader.Read(R"({"items":[{"metadata":{"name":"a"}},{"metadata":{"name":")"));
+  const std::string chunk(size_t{1} << 20, 'x');
+  size_t fed = 0;
+  bool more = true;
+  while (more && fed < (size_t{80} << 20)) {
+    more = reader.Read(chunk);
+    fed += chunk.size();
+  }
+  EXPECT_FALSE(more);
+  EXPECT_LE(fed, http::kMaxBodyBytes + chunk.size());
+  base::Status st = reader.Finish();
+  ASSERT_FALSE(st.ok());
+  EXPECT_EQ(st.error().message(), "a value in the list reply is larger than 64 MiB");
+  EXPECT_EQ(items, 1);
 }
 
 // Reset starts a new reading; a visitor that can take items back is told.

@@ -25,24 +25,11 @@ class LocalEas {
     server_ = HttpsServer::Start({pki->server_cert_pem, pki->server_key_pem, ""}, &error_);
     if (!server_) return;
     const std::string ca = dir_.Write("ca.pem", pki->ca_pem);
-    kubeconfig_ = dir_.Write("config",
-                             "apiVersion: v1\n"
-                             "kind: Config\n"
-                             "clusters:\n"
-                             "- name: eas\n"
-                             "  cluster:\n"
-                             "    server: " + server_->url() + "\n"
-                             "    certificate-authority: " + ca + "\n"
-                             "users:\n"
-                             "- name: alice\n"
-                             "  user:\n"
-                             "    token: " + std::string(kEasToken) + "\n"
-                             "contexts:\n"
-                             "- name: main\n"
-                             "  context:\n"
-                             "    cluster: eas\n"
-                             "    user: alice\n"
-                             "current-context: main\n");
+    kubeconfig_ = dir_.Write("config", KubeconfigBuilder(server_->url())
+                                           .Names("eas", "alice", "main")
+                                           .ClusterField("certificate-authority", ca)
+                                           .Token(kEasToken)
+                                           .Yaml());
     env_ = std::make_unique<ScopedEnv>("KUBECONFIG", kubeconfig_.c_str());
   }
 

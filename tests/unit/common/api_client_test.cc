@@ -11,6 +11,8 @@
 
 #include "emulator/certs.h"
 #include "kube/kubeconfig.h"
+#include "support/kubeconfig_files.h"
+#include "support/refused_port.h"
 #include "unit/common/raw_tls_server.h"
 
 namespace objectstore::common {
@@ -22,9 +24,13 @@ using testsupport::RawTlsServer;
 
 constexpr const char* kToken = "cloud-secret-token-123";
 
-// A loopback address of this test process, so port 443 there is ours.
+// A loopback address of this test process, so port 443 there is ours. Each
+// test runs in a process of its own, several at once, so the address takes
+// 14 bits of the process id.
 std::string OwnAddress(int n) {
-  return "127.213." + std::to_string(getpid() % 200 + 20) + "." + std::to_string(n);
+  const unsigned pid = static_cast<unsigned>(getpid());
+  return "127." + std::to_string(150 + ((pid >> 8) & 63)) + "." + std::to_string(pid & 255) + "." +
+         std::to_string(n);
 }
 
 class TempHome {
@@ -53,13 +59,14 @@ class TempHome {
 
 std::string Kubeconfig(const std::string& server, const std::string& ca_pem,
                        const std::string& token) {
-  std::string out = "apiVersion: v1\nkind: Config\ncurrent-context: c\nclusters:\n- name: k\n"
-                    "  cluster:\n    server: " + server + "\n";
-  if (!ca_pem.empty()) out += "    certificate-authority-data: " + kube::EncodeBase64(ca_pem) + "\n";
-  out += "users:\n- name: u\n  user:\n";
-  out += token.empty() ? "    username: \"\"\n" : "    token: " + token + "\n";
-  out += "contexts:\n- name: c\n  context:\n    cluster: k\n    user: u\n";
-  return out;
+  testsupport::KubeconfigBuilder config(server);
+  if (!ca_pem.empty()) config.CaData(ca_pem);
+  if (token.empty()) {
+    config.UserField("username", "\"\"");
+  } else {
+    config.Token(token);
+  }
+  return config.Yaml();
 }
 
 APIClient MustClient(const TempHome& home) {
@@ -84,11 +91,7 @@ TEST(NewAPIClientTest, Failures) {
       {"server address that is no URL", Kubeconfig("cloud.example:6443", "", kToken),
        "error parsing host: parse cloud.example:6443: Unsupported URL scheme"},
       {"CA data that is no certificate",
-       "apiVersion: v1\nkind: Config\ncurrent-context: c\nclusters:\n- name: k\n  cluster:\n"
-       "    server: https://10.1.2.3:6443\n    certificate-authority-data: " +
-           kube::EncodeBase64("junk") +
-           "\nusers:\n- name: u\n  user:\n    token: t\ncontexts:\n- name: c\n  context:\n"
-           "    cluster: k\n    user: u\n",
+       testsupport::KubeconfigBuilder("https://10.1.2.3:6443").CaData("junk").Token("t").Yaml(),
        "unable to load root certificates: unable to parse bytes as PEM block"},
   };
   for (const Case& c : cases) {
@@ -359,7 +362,9 @@ TEST(APIClientRequest, IPv6HostIsBracketed) {
 
 TEST(APIClientRequest, TransportErrorsComeUnchanged) {
   TempHome home;
-  const std::string address = OwnAddress(90);  // nothing listens there
+  const std::string address = OwnAddress(90);
+  testsupport::RefusedPort refused(address, 443);  // held, never listening
+  ASSERT_TRUE(refused.ok()) << refused.error();
   home.WriteKubeconfig(Kubeconfig("https://" + address + ":6443", "", kToken));
   base::Result<std::string> body = MustClient(home).DoRequest("GET", "/p", RequestOptions{});
   ASSERT_FALSE(body.ok());

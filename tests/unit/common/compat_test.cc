@@ -102,10 +102,7 @@ TEST(CheckServerCompatibility, UnreachableServerLetsTheCommandRun) {
   testsupport::TempDir dir;
   const std::string config = dir.Write(
       "config",
-      "apiVersion: v1\nkind: Config\ncurrent-context: main\n"
-      "contexts:\n- name: main\n  context:\n    cluster: c\n    user: u\n"
-      "clusters:\n- name: c\n  cluster:\n    server: https://127.0.0.1:1\n"
-      "users:\n- name: u\n  user:\n    token: t\n");
+      testsupport::KubeconfigBuilder("https://127.0.0.1:1").Token("t").Yaml());
   testsupport::ScopedEnv env("KUBECONFIG", config.c_str());
   base::Result<EASClient> client = NewEASClient();
   ASSERT_TRUE(client.ok()) << client.error().message();

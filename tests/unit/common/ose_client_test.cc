@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "base/json.h"
@@ -495,11 +497,18 @@ TEST(OSEClientRedirect, AtMostTenInARow) {
   EXPECT_EQ(server->requests().size(), 11u);
 }
 
+// Real time: the exchange time-out is libcurl's timer. The adapter answers
+// only when the test lets it (or after 60 s), so no machine is slow enough
+// for the reply to come first; the 30 s bound only shows that the time-out,
+// not the adapter, ended the wait.
 TEST(OSEClientTimeout, SlowAdapter) {
   auto server = StartServer(Certs().adapter);
   ASSERT_NE(server, nullptr);
-  server->SetHandler([](const testsupport::RecordedRequest&) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  auto answer = std::make_shared<std::atomic<bool>>(false);
+  server->SetHandler([answer](const testsupport::RecordedRequest&) {
+    for (int i = 0; i < 6000 && !answer->load(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     return TenantsReply();
   });
   OSEClient client = MustClient(server->url(), kToken, false, Certs().adapter.cert_pem,
@@ -507,13 +516,14 @@ TEST(OSEClientTimeout, SlowAdapter) {
   auto start = std::chrono::steady_clock::now();
   base::Result<TenantPage> page = client.ListTenants();
   auto took = std::chrono::steady_clock::now() - start;
+  answer->store(true);
   ASSERT_FALSE(page.ok());
   // libcurl's detail names the elapsed milliseconds, so only the fixed part
   // is compared.
   const std::string prefix = "request failed: Get \"" + server->url() +
                              "/api/v1/core/projects\": Timeout was reached: Operation timed out after ";
   EXPECT_EQ(page.error().message().substr(0, prefix.size()), prefix);
-  EXPECT_LT(took, std::chrono::milliseconds(1400));
+  EXPECT_LT(took, std::chrono::seconds(30));
 }
 
 TEST(StatusTextTest, CodeAndPhrase) {

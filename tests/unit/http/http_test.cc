@@ -22,6 +22,7 @@
 #include "http/url.h"
 #include "support/connect_proxy.h"
 #include "support/https_server.h"
+#include "support/refused_port.h"
 
 namespace http {
 namespace {
@@ -504,13 +505,10 @@ TEST_F(HttpTest, RedirectLimits) {
 }
 
 TEST_F(HttpTest, TransportFailuresKeepCurlsTextWithoutSecrets) {
-  // A listening port that was closed again: nothing accepts there.
-  int closed_port = 0;
-  {
-    auto gone = Start(pki_->server_cert_pem, pki_->server_key_pem);
-    ASSERT_NE(gone, nullptr);
-    closed_port = gone->port();
-  }
+  // A port held by a socket that never listens: refused for the whole test.
+  testsupport::RefusedPort refused;
+  ASSERT_TRUE(refused.ok()) << refused.error();
+  const int closed_port = refused.port();
   const std::string url = "https://127.0.0.1:" + std::to_string(closed_port) + "/p";
   Request r = Trusted(url);
   r.method = "PATCH";
@@ -529,9 +527,16 @@ TEST_F(HttpTest, TransportFailuresKeepCurlsTextWithoutSecrets) {
   EXPECT_EQ(resp.error().message().find("hunter2"), std::string::npos) << resp.error().message();
 }
 
+// Real time: libcurl's own timer ends the request. The server answers only
+// when the test lets it (or after 60 s), so the reply can never beat the
+// 300 ms time-out however slow the machine; the 30 s bound only shows that
+// the time-out, not the server, ended the wait.
 TEST_F(HttpTest, OverallTimeout) {
-  server_->SetHandler([](const RecordedRequest&) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // a slow server, not a readiness wait
+  auto answer = std::make_shared<std::atomic<bool>>(false);
+  server_->SetHandler([answer](const RecordedRequest&) {
+    for (int i = 0; i < 6000 && !answer->load(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     return Reply{200, "late", "text/plain", {}, {}};
   });
   Request r = Trusted(server_->url() + "/slow");
@@ -540,9 +545,10 @@ TEST_F(HttpTest, OverallTimeout) {
   auto start = std::chrono::steady_clock::now();
   base::Result<Response> resp = Send(r, &kind);
   auto took = std::chrono::steady_clock::now() - start;
+  answer->store(true);
   ASSERT_FALSE(resp.ok());
   EXPECT_EQ(kind, FailureKind::kTimeout);
-  EXPECT_LT(took, std::chrono::milliseconds(1400));
+  EXPECT_LT(took, std::chrono::seconds(30));
   EXPECT_EQ(std::regex_replace(resp.error().message(), std::regex("[0-9]+ milliseconds"), "N milliseconds"),
             "Get \"" + server_->url() +
                 "/slow\": Timeout was reached: Operation timed out after N milliseconds with 0 bytes "

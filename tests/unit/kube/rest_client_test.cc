@@ -6,8 +6,10 @@
 
 #include "kube/exec_credential.h"
 #include "kube/rest_config.h"
+#include "support/fake_clock.h"
 #include "support/https_server.h"
 #include "support/kubeconfig_files.h"
+#include "support/refused_port.h"
 
 namespace kube {
 namespace {
@@ -231,13 +233,18 @@ TEST_F(RestClientTest, Retries) {
 }
 
 TEST_F(RestClientTest, RetryAfterIsWaited) {
-  server_->Script({Reply{429, "", "text/plain", {{"Retry-After", "1"}}, {}},
+  server_->Script({Reply{429, "", "text/plain", {{"Retry-After", "3"}}, {}},
+                   Reply{503, "", "text/plain", {{"Retry-After", "1"}}, {}},
                    Reply{200, "{}", "application/json", {}, {}}});
-  auto start = std::chrono::steady_clock::now();
-  ASSERT_TRUE(Client(Config()).Do({"GET", "objectstores"}).ok());
-  auto took = std::chrono::steady_clock::now() - start;
-  EXPECT_GE(took, std::chrono::milliseconds(950));
-  EXPECT_LT(took, std::chrono::seconds(5));
+  auto clock = std::make_shared<testsupport::FakeClock>();
+  RestConfig rc = Config();
+  rc.clock = clock;
+  ASSERT_TRUE(Client(rc).Do({"GET", "objectstores"}).ok());
+  EXPECT_EQ(server_->requests().size(), 3u);
+  // The default bucket (10 tokens) has enough for three requests: the only
+  // waits are the ones the server asked for.
+  EXPECT_EQ(clock->sleeps(), (std::vector<base::Clock::Duration>{std::chrono::seconds(3),
+                                                                  std::chrono::seconds(1)}));
 }
 
 TEST(RetryAfterWaitTest, ServerChosenWaitIsCapped) {
@@ -271,23 +278,54 @@ TEST(RetryAfterWaitTest, ServerChosenWaitIsCapped) {
 
 TEST_F(RestClientTest, RateLimiter) {
   server_->Script({Reply{200, "{}", "application/json", {}, {}}});
+  auto clock = std::make_shared<testsupport::FakeClock>();
   RestConfig rc = Config();
   rc.qps = 5;
   rc.burst = 2;
+  rc.clock = clock;
   RestClient client = Client(rc);
-  auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < 2; ++i) ASSERT_TRUE(client.Do({"GET", "objectstores"}).ok());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
+  EXPECT_TRUE(clock->sleeps().empty());  // the burst goes out at once
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(client.Do({"GET", "objectstores"}).ok());
-  // Three more tokens at five per second: about 600 ms.
-  auto took = std::chrono::steady_clock::now() - start;
-  EXPECT_GE(took, std::chrono::milliseconds(550));
-  EXPECT_LT(took, std::chrono::seconds(3));
+  // Then one token per 200 ms at five per second.
+  std::vector<base::Clock::Duration> sleeps = clock->sleeps();
+  ASSERT_EQ(sleeps.size(), 3u);
+  for (base::Clock::Duration d : sleeps) {
+    const double ms = std::chrono::duration<double, std::milli>(d).count();
+    EXPECT_NEAR(ms, 200.0, 0.01);
+  }
+  EXPECT_EQ(server_->requests().size(), 5u);
 }
 
 TEST(TokenBucketTest, StartsFullAndRefills) {
-  TokenBucket bucket(5, 10);
+  auto clock = std::make_shared<testsupport::FakeClock>();
+  TokenBucket bucket(5, 10, clock);
   for (int i = 0; i < 10; ++i) EXPECT_TRUE(bucket.TryAccept()) << i;
+  EXPECT_FALSE(bucket.TryAccept());
+  clock->Advance(std::chrono::milliseconds(199));
+  EXPECT_FALSE(bucket.TryAccept());
+  clock->Advance(std::chrono::milliseconds(1));
+  EXPECT_TRUE(bucket.TryAccept());  // one token per 200 ms
+  EXPECT_FALSE(bucket.TryAccept());
+  // A long pause refills no more than the burst.
+  clock->Advance(std::chrono::hours(1));
+  for (int i = 0; i < 10; ++i) EXPECT_TRUE(bucket.TryAccept()) << i;
+  EXPECT_FALSE(bucket.TryAccept());
+  EXPECT_TRUE(clock->sleeps().empty());
+}
+
+TEST(TokenBucketTest, WaitersQueueForTheNextTokens) {
+  auto clock = std::make_shared<testsupport::FakeClock>();
+  TokenBucket bucket(2, 1, clock);
+  bucket.Wait();  // the one token of the burst
+  bucket.Wait();  // 500 ms for the next
+  bucket.Wait();  // and 500 ms more
+  std::vector<base::Clock::Duration> sleeps = clock->sleeps();
+  ASSERT_EQ(sleeps.size(), 2u);
+  for (base::Clock::Duration d : sleeps) {
+    const double ms = std::chrono::duration<double, std::milli>(d).count();
+    EXPECT_NEAR(ms, 500.0, 0.01);
+  }
   EXPECT_FALSE(bucket.TryAccept());
 }
 
@@ -322,24 +360,33 @@ TEST(RestClientConfigTest, RateSettings) {
   }
 }
 
-TEST(RestClientConfigTest, SharedLimiterIsUsed) {
-  RestConfig rc;
-  rc.host = "https://127.0.0.1:1";
-  rc.rate_limiter = std::make_shared<TokenBucket>(1, 1);
-  base::Result<RestClient> client = RestClient::New(rc, "/apis", kGv);
-  ASSERT_TRUE(client.ok()) << client.error().message();
-  EXPECT_EQ(client->rate_limiter(), rc.rate_limiter);
+// Clients built from one configuration with a limiter draw on the same
+// tokens: the second client's request waits for the token the first took.
+TEST_F(RestClientTest, SharedLimiterIsUsed) {
+  server_->Script({Reply{200, "{}", "application/json", {}, {}}});
+  auto clock = std::make_shared<testsupport::FakeClock>();
+  RestConfig rc = Config();
+  rc.rate_limiter = std::make_shared<TokenBucket>(1, 1, clock);
+  RestClient first = Client(rc);
+  RestClient second = Client(rc);
+  ASSERT_TRUE(first.Do({"GET", "objectstores"}).ok());
+  EXPECT_TRUE(clock->sleeps().empty());
+  ASSERT_TRUE(second.Do({"GET", "objectstores"}).ok());
+  EXPECT_EQ(clock->sleeps(), std::vector<base::Clock::Duration>{std::chrono::seconds(1)});
+  EXPECT_EQ(server_->requests().size(), 2u);
 }
 
 TEST_F(RestClientTest, RefusedConnectionIsNotRetried) {
+  testsupport::RefusedPort refused;
+  ASSERT_TRUE(refused.ok()) << refused.error();
+  const int port = refused.port();
+  auto clock = std::make_shared<testsupport::FakeClock>();
   RestConfig rc = Config();
-  int port = server_->port();
-  server_.reset();
   rc.host = "https://127.0.0.1:" + std::to_string(port);
-  auto start = std::chrono::steady_clock::now();
+  rc.clock = clock;
   base::Result<RestResponse> resp = Client(rc).Do({"GET", "objectstores", "x"});
   ASSERT_FALSE(resp.ok());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+  EXPECT_TRUE(clock->sleeps().empty());  // no pause before a retry: none was made
   EXPECT_EQ(resp.error().message().rfind("Get \"https://127.0.0.1:" + std::to_string(port) +
                                              "/apis/kesa.zorvik.com/v1alpha1/objectstores/x\": Couldn't connect to server",
                                          0),
@@ -385,36 +432,38 @@ TEST_F(RestClientTest, KubeconfigTrustAndCredentials) {
             "printf '{\"apiVersion\":\"client.authentication.k8s.io/v1\",\"kind\":\"ExecCredential\","
             "\"status\":{\"token\":\"exec-token\"}}'\n",
             0755);
+  using Fields = std::vector<std::pair<std::string, std::string>>;
   struct Case {
     std::string name;
     HttpsServer* server;
-    std::string cluster;  // YAML flow-map body
-    std::string user;
+    Fields cluster;
+    Fields user;
     std::string want_error;  // "" = success
     std::string want_authorization;
   };
   const std::vector<Case> cases = {
-      {"CA file and token file", server_.get(), "certificate-authority: ca.pem", "tokenFile: token", "",
-       "Bearer file-token"},
-      {"CA data", server_.get(), "certificate-authority-data: " + EncodeBase64(pki_->ca_pem), "token: t1", "",
-       "Bearer t1"},
-      {"insecure", server_.get(), "insecure-skip-tls-verify: true", "token: t2", "", "Bearer t2"},
-      {"tls-server-name", named.get(), "certificate-authority: ca.pem, tls-server-name: eas.internal",
-       "token: t3", "", "Bearer t3"},
-      {"client certificate", mutual.get(), "certificate-authority: ca.pem",
-       "client-certificate: client.pem, client-key: client-key.pem", "", ""},
-      {"exec plugin", server_.get(), "certificate-authority: ca.pem",
-       "exec: {apiVersion: client.authentication.k8s.io/v1, command: ./plugin.sh, interactiveMode: Never, "
-       "env: [{name: PLUGIN_GREETING, value: hello}]}",
+      {"CA file and token file", server_.get(), {{"certificate-authority", "ca.pem"}},
+       {{"tokenFile", "token"}}, "", "Bearer file-token"},
+      {"CA data", server_.get(), {{"certificate-authority-data", EncodeBase64(pki_->ca_pem)}},
+       {{"token", "t1"}}, "", "Bearer t1"},
+      {"insecure", server_.get(), {{"insecure-skip-tls-verify", "true"}}, {{"token", "t2"}}, "", "Bearer t2"},
+      {"tls-server-name", named.get(),
+       {{"certificate-authority", "ca.pem"}, {"tls-server-name", "eas.internal"}}, {{"token", "t3"}}, "",
+       "Bearer t3"},
+      {"client certificate", mutual.get(), {{"certificate-authority", "ca.pem"}},
+       {{"client-certificate", "client.pem"}, {"client-key", "client-key.pem"}}, "", ""},
+      {"exec plugin", server_.get(), {{"certificate-authority", "ca.pem"}},
+       {{"exec", "{apiVersion: client.authentication.k8s.io/v1, command: ./plugin.sh, interactiveMode: Never, "
+                 "env: [{name: PLUGIN_GREETING, value: hello}]}"}},
        "", "Bearer exec-token"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     c.server->Script({Reply{200, "{}", "application/json", {}, {}}});
-    std::string path = dir.Write(
-        "config", "current-context: c\ncontexts:\n- name: c\n  context: {cluster: k, user: u}\n"
-                  "clusters:\n- name: k\n  cluster: {server: '" + c.server->url() + "', " + c.cluster + "}\n"
-                  "users:\n- name: u\n  user: {" + c.user + "}\n");
+    testsupport::KubeconfigBuilder config("'" + c.server->url() + "'");
+    for (const auto& [k, v] : c.cluster) config.ClusterField(k, v);
+    for (const auto& [k, v] : c.user) config.UserField(k, v);
+    std::string path = dir.Write("config", config.Yaml());
     base::Result<RestConfig> rc = LoadRestConfigFromFile(path);
     ASSERT_TRUE(rc.ok()) << rc.error().message();
     base::Result<RestClient> client = RestClient::New(*rc, "/apis", kGv);

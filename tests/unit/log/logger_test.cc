@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "support/scoped_env.h"
+
 namespace logging {
 namespace {
 
@@ -265,8 +267,6 @@ TEST(LoggerTest, FlattenFailuresBecomeAWarningAndAnEmptyEntry) {
 }
 
 TEST(LoggerTest, HeaderIsRfc3339LocalTimeWithZoneAndOptionalCaller) {
-  const char* saved = std::getenv("TZ");
-  const std::string saved_tz = saved ? saved : "";
   const struct {
     std::string tz;
     std::string zone_pattern;
@@ -277,19 +277,14 @@ TEST(LoggerTest, HeaderIsRfc3339LocalTimeWithZoneAndOptionalCaller) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tz);
-    ::setenv("TZ", c.tz.c_str(), 1);
+    testsupport::ScopedEnv tz("TZ", c.tz.c_str());
     ::tzset();
     const std::string plain = Header(std::source_location::current(), 0, false);
     EXPECT_TRUE(std::regex_match(
         plain, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d)" + c.zone_pattern + " ")))
         << plain;
   }
-  if (saved) {
-    ::setenv("TZ", saved_tz.c_str(), 1);
-  } else {
-    ::unsetenv("TZ");
-  }
-  ::tzset();
+  ::tzset();  // the process's own zone again
 
   const auto here = std::source_location::current();
   const std::string with_caller = Header(here, 0, true);

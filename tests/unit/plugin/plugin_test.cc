@@ -7,6 +7,7 @@
 
 #include "component/terminal.h"
 #include "scoped_env.h"
+#include "support/help_texts.h"
 #include "test_tree.h"
 
 namespace plugin {
@@ -278,16 +279,8 @@ TEST(ExecuteTest, ErrorsReportedByTheFacility) {
        "invalid argument \"x\" for \"--verbose\" flag: strconv.ParseInt: parsing \"x\": invalid "
        "syntax",
        "Error: invalid argument \"x\" for \"--verbose\" flag: strconv.ParseInt: parsing \"x\": "
-       "invalid syntax\n"
-       "Usage:\n"
-       "  orn objectstore version [flags]\n"
-       "\n"
-       "Flags:\n"
-       "  -h, --help   help for version\n"
-       "\n"
-       "Global Flags:\n"
-       "      --verbose int32   Sets the log level between 0 to 9 for this command invocation.\n"
-       "\n"},
+       "invalid syntax\n" +
+           testsupport::RootLeafUsage("version") + "\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
