@@ -1,9 +1,9 @@
 #include <ostream>
 
 #include "base/gofmt.h"
-#include "objectstore/common/eas_client.h"
-#include "objectstore/common/ose_client.h"
-#include "objectstore/common/pretty_print.h"
+#include "objectstore/clients/eas_client.h"
+#include "objectstore/clients/ose_client.h"
+#include "objectstore/output/pretty_print.h"
 #include "objectstore/instance/commands.h"
 #include "objectstore/instance/completion.h"
 #include "objectstore/instance/flag_values.h"

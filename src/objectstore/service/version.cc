@@ -1,7 +1,7 @@
 #include "objectstore/service/version.h"
 
-#include "objectstore/common/api_client.h"
-#include "objectstore/common/output_format.h"
+#include "objectstore/clients/api_client.h"
+#include "objectstore/output/output_format.h"
 
 namespace objectstore::service {
 

@@ -1,4 +1,4 @@
-#include "objectstore/common/ose_client.h"
+#include "objectstore/clients/ose_client.h"
 
 #include <openssl/bio.h>
 #include <openssl/err.h>
