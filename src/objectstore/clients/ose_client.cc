@@ -1,56 +1,18 @@
 #include "objectstore/clients/ose_client.h"
 
-#include <openssl/bio.h>
-#include <openssl/err.h>
-#include <openssl/pem.h>
-#include <openssl/x509.h>
-
 #include <algorithm>
 #include <memory>
 #include <utility>
 
 #include "base/gofmt.h"
 #include "base/json_decode.h"
+#include "http/pem.h"
 #include "http/url.h"
 
 namespace objectstore::common {
 namespace {
 
 constexpr std::string_view kProjectContextHeader = "X-ZORVIK-NIMBAR-PROJECT-CONTEXT";
-
-// The certificate blocks of `pem` that parse, re-encoded one after the
-// other; key blocks, broken blocks and text between blocks are dropped, so
-// the TLS layer only ever sees certificates.
-std::string CertificatesOf(std::string_view pem) {
-  static constexpr std::string_view kBegin = "-----BEGIN CERTIFICATE-----";
-  static constexpr std::string_view kEnd = "-----END CERTIFICATE-----";
-  std::string out;
-  size_t pos = 0;
-  while ((pos = pem.find(kBegin, pos)) != std::string_view::npos) {
-    size_t end = pem.find(kEnd, pos + kBegin.size());
-    if (end == std::string_view::npos) break;
-    std::string block(pem.substr(pos, end + kEnd.size() - pos));
-    block += "\n";
-    pos = end + kEnd.size();
-    std::unique_ptr<BIO, decltype(&BIO_free)> in(
-        BIO_new_mem_buf(block.data(), static_cast<int>(block.size())), &BIO_free);
-    if (!in) continue;
-    std::unique_ptr<X509, decltype(&X509_free)> cert(
-        PEM_read_bio_X509(in.get(), nullptr, nullptr, nullptr), &X509_free);
-    ERR_clear_error();
-    if (!cert) continue;
-    std::unique_ptr<BIO, decltype(&BIO_free)> mem(BIO_new(BIO_s_mem()), &BIO_free);
-    if (!mem || PEM_write_bio_X509(mem.get(), cert.get()) != 1) {
-      ERR_clear_error();
-      continue;
-    }
-    char* data = nullptr;
-    long n = BIO_get_mem_data(mem.get(), &data);
-    if (n > 0) out.append(data, static_cast<size_t>(n));
-  }
-  return out;
-}
-
 
 base::ObjectDecoder::Handler OptionalStringField(std::optional<std::string>* out) {
   return [out](const base::Json& value, base::DecodeContext& ctx) -> base::Status {
@@ -312,7 +274,7 @@ base::Result<OSEClient> NewOSEClient(std::string base_url, std::string token, bo
   OSEClient client;
   client.tls_.insecure = insecure;
   if (!cert_pem.empty()) {
-    client.tls_.ca_pem = CertificatesOf(cert_pem);
+    client.tls_.ca_pem = http::PemCertificates(cert_pem);
     if (client.tls_.ca_pem.empty()) {
       return base::Error(
           "failed to parse certificate PEM: provided certificate string is malformed or empty");
