@@ -89,6 +89,7 @@ std::unique_ptr<cli::Command> NewInstanceCredentialCommand() {
     base::Result<common::EASClient> eas = common::NewEASClient();
     if (!eas.ok()) return eas.error().Wrap("failed to create EAS client");
     base::Result<v1alpha1::ObjectStore> store = eas->GetObjectStore(name);
+    // Doubled prefix intended: the client names the object too, and both layers wrap.
     if (!store.ok()) return store.error().Wrap("failed to get objectstore " + base::Quote(name));
     if (store->status.ose_endpoint.empty()) {
       return base::Error("objectstore " + base::Quote(name) + " has no oseEndpoint yet (status: " +

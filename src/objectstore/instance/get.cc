@@ -81,6 +81,7 @@ std::unique_ptr<cli::Command> NewInstanceGetCommand() {
     base::Result<common::EASClient> client = common::NewEASClient();
     if (!client.ok()) return client.error().Wrap("failed to create EAS client");
     base::Result<v1alpha1::ObjectStore> store = client->GetObjectStore(name);
+    // Doubled prefix intended: the client names the object too, and both layers wrap.
     if (!store.ok()) return store.error().Wrap("failed to get objectstore " + base::Quote(name));
     if (output == "json") {
       common::PrettyPrint(out, v1alpha1::ToJson(ForDisplay(*store)));
