@@ -304,16 +304,6 @@ base::Status Command::MarkFlagRequired(std::string_view name) {
   return Flags().SetAnnotation(name, kRequiredFlagAnnotation, {"true"});
 }
 
-base::Status Command::MarkPersistentFlagRequired(std::string_view name) {
-  return pflags_.SetAnnotation(name, kRequiredFlagAnnotation, {"true"});
-}
-
-void Command::SetGlobalNormalizationFunc(FlagSet::NormalizeFunc fn) {
-  flags_.SetNormalizeFunc(fn);
-  pflags_.SetNormalizeFunc(fn);
-  for (auto& c : children_) c->SetGlobalNormalizationFunc(fn);
-}
-
 base::Status Command::ParseFlags(const std::vector<std::string>& args) {
   return Flags().Parse(args);
 }

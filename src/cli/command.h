@@ -174,9 +174,6 @@ class Command {
   /// Marks a flag of the full set required: "required flag(s) ... not set"
   /// when a run leaves it unset. Error when there is no such flag.
   base::Status MarkFlagRequired(std::string_view name);
-  base::Status MarkPersistentFlagRequired(std::string_view name);
-  /// Sets the normalisation on this command's sets and all descendants'.
-  void SetGlobalNormalizationFunc(FlagSet::NormalizeFunc fn);
   /// Parses `args` with the full set.
   base::Status ParseFlags(const std::vector<std::string>& args);
 
@@ -191,10 +188,6 @@ class Command {
   /// Writes to OutOrStdout().
   void Print(std::string_view text) const;
   void Println(std::string_view text) const;
-  template <typename... Args>
-  void Printf(fmt::format_string<Args...> f, Args&&... a) const {
-    Print(fmt::format(f, std::forward<Args>(a)...));
-  }
 
   // ---- Help and usage ----
   /// This command's usage text (its usage_func, the nearest ancestor's, or

@@ -6,8 +6,8 @@
 // or an error. Transport failure is kept apart from HTTP status: any reply,
 // whatever its status, is a Response.
 //
-// libcurl must have been initialised by the process (curl_global_init in main
-// and in the test main); this layer never does it.
+// libcurl must have been initialised by the process (by the lazy loader in
+// src/http/lazy when it loads the library, by the test main); never here.
 
 #include <chrono>
 #include <functional>

@@ -9,30 +9,44 @@
 #include <string>
 
 namespace http {
+namespace {
 
-int CountPemCertificates(std::string_view pem) {
-  // Walk the blocks one by one so that a key block between certificates
-  // does not hide the certificates after it.
-  int count = 0;
-  size_t pos = 0;
+// Calls `found` with each certificate block of `pem` (its text and a line
+// break) that parses as X.509. Blocks are walked one by one so that a key
+// block between certificates does not hide the certificates after it.
+template <typename Found>
+void ForEachCertificateBlock(std::string_view pem, Found found) {
   static constexpr std::string_view kBegin = "-----BEGIN CERTIFICATE-----";
   static constexpr std::string_view kEnd = "-----END CERTIFICATE-----";
+  size_t pos = 0;
   while ((pos = pem.find(kBegin, pos)) != std::string_view::npos) {
-    size_t end = pem.find(kEnd, pos);
+    size_t end = pem.find(kEnd, pos + kBegin.size());
     if (end == std::string_view::npos) break;
     std::string block(pem.substr(pos, end + kEnd.size() - pos));
     block += "\n";
+    pos = end + kEnd.size();
     std::unique_ptr<BIO, decltype(&BIO_free)> bio(
         BIO_new_mem_buf(block.data(), static_cast<int>(block.size())), &BIO_free);
     X509* cert = bio ? PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr) : nullptr;
-    if (cert != nullptr) {
-      ++count;
-      X509_free(cert);
-    }
     ERR_clear_error();
-    pos = end + kEnd.size();
+    if (cert == nullptr) continue;
+    X509_free(cert);
+    found(block);
   }
+}
+
+}  // namespace
+
+int CountPemCertificates(std::string_view pem) {
+  int count = 0;
+  ForEachCertificateBlock(pem, [&count](const std::string&) { ++count; });
   return count;
+}
+
+std::string PemCertificates(std::string_view pem) {
+  std::string out;
+  ForEachCertificateBlock(pem, [&out](const std::string& block) { out += block; });
+  return out;
 }
 
 bool HasPemBlock(std::string_view pem) {

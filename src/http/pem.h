@@ -4,6 +4,7 @@
 // Checks on PEM text before it is handed to the TLS layer, so callers can
 // refuse bad trust material with their own message before any request.
 
+#include <string>
 #include <string_view>
 
 namespace http {
@@ -11,6 +12,11 @@ namespace http {
 /// Number of X.509 certificates that parse in `pem`; other blocks (keys)
 /// and text between blocks are skipped.
 int CountPemCertificates(std::string_view pem);
+
+/// The certificate blocks of `pem` that parse, one after the other; key
+/// blocks, broken blocks and text between blocks are dropped, so the TLS
+/// layer only ever sees certificates. Empty when none parses.
+std::string PemCertificates(std::string_view pem);
 
 /// Whether `pem` holds at least one PEM block of any type.
 bool HasPemBlock(std::string_view pem);

@@ -208,34 +208,14 @@ BIO* BIO_new_mem_buf(const void* buf, int len) {
   return fn != nullptr ? fn(buf, len) : nullptr;
 }
 
-const BIO_METHOD* BIO_s_mem(void) {
-  auto fn = Crypto<const BIO_METHOD* (*)()>("BIO_s_mem");
-  return fn != nullptr ? fn() : nullptr;
-}
-
-BIO* BIO_new(const BIO_METHOD* type) {
-  auto fn = Crypto<BIO* (*)(const BIO_METHOD*)>("BIO_new");
-  return fn != nullptr && type != nullptr ? fn(type) : nullptr;
-}
-
 int BIO_free(BIO* a) {
   auto fn = Crypto<int (*)(BIO*)>("BIO_free");
   return fn != nullptr ? fn(a) : 0;
 }
 
-long BIO_ctrl(BIO* bp, int cmd, long larg, void* parg) {
-  auto fn = Crypto<long (*)(BIO*, int, long, void*)>("BIO_ctrl");
-  return fn != nullptr ? fn(bp, cmd, larg, parg) : 0;
-}
-
 X509* PEM_read_bio_X509(BIO* bp, X509** x, pem_password_cb* cb, void* u) {
   auto fn = Crypto<X509* (*)(BIO*, X509**, pem_password_cb*, void*)>("PEM_read_bio_X509");
   return fn != nullptr ? fn(bp, x, cb, u) : nullptr;
-}
-
-int PEM_write_bio_X509(BIO* bp, const X509* x) {
-  auto fn = Crypto<int (*)(BIO*, const X509*)>("PEM_write_bio_X509");
-  return fn != nullptr ? fn(bp, x) : 0;
 }
 
 void X509_free(X509* a) {

@@ -3,7 +3,7 @@
 #include "base/file.h"
 #include "base/gofmt.h"
 #include "cli/completion.h"
-#include "objectstore/common/eas_client.h"
+#include "objectstore/clients/eas_client.h"
 #include "objectstore/instance/commands.h"
 #include "objectstore/instance/completion.h"
 #include "objectstore/instance/flag_values.h"

@@ -4,7 +4,7 @@
 
 #include "clientset/clientset.h"
 #include "clientset/list_decode.h"
-#include "clientset/rest.h"
+#include "clientset/objectstore.h"
 #include "kube/rest_config.h"
 
 namespace objectstore::instance {
@@ -15,22 +15,16 @@ base::Result<std::vector<std::string>> ListInstanceNames(std::chrono::millisecon
   config->timeout = bound;
   base::Result<clientset::Clientset> cs = clientset::Clientset::NewForConfig(*config);
   if (!cs.ok()) return cs.error();
-  // The request `instance list` sends, its items walked one at a time so a
-  // long list costs little more than its reply text.
-  clientset::RestRequest request;
-  request.verb = "GET";
-  request.resource = "objectstores";
-  request.timeout = bound;
-  base::Result<clientset::RestResponse> reply = cs->KesaV1alpha1().RESTClient().Do(request);
-  if (!reply.ok()) return reply.error();
+  // The request `instance list` sends, its items decoded one at a time as
+  // they arrive so a long list costs little more than its reply text.
   std::vector<std::string> names;
-  base::Status st = clientset::ForEachObjectStoreListItem(
-      reply->body,
-      [&names](const apis::objectstore::v1alpha1::ObjectStore& o) {
-        names.push_back(o.metadata.name);
-        return base::Ok();
-      },
-      nullptr);
+  clientset::ObjectStoreListVisitor visitor;
+  visitor.on_item = [&names](apis::objectstore::v1alpha1::ObjectStore&& o) {
+    names.push_back(std::move(o.metadata.name));
+    return base::Ok();
+  };
+  visitor.on_restart = [&names] { names.clear(); };
+  base::Status st = cs->KesaV1alpha1().ObjectStores()->ListEach(kube::ListOptions{}, visitor);
   if (!st.ok()) return st.error();
   return names;
 }

@@ -1,9 +1,9 @@
 #include <ostream>
 
 #include "base/gofmt.h"
-#include "objectstore/common/eas_client.h"
-#include "objectstore/common/ose_client.h"
-#include "objectstore/common/pretty_print.h"
+#include "objectstore/clients/eas_client.h"
+#include "objectstore/clients/ose_client.h"
+#include "objectstore/output/pretty_print.h"
 #include "objectstore/instance/commands.h"
 #include "objectstore/instance/completion.h"
 #include "objectstore/instance/flag_values.h"
@@ -81,6 +81,7 @@ std::unique_ptr<cli::Command> NewInstanceCredentialCommand() {
     base::Result<common::EASClient> eas = common::NewEASClient();
     if (!eas.ok()) return eas.error().Wrap("failed to create EAS client");
     base::Result<v1alpha1::ObjectStore> store = eas->GetObjectStore(name);
+    // Doubled prefix intended: the client names the object too, and both layers wrap.
     if (!store.ok()) return store.error().Wrap("failed to get objectstore " + base::Quote(name));
     if (store->status.ose_endpoint.empty()) {
       return base::Error("objectstore " + base::Quote(name) + " has no oseEndpoint yet (status: " +

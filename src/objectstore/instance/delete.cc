@@ -2,7 +2,7 @@
 #include <ostream>
 
 #include "base/gofmt.h"
-#include "objectstore/common/eas_client.h"
+#include "objectstore/clients/eas_client.h"
 #include "objectstore/instance/commands.h"
 #include "objectstore/instance/completion.h"
 #include "objectstore/instance/flag_values.h"
@@ -65,6 +65,7 @@ std::unique_ptr<cli::Command> NewInstanceDeleteCommand() {
     base::Result<common::EASClient> client = common::NewEASClient();
     if (!client.ok()) return client.error().Wrap("failed to create EAS client");
     if (base::Status deleted = client->DeleteObjectStore(name); !deleted.ok()) {
+      // Doubled prefix intended: the client names the object too, and both layers wrap.
       return deleted.error().Wrap("failed to delete objectstore " + base::Quote(name));
     }
     out << "ObjectStore " << base::Quote(name) << " deleted.\n";

@@ -6,9 +6,9 @@
 #include "apis/objectstore/v1alpha1/json.h"
 #include "base/gofmt.h"
 #include "base/tabwriter.h"
-#include "objectstore/common/eas_client.h"
-#include "objectstore/common/output_format.h"
-#include "objectstore/common/pretty_print.h"
+#include "objectstore/clients/eas_client.h"
+#include "objectstore/output/output_format.h"
+#include "objectstore/output/pretty_print.h"
 #include "objectstore/instance/commands.h"
 #include "objectstore/instance/completion.h"
 #include "objectstore/instance/flag_values.h"
@@ -89,6 +89,7 @@ std::unique_ptr<cli::Command> NewInstanceGetCommand() {
     base::Result<common::EASClient> client = common::NewEASClient();
     if (!client.ok()) return client.error().Wrap("failed to create EAS client");
     base::Result<v1alpha1::ObjectStore> store = client->GetObjectStore(name);
+    // Doubled prefix intended: the client names the object too, and both layers wrap.
     if (!store.ok()) return store.error().Wrap("failed to get objectstore " + base::Quote(name));
     if (output == "json") {
       common::PrettyPrint(out, v1alpha1::ToJson(ForDisplay(*store)));

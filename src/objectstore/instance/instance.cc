@@ -1,6 +1,6 @@
 #include "objectstore/instance/instance.h"
 
-#include "objectstore/common/compat.h"
+#include "objectstore/gate/compat.h"
 #include "objectstore/instance/commands.h"
 
 namespace objectstore::instance {

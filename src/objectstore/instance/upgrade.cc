@@ -1,7 +1,7 @@
 #include <ostream>
 
 #include "base/gofmt.h"
-#include "objectstore/common/eas_client.h"
+#include "objectstore/clients/eas_client.h"
 #include "objectstore/instance/commands.h"
 #include "objectstore/instance/completion.h"
 #include "objectstore/instance/flag_values.h"

@@ -1,6 +1,6 @@
 #include "objectstore/internal/get.h"
 
-#include "objectstore/common/api_client.h"
+#include "objectstore/clients/api_client.h"
 
 namespace objectstore::internal {
 

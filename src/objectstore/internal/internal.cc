@@ -1,6 +1,6 @@
 #include "objectstore/internal/internal.h"
 
-#include "objectstore/common/compat.h"
+#include "objectstore/gate/compat.h"
 #include "objectstore/internal/get.h"
 #include "objectstore/internal/set.h"
 

@@ -8,7 +8,7 @@
 #include "base/file.h"
 #include "base/json_decode.h"
 #include "cli/completion.h"
-#include "objectstore/common/api_client.h"
+#include "objectstore/clients/api_client.h"
 #include "objectstore/internal/get.h"
 
 namespace objectstore::internal {

@@ -1,8 +1,8 @@
 #include "objectstore/service/version.h"
 
 #include "base/gofmt.h"
-#include "objectstore/common/api_client.h"
-#include "objectstore/common/output_format.h"
+#include "objectstore/clients/api_client.h"
+#include "objectstore/output/output_format.h"
 
 namespace objectstore::service {
 

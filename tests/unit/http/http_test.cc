@@ -894,5 +894,16 @@ TEST_F(HttpTest, CountsPemCertificates) {
   EXPECT_EQ(CountPemCertificates("-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n"), 0);
 }
 
+TEST_F(HttpTest, KeepsOnlyParsingCertificateBlocks) {
+  const std::string broken = "-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n";
+  std::string kept = PemCertificates("text before\n" + pki_->ca_pem + pki_->server_key_pem + broken +
+                                     pki_->other_ca_pem + "text after\n");
+  EXPECT_EQ(CountPemCertificates(kept), 2);
+  EXPECT_EQ(kept.find("PRIVATE KEY"), std::string::npos);
+  EXPECT_EQ(kept.find("text"), std::string::npos);
+  EXPECT_EQ(kept.find("AAAA"), std::string::npos);
+  EXPECT_EQ(PemCertificates(pki_->server_key_pem + broken), "");
+}
+
 }  // namespace
 }  // namespace http

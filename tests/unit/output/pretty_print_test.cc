@@ -1,4 +1,4 @@
-#include "objectstore/common/pretty_print.h"
+#include "objectstore/output/pretty_print.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,4 @@
-#include "objectstore/common/ose_client.h"
-
-#include <openssl/bio.h>
-#include <openssl/err.h>
-#include <openssl/pem.h>
-#include <openssl/x509.h>
+#include "objectstore/clients/ose_client.h"
 
 #include <algorithm>
 #include <memory>
@@ -11,101 +6,13 @@
 
 #include "base/gofmt.h"
 #include "base/json_decode.h"
+#include "http/pem.h"
 #include "http/url.h"
 
 namespace objectstore::common {
 namespace {
 
 constexpr std::string_view kProjectContextHeader = "X-ZORVIK-NIMBAR-PROJECT-CONTEXT";
-
-// The certificate blocks of `pem` that parse, re-encoded one after the
-// other; key blocks, broken blocks and text between blocks are dropped, so
-// the TLS layer only ever sees certificates.
-std::string CertificatesOf(std::string_view pem) {
-  static constexpr std::string_view kBegin = "-----BEGIN CERTIFICATE-----";
-  static constexpr std::string_view kEnd = "-----END CERTIFICATE-----";
-  std::string out;
-  size_t pos = 0;
-  while ((pos = pem.find(kBegin, pos)) != std::string_view::npos) {
-    size_t end = pem.find(kEnd, pos + kBegin.size());
-    if (end == std::string_view::npos) break;
-    std::string block(pem.substr(pos, end + kEnd.size() - pos));
-    block += "\n";
-    pos = end + kEnd.size();
-    std::unique_ptr<BIO, decltype(&BIO_free)> in(
-        BIO_new_mem_buf(block.data(), static_cast<int>(block.size())), &BIO_free);
-    if (!in) continue;
-    std::unique_ptr<X509, decltype(&X509_free)> cert(
-        PEM_read_bio_X509(in.get(), nullptr, nullptr, nullptr), &X509_free);
-    ERR_clear_error();
-    if (!cert) continue;
-    std::unique_ptr<BIO, decltype(&BIO_free)> mem(BIO_new(BIO_s_mem()), &BIO_free);
-    if (!mem || PEM_write_bio_X509(mem.get(), cert.get()) != 1) {
-      ERR_clear_error();
-      continue;
-    }
-    char* data = nullptr;
-    long n = BIO_get_mem_data(mem.get(), &data);
-    if (n > 0) out.append(data, static_cast<size_t>(n));
-  }
-  return out;
-}
-
-
-base::ObjectDecoder::Handler OptionalStringField(std::optional<std::string>* out) {
-  return [out](const base::Json& value, base::DecodeContext& ctx) -> base::Status {
-    if (value.is_null()) {
-      out->reset();
-    } else if (value.is_string()) {
-      *out = value.text();
-    } else {
-      ctx.Mismatch(value, "string");
-    }
-    return base::Ok();
-  };
-}
-
-base::ObjectDecoder CurrentUserDecoder(CurrentUser& u) {
-  base::ObjectDecoder d("CurrentUser");
-  d.Field("id", base::StringField(&u.id))
-      .Field("name", base::StringField(&u.name))
-      .Field("projectId", base::StringField(&u.project_id))
-      .Field("projectName", base::StringField(&u.project_name));
-  return d;
-}
-
-base::ObjectDecoder TenantDecoder(Tenant& t) {
-  base::ObjectDecoder d("Tenant");
-  d.Field("id", base::StringField(&t.id))
-      .Field("name", base::StringField(&t.name))
-      .Field("active", base::OptionalBoolField(&t.active));
-  return d;
-}
-
-base::ObjectDecoder S3CredentialDecoder(S3Credential& c) {
-  base::ObjectDecoder d("S3Credential");
-  d.Field("accessKey", base::StringField(&c.access_key))
-      .Field("secretKey", base::StringField(&c.secret_key))
-      .Field("name", base::StringField(&c.name))
-      .Field("active", base::OptionalBoolField(&c.active))
-      .Field("creation_date", base::OptionalJsonField(&c.creation_date))
-      .Field("storageProjectId", base::StringField(&c.tenant_id))
-      .Field("tenant_name", base::StringField(&c.tenant_name))
-      .Field("storageUserId", base::StringField(&c.user_id))
-      .Field("username", base::StringField(&c.username));
-  return d;
-}
-
-base::ObjectDecoder PageInfoDecoder(PageInfo& p) {
-  base::ObjectDecoder d("PageInfo");
-  d.Field("marker", OptionalStringField(&p.marker))
-      .Field("truncated", base::BoolField(&p.truncated));
-  return d;
-}
-
-void AddIfNotEmpty(base::Json& object, std::string key, const std::string& value) {
-  if (!value.empty()) object.Add(std::move(key), base::Json::String(value));
-}
 
 // What came back of one exchange. A transport failure after the body began
 // is a failure to read the body, not of the request.
@@ -140,80 +47,6 @@ base::Result<Reply> Exchange(const http::Request& request) {
 }
 
 }  // namespace
-
-base::Json ToJson(const CurrentUser& user) {
-  base::Json j = base::Json::Object();
-  j.Add("id", base::Json::String(user.id));
-  j.Add("name", base::Json::String(user.name));
-  j.Add("projectId", base::Json::String(user.project_id));
-  j.Add("projectName", base::Json::String(user.project_name));
-  return j;
-}
-
-base::Json ToJson(const Tenant& tenant) {
-  base::Json j = base::Json::Object();
-  j.Add("id", base::Json::String(tenant.id));
-  j.Add("name", base::Json::String(tenant.name));
-  if (tenant.active) j.Add("active", base::Json::Bool(*tenant.active));
-  return j;
-}
-
-base::Json ToJson(const S3Credential& c) {
-  base::Json j = base::Json::Object();
-  j.Add("accessKey", base::Json::String(c.access_key));
-  j.Add("secretKey", base::Json::String(c.secret_key));
-  AddIfNotEmpty(j, "name", c.name);
-  if (c.active) j.Add("active", base::Json::Bool(*c.active));
-  if (c.creation_date) j.Add("creation_date", c.creation_date->NumbersAsDoubles());
-  j.Add("storageProjectId", base::Json::String(c.tenant_id));
-  AddIfNotEmpty(j, "tenant_name", c.tenant_name);
-  j.Add("storageUserId", base::Json::String(c.user_id));
-  AddIfNotEmpty(j, "username", c.username);
-  return j;
-}
-
-base::Json ToJson(const PageInfo& info) {
-  base::Json j = base::Json::Object();
-  if (info.marker) j.Add("marker", base::Json::String(*info.marker));
-  j.Add("truncated", base::Json::Bool(info.truncated));
-  return j;
-}
-
-base::Json ToJson(const TenantPage& page) {
-  base::Json items = base::Json::Array();
-  for (const Tenant& t : page.items) items.Push(ToJson(t));
-  base::Json j = base::Json::Object();
-  j.Add("items", std::move(items));
-  j.Add("pageInfo", ToJson(page.page_info));
-  return j;
-}
-
-base::Json ToJson(const S3CredentialPage& page) {
-  base::Json items = base::Json::Array();
-  for (const S3Credential& c : page.items) items.Push(ToJson(c));
-  base::Json j = base::Json::Object();
-  j.Add("items", std::move(items));
-  j.Add("pageInfo", ToJson(page.page_info));
-  return j;
-}
-
-base::Status DecodeCurrentUser(const base::Json& json, CurrentUser& out) {
-  return CurrentUserDecoder(out).Decode(json);
-}
-
-base::Status DecodeTenantPage(const base::Json& json, TenantPage& out) {
-  base::ObjectDecoder d("TenantPage");
-  d.Field("items", base::RecordListField<Tenant>(&out.items, TenantDecoder))
-      .Field("pageInfo", base::RecordField(PageInfoDecoder(out.page_info)));
-  return d.Decode(json);
-}
-
-base::Status DecodeS3CredentialPage(const base::Json& json, S3CredentialPage& out) {
-  base::ObjectDecoder d("S3CredentialPage");
-  d.Field("items", base::RecordListField<S3Credential>(&out.items, S3CredentialDecoder))
-      .Field("pageInfo", base::RecordField(PageInfoDecoder(out.page_info)));
-  return d.Decode(json);
-}
 
 std::string EscapePathSegment(std::string_view id) {
   if (id == ".") return "%2E";
@@ -312,7 +145,7 @@ base::Result<OSEClient> NewOSEClient(std::string base_url, std::string token, bo
   OSEClient client;
   client.tls_.insecure = insecure;
   if (!cert_pem.empty()) {
-    client.tls_.ca_pem = CertificatesOf(cert_pem);
+    client.tls_.ca_pem = http::PemCertificates(cert_pem);
     if (client.tls_.ca_pem.empty()) {
       return base::Error(
           "failed to parse certificate PEM: provided certificate string is malformed or empty");

@@ -1,4 +1,4 @@
-#include "objectstore/common/eas_client.h"
+#include "objectstore/clients/eas_client.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "objectstore/common/api_client.h"
+#include "objectstore/clients/api_client.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,7 +13,7 @@
 #include "kube/kubeconfig.h"
 #include "support/kubeconfig_files.h"
 #include "support/refused_port.h"
-#include "unit/common/raw_tls_server.h"
+#include "unit/clients/raw_tls_server.h"
 
 namespace objectstore::common {
 namespace {

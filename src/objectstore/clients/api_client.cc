@@ -1,4 +1,4 @@
-#include "objectstore/common/api_client.h"
+#include "objectstore/clients/api_client.h"
 
 #include <algorithm>
 #include <utility>

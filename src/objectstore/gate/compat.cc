@@ -1,4 +1,4 @@
-#include "objectstore/common/compat.h"
+#include "objectstore/gate/compat.h"
 
 #include <optional>
 

@@ -10,7 +10,7 @@
 
 #include "base/error.h"
 #include "cli/command.h"
-#include "objectstore/common/eas_client.h"
+#include "objectstore/clients/eas_client.h"
 
 namespace objectstore::common {
 

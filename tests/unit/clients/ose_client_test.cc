@@ -1,4 +1,4 @@
-#include "objectstore/common/ose_client.h"
+#include "objectstore/clients/ose_client.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "base/json.h"
 #include "emulator/certs.h"
 #include "support/https_server.h"
-#include "unit/common/raw_tls_server.h"
+#include "unit/clients/raw_tls_server.h"
 
 namespace objectstore::common {
 namespace {
