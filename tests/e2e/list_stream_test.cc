@@ -255,7 +255,7 @@ TEST_F(ListStreamTest, ReplyCutBeforeAnyItemIsRetried) {
 
 /// Runs the executable with its output counted (not kept) and returns its
 /// peak resident set in KiB from wait4, -1 on failure.
-long PeakRssKib(const std::vector<std::string>& args, const std::string& home, int* exit_code,
+[[maybe_unused]] long PeakRssKib(const std::vector<std::string>& args, const std::string& home, int* exit_code,
                 size_t* out_bytes, std::string* out_tail) {
   int out[2];
   if (pipe(out) != 0) return -1;
