@@ -1,10 +1,10 @@
 #include "base/gofmt.h"
 
+#include <fmt/format.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-
-#include <fmt/format.h>
 
 #include "base/utf8.h"
 
@@ -14,14 +14,29 @@ namespace {
 
 void AppendEscapedRune(std::string& out, char32_t r) {
   switch (r) {
-    case '\a': out += "\\a"; return;
-    case '\b': out += "\\b"; return;
-    case '\f': out += "\\f"; return;
-    case '\n': out += "\\n"; return;
-    case '\r': out += "\\r"; return;
-    case '\t': out += "\\t"; return;
-    case '\v': out += "\\v"; return;
-    default: break;
+    case '\a':
+      out += "\\a";
+      return;
+    case '\b':
+      out += "\\b";
+      return;
+    case '\f':
+      out += "\\f";
+      return;
+    case '\n':
+      out += "\\n";
+      return;
+    case '\r':
+      out += "\\r";
+      return;
+    case '\t':
+      out += "\\t";
+      return;
+    case '\v':
+      out += "\\v";
+      return;
+    default:
+      break;
   }
   if (r < ' ' || r == 0x7F) {
     out += fmt::format("\\x{:02x}", static_cast<unsigned>(r));
@@ -65,8 +80,7 @@ std::string Quote(std::string_view s) {
     const std::string_view bytes = s.substr(0, d.size);
     s.remove_prefix(d.size);
     if (d.rune == kReplacementChar && d.size == 1) {
-      out += fmt::format("\\x{:02x}",
-                         static_cast<unsigned char>(bytes[0]));
+      out += fmt::format("\\x{:02x}", static_cast<unsigned char>(bytes[0]));
       continue;
     }
     if (d.rune == '"' || d.rune == '\\') {

@@ -143,12 +143,17 @@ Json Json::NumbersAsDoubles() const {
 bool operator==(const Json& a, const Json& b) {
   if (a.kind_ != b.kind_) return false;
   switch (a.kind_) {
-    case Json::Kind::kNull: return true;
-    case Json::Kind::kBool: return a.bool_ == b.bool_;
+    case Json::Kind::kNull:
+      return true;
+    case Json::Kind::kBool:
+      return a.bool_ == b.bool_;
     case Json::Kind::kNumber:
-    case Json::Kind::kString: return a.text_ == b.text_;
-    case Json::Kind::kArray: return a.items_ == b.items_;
-    case Json::Kind::kObject: return a.members_ == b.members_;
+    case Json::Kind::kString:
+      return a.text_ == b.text_;
+    case Json::Kind::kArray:
+      return a.items_ == b.items_;
+    case Json::Kind::kObject:
+      return a.members_ == b.members_;
   }
   return false;
 }
@@ -313,9 +318,12 @@ class Parser {
         out = Json::String(std::move(s));
         return Ok();
       }
-      case 't': return ParseLiteral("true", out, Json::Bool(true));
-      case 'f': return ParseLiteral("false", out, Json::Bool(false));
-      case 'n': return ParseLiteral("null", out, Json::Null());
+      case 't':
+        return ParseLiteral("true", out, Json::Bool(true));
+      case 'f':
+        return ParseLiteral("false", out, Json::Bool(false));
+      case 'n':
+        return ParseLiteral("null", out, Json::Null());
       default:
         if (Peek() == '-' || IsDigit(Peek())) return ParseNumber(out);
         return Invalid("looking for beginning of value");
@@ -385,8 +393,7 @@ class Parser {
     if (r >= 0xD800 && r < 0xE000) {
       // A high surrogate directly followed by an escaped low surrogate is
       // one code point; any other surrogate stands for U+FFFD.
-      if (r < 0xDC00 && pos_ + 1 < s_.size() && s_[pos_] == '\\' &&
-          s_[pos_ + 1] == 'u') {
+      if (r < 0xDC00 && pos_ + 1 < s_.size() && s_[pos_] == '\\' && s_[pos_ + 1] == 'u') {
         const int low = ReadHex4(pos_ + 2);
         if (low >= 0xDC00 && low < 0xE000) {
           pos_ += 6;
@@ -421,12 +428,26 @@ class Parser {
         if (AtEnd()) return UnexpectedEnd();
         const char e = Peek();
         switch (e) {
-          case '"': case '\\': case '/': out.push_back(e); break;
-          case 'b': out.push_back('\b'); break;
-          case 'f': out.push_back('\f'); break;
-          case 'n': out.push_back('\n'); break;
-          case 'r': out.push_back('\r'); break;
-          case 't': out.push_back('\t'); break;
+          case '"':
+          case '\\':
+          case '/':
+            out.push_back(e);
+            break;
+          case 'b':
+            out.push_back('\b');
+            break;
+          case 'f':
+            out.push_back('\f');
+            break;
+          case 'n':
+            out.push_back('\n');
+            break;
+          case 'r':
+            out.push_back('\r');
+            break;
+          case 't':
+            out.push_back('\t');
+            break;
           case 'u':
             if (Status st = ParseUnicodeEscape(out); !st.ok()) return st;
             continue;
@@ -500,12 +521,23 @@ void AppendQuoted(std::string& out, std::string_view s) {
     if (b < 0x80) {
       s.remove_prefix(1);
       switch (b) {
-        case '"': out += "\\\""; continue;
-        case '\\': out += "\\\\"; continue;
-        case '\n': out += "\\n"; continue;
-        case '\r': out += "\\r"; continue;
-        case '\t': out += "\\t"; continue;
-        default: break;
+        case '"':
+          out += "\\\"";
+          continue;
+        case '\\':
+          out += "\\\\";
+          continue;
+        case '\n':
+          out += "\\n";
+          continue;
+        case '\r':
+          out += "\\r";
+          continue;
+        case '\t':
+          out += "\\t";
+          continue;
+        default:
+          break;
       }
       if (b < 0x20 || b == '<' || b == '>' || b == '&') {
         out += "\\u00";
@@ -540,8 +572,12 @@ class Encoder {
 
   void Write(const Json& value, int level) {
     switch (value.kind()) {
-      case Json::Kind::kNull: out_ += "null"; return;
-      case Json::Kind::kBool: out_ += value.bool_value() ? "true" : "false"; return;
+      case Json::Kind::kNull:
+        out_ += "null";
+        return;
+      case Json::Kind::kBool:
+        out_ += value.bool_value() ? "true" : "false";
+        return;
       case Json::Kind::kNumber:
         if (IsNonFiniteText(value.text())) {
           if (bad_number_.empty()) bad_number_ = value.text();
@@ -550,7 +586,9 @@ class Encoder {
           out_ += value.text();
         }
         return;
-      case Json::Kind::kString: AppendQuoted(out_, value.text()); return;
+      case Json::Kind::kString:
+        AppendQuoted(out_, value.text());
+        return;
       case Json::Kind::kArray: {
         if (value.items().empty()) {
           out_ += "[]";

@@ -58,8 +58,7 @@ class DecodeContext {
 
  private:
   friend class ObjectDecoder;
-  DecodeContext(std::optional<Error>* first_mismatch, std::string struct_name,
-                std::string path)
+  DecodeContext(std::optional<Error>* first_mismatch, std::string struct_name, std::string path)
       : first_mismatch_(first_mismatch),
         struct_name_(std::move(struct_name)),
         path_(std::move(path)) {}
@@ -150,8 +149,7 @@ ObjectDecoder::Handler OptionalJsonField(std::optional<Json>* out);
 /// A list of records, each decoded through bind(item). The list is
 /// replaced as a whole; null empties it; a null item is a default record.
 template <typename T>
-ObjectDecoder::Handler RecordListField(std::vector<T>* out,
-                                       std::function<ObjectDecoder(T&)> bind) {
+ObjectDecoder::Handler RecordListField(std::vector<T>* out, std::function<ObjectDecoder(T&)> bind) {
   return [out, bind = std::move(bind)](const Json& value, DecodeContext& ctx) -> Status {
     if (value.is_null()) {
       out->clear();

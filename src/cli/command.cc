@@ -457,8 +457,8 @@ base::Result<Command::FindResult> Command::Find(const std::vector<std::string>& 
     std::vector<size_t> positional = current->PositionalIndices(rest);
     if (!positional.empty()) {
       const std::string& word = rest[positional[0]];
-      std::string message = "unknown command " + base::Quote(word) + " for " +
-                            base::Quote(current->CommandPath());
+      std::string message =
+          "unknown command " + base::Quote(word) + " for " + base::Quote(current->CommandPath());
       std::vector<std::string> suggestions = current->SuggestionsFor(word);
       if (!suggestions.empty()) {
         message += "\n\nDid you mean this?\n";

@@ -7,6 +7,8 @@
 // reporting. Everything is written to the streams configured on the tree, so
 // a whole tree runs in-process in tests.
 
+#include <fmt/format.h>
+
 #include <cstddef>
 #include <functional>
 #include <iosfwd>
@@ -15,8 +17,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "base/error.h"
 #include "cli/flags.h"

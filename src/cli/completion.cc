@@ -264,14 +264,20 @@ std::string LoadingHelp(Shell shell, const std::string& p) {
              "\n"
              "To load completions in the current shell session:\n"
              "\n"
-             "\tsource <(" + p + " completion bash)\n"
+             "\tsource <(" +
+             p +
+             " completion bash)\n"
              "\n"
              "To load completions for every new session, run once:\n"
              "\n"
              "\tmkdir -p ~/.local/share/bash-completion/completions\n"
-             "\t" + p + " completion bash > ~/.local/share/bash-completion/completions/" + p + "\n"
+             "\t" +
+             p + " completion bash > ~/.local/share/bash-completion/completions/" + p +
              "\n"
-             "Installed from its package, " + p + " already has its script in\n"
+             "\n"
+             "Installed from its package, " +
+             p +
+             " already has its script in\n"
              "/usr/share/bash-completion/completions. Start a new shell for a new script to\n"
              "take effect.\n";
     case Shell::kZsh:
@@ -281,34 +287,47 @@ std::string LoadingHelp(Shell shell, const std::string& p) {
              "\n"
              "To load completions in the current shell session:\n"
              "\n"
-             "\tsource <(" + p + " completion zsh)\n"
+             "\tsource <(" +
+             p +
+             " completion zsh)\n"
              "\n"
              "To load completions for every new session, run once:\n"
              "\n"
              "\tmkdir -p ~/.zsh/completions\n"
-             "\t" + p + " completion zsh > ~/.zsh/completions/_" + p + "\n"
+             "\t" +
+             p + " completion zsh > ~/.zsh/completions/_" + p +
+             "\n"
              "\techo 'fpath=(~/.zsh/completions $fpath)' >> ~/.zshrc\n"
              "\n"
-             "and keep that fpath line before the compinit line. Installed from its package,\n"
-             + p + " already has its script in /usr/share/zsh/vendor-completions. Start a new\n"
+             "and keep that fpath line before the compinit line. Installed from its package,\n" +
+             p +
+             " already has its script in /usr/share/zsh/vendor-completions. Start a new\n"
              "shell for a new script to take effect.\n";
     case Shell::kFish:
       return "To load completions in the current shell session:\n"
              "\n"
-             "\t" + p + " completion fish | source\n"
+             "\t" +
+             p +
+             " completion fish | source\n"
              "\n"
              "To load completions for every new session, run once:\n"
              "\n"
              "\tmkdir -p ~/.config/fish/completions\n"
-             "\t" + p + " completion fish > ~/.config/fish/completions/" + p + ".fish\n"
+             "\t" +
+             p + " completion fish > ~/.config/fish/completions/" + p +
+             ".fish\n"
              "\n"
-             "Installed from its package, " + p + " already has its script in\n"
+             "Installed from its package, " +
+             p +
+             " already has its script in\n"
              "/usr/share/fish/vendor_completions.d. Start a new shell for a new script to\n"
              "take effect.\n";
     case Shell::kPowerShell:
       return "To load completions in the current shell session:\n"
              "\n"
-             "\t" + p + " completion powershell | Out-String | Invoke-Expression\n"
+             "\t" +
+             p +
+             " completion powershell | Out-String | Invoke-Expression\n"
              "\n"
              "To load completions for every new session, add the output of the command\n"
              "above to your PowerShell profile.\n";
@@ -320,9 +339,8 @@ std::unique_ptr<Command> NewShellCommand(std::string_view name, Shell shell,
                                          std::string_view program) {
   auto cmd = std::make_unique<Command>(std::string(name));
   cmd->short_desc = "Generate the autocompletion script for " + std::string(name);
-  cmd->long_desc = "Generate the autocompletion script for " + std::string(program) +
-                   " in the " + std::string(name) + " shell.\n\n" +
-                   LoadingHelp(shell, std::string(program));
+  cmd->long_desc = "Generate the autocompletion script for " + std::string(program) + " in the " +
+                   std::string(name) + " shell.\n\n" + LoadingHelp(shell, std::string(program));
   // Bash lists values only; the other shells show a description beside each.
   if (shell != Shell::kBash) {
     cmd->long_desc += "\nWith --no-descriptions the candidates come without their descriptions.\n";
@@ -501,8 +519,9 @@ std::string CompletionAnswer(Command& root, const std::vector<std::string>& word
 }
 
 CompletionFunc FixedCompletions(std::vector<std::string> values) {
-  return [values = std::move(values)](Command&, const std::vector<std::string>&,
-                                      std::string_view) { return Completions{values}; };
+  return [values = std::move(values)](Command&, const std::vector<std::string>&, std::string_view) {
+    return Completions{values};
+  };
 }
 
 CompletionFunc FileCompletions() {

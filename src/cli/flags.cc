@@ -51,15 +51,33 @@ std::string QuoteLetter(char c) {
   unsigned char b = static_cast<unsigned char>(c);
   std::string out = "'";
   switch (b) {
-    case '\a': out += "\\a"; break;
-    case '\b': out += "\\b"; break;
-    case '\f': out += "\\f"; break;
-    case '\n': out += "\\n"; break;
-    case '\r': out += "\\r"; break;
-    case '\t': out += "\\t"; break;
-    case '\v': out += "\\v"; break;
-    case '\\': out += "\\\\"; break;
-    case '\'': out += "\\'"; break;
+    case '\a':
+      out += "\\a";
+      break;
+    case '\b':
+      out += "\\b";
+      break;
+    case '\f':
+      out += "\\f";
+      break;
+    case '\n':
+      out += "\\n";
+      break;
+    case '\r':
+      out += "\\r";
+      break;
+    case '\t':
+      out += "\\t";
+      break;
+    case '\v':
+      out += "\\v";
+      break;
+    case '\\':
+      out += "\\\\";
+      break;
+    case '\'':
+      out += "\\'";
+      break;
     default:
       if (base::IsPrint(b)) {
         base::AppendRune(out, b);
@@ -233,19 +251,17 @@ Flag& FlagSet::Int32Var(int32_t* p, std::string_view name, char shorthand, int32
   return Define(std::make_shared<Flag>(NormalizeName(name), shorthand, std::string(usage),
                                        Flag::Value(value), p));
 }
-Flag& FlagSet::Int32(std::string_view name, char shorthand, int32_t value,
-                     std::string_view usage) {
+Flag& FlagSet::Int32(std::string_view name, char shorthand, int32_t value, std::string_view usage) {
   return Define(std::make_shared<Flag>(NormalizeName(name), shorthand, std::string(usage),
                                        Flag::Value(value)));
 }
-Flag& FlagSet::StringSliceVar(std::vector<std::string>* p, std::string_view name,
-                              char shorthand, std::vector<std::string> value,
-                              std::string_view usage) {
+Flag& FlagSet::StringSliceVar(std::vector<std::string>* p, std::string_view name, char shorthand,
+                              std::vector<std::string> value, std::string_view usage) {
   return Define(std::make_shared<Flag>(NormalizeName(name), shorthand, std::string(usage),
                                        Flag::Value(std::move(value)), p));
 }
-Flag& FlagSet::StringSlice(std::string_view name, char shorthand,
-                           std::vector<std::string> value, std::string_view usage) {
+Flag& FlagSet::StringSlice(std::string_view name, char shorthand, std::vector<std::string> value,
+                           std::string_view usage) {
   return Define(std::make_shared<Flag>(NormalizeName(name), shorthand, std::string(usage),
                                        Flag::Value(std::move(value))));
 }
@@ -353,8 +369,8 @@ base::Status FlagSet::MarkHidden(std::string_view name) {
 base::Status FlagSet::MarkDeprecated(std::string_view name, std::string_view message) {
   Flag* f = Lookup(name);
   if (f == nullptr) return base::Error("flag " + base::Quote(name) + " does not exist");
-  if (message.empty()) return base::Error("deprecated message for flag " + base::Quote(name) +
-                                          " must be set");
+  if (message.empty())
+    return base::Error("deprecated message for flag " + base::Quote(name) + " must be set");
   f->deprecated = std::string(message);
   return base::Ok();
 }
@@ -410,7 +426,8 @@ base::Status FlagSet::Parse(const std::vector<std::string>& args) {
       args_.insert(args_.end(), args.begin() + static_cast<std::ptrdiff_t>(next), args.end());
       break;
     }
-    base::Status s = word[1] == '-' ? ParseLong(word, args, next) : ParseShortGroup(word, args, next);
+    base::Status s =
+        word[1] == '-' ? ParseLong(word, args, next) : ParseShortGroup(word, args, next);
     if (!s.ok()) return s;
   }
   return base::Ok();
@@ -452,8 +469,8 @@ base::Status FlagSet::ParseLong(const std::string& word, const std::vector<std::
   return SetFromCommandLine(*f, value);
 }
 
-base::Status FlagSet::ParseShortGroup(const std::string& word,
-                                      const std::vector<std::string>& args, size_t& next) {
+base::Status FlagSet::ParseShortGroup(const std::string& word, const std::vector<std::string>& args,
+                                      size_t& next) {
   std::string_view letters = std::string_view(word).substr(1);
   while (!letters.empty()) {
     char c = letters[0];

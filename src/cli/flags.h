@@ -84,9 +84,9 @@ class Flag {
   /// `strconv.ParseBool: parsing "x": invalid syntax`).
   base::Status Set(std::string_view text);
 
-  bool GetBool() const;  ///< Only for kBool flags.
-  const std::string& GetString() const;  ///< Only for kString flags.
-  int32_t GetInt32() const;  ///< Only for kInt32 flags.
+  bool GetBool() const;                                    ///< Only for kBool flags.
+  const std::string& GetString() const;                    ///< Only for kString flags.
+  int32_t GetInt32() const;                                ///< Only for kInt32 flags.
   const std::vector<std::string>& GetStringSlice() const;  ///< Only for kStringSlice.
 
   /// Value used when the flag is given without one ("true" for booleans);
@@ -201,7 +201,8 @@ class FlagSet {
  private:
   Flag& Define(std::shared_ptr<Flag> flag);
   base::Result<Flag*> LookupTyped(std::string_view name, FlagType type) const;
-  base::Status ParseLong(const std::string& word, const std::vector<std::string>& args, size_t& next);
+  base::Status ParseLong(const std::string& word, const std::vector<std::string>& args,
+                         size_t& next);
   base::Status ParseShortGroup(const std::string& word, const std::vector<std::string>& args,
                                size_t& next);
 

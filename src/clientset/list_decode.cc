@@ -75,10 +75,13 @@ void ObjectStoreListReader::SyntaxError(base::Error error) {
 
 size_t ObjectStoreListReader::ValueDepth() const {
   switch (role_) {
-    case Role::kTop: return 0;
+    case Role::kTop:
+      return 0;
     case Role::kKey:
-    case Role::kMember: return 1;
-    case Role::kElement: return streaming_items_ ? 2 : 1;
+    case Role::kMember:
+      return 1;
+    case Role::kElement:
+      return streaming_items_ ? 2 : 1;
   }
   return 0;
 }
@@ -190,19 +193,34 @@ void ObjectStoreListReader::StartValue(char c, Role role) {
       container_depth_ = 1;
       in_string_ = false;
       break;
-    case 't': lexeme_ = Lexeme::kLiteral; literal_ = "true"; break;
-    case 'f': lexeme_ = Lexeme::kLiteral; literal_ = "false"; break;
-    case 'n': lexeme_ = Lexeme::kLiteral; literal_ = "null"; break;
-    case '-': lexeme_ = Lexeme::kNumber; number_ = NumberState::kMinus; break;
-    case '0': lexeme_ = Lexeme::kNumber; number_ = NumberState::kZero; break;
+    case 't':
+      lexeme_ = Lexeme::kLiteral;
+      literal_ = "true";
+      break;
+    case 'f':
+      lexeme_ = Lexeme::kLiteral;
+      literal_ = "false";
+      break;
+    case 'n':
+      lexeme_ = Lexeme::kLiteral;
+      literal_ = "null";
+      break;
+    case '-':
+      lexeme_ = Lexeme::kNumber;
+      number_ = NumberState::kMinus;
+      break;
+    case '0':
+      lexeme_ = Lexeme::kNumber;
+      number_ = NumberState::kZero;
+      break;
     default:
       if (IsDigit(c)) {
         lexeme_ = Lexeme::kNumber;
         number_ = NumberState::kInt;
         break;
       }
-      SyntaxError(base::JsonSyntaxError(static_cast<unsigned char>(c),
-                                        "looking for beginning of value"));
+      SyntaxError(
+          base::JsonSyntaxError(static_cast<unsigned char>(c), "looking for beginning of value"));
       return;
   }
   value_.push_back(c);
@@ -212,10 +230,16 @@ void ObjectStoreListReader::StartValue(char c, Role role) {
 bool ObjectStoreListReader::Collect(std::string_view& in) {
   bool done = false;
   switch (lexeme_) {
-    case Lexeme::kString: done = CollectString(in); break;
-    case Lexeme::kContainer: done = CollectContainer(in); break;
-    case Lexeme::kLiteral: return CollectLiteral(in);
-    case Lexeme::kNumber: return CollectNumber(in);
+    case Lexeme::kString:
+      done = CollectString(in);
+      break;
+    case Lexeme::kContainer:
+      done = CollectContainer(in);
+      break;
+    case Lexeme::kLiteral:
+      return CollectLiteral(in);
+    case Lexeme::kNumber:
+      return CollectNumber(in);
   }
   if (!done && value_.size() >= next_check_) CheckLongValue();
   return done;
@@ -371,8 +395,8 @@ void ObjectStoreListReader::CheckLongValue() {
   // no real one comes near the bound on a whole reply body, and a value
   // that never ends must not grow the process until it runs out of memory.
   if (value_.size() > http::kMaxBodyBytes) {
-    visitor_error_ = base::Errorf("a value in the list reply is larger than {} MiB",
-                                  http::kMaxBodyBytes >> 20);
+    visitor_error_ =
+        base::Errorf("a value in the list reply is larger than {} MiB", http::kMaxBodyBytes >> 20);
     state_ = State::kDone;
     std::string().swap(value_);
     return;
@@ -387,10 +411,18 @@ void ObjectStoreListReader::CheckLongValue() {
 
 void ObjectStoreListReader::ValueDone() {
   switch (role_) {
-    case Role::kTop: state_ = State::kTopEnd; break;
-    case Role::kKey: state_ = State::kAfterKey; break;
-    case Role::kMember: state_ = State::kAfterMember; break;
-    case Role::kElement: state_ = State::kAfterElement; break;
+    case Role::kTop:
+      state_ = State::kTopEnd;
+      break;
+    case Role::kKey:
+      state_ = State::kAfterKey;
+      break;
+    case Role::kMember:
+      state_ = State::kAfterMember;
+      break;
+    case Role::kElement:
+      state_ = State::kAfterElement;
+      break;
   }
   base::Result<base::Json> value = base::ParseJsonNested(value_, ValueDepth());
   if (value_.capacity() > kLongValue) {
@@ -405,17 +437,21 @@ void ObjectStoreListReader::ValueDone() {
   switch (role_) {
     case Role::kTop:
       if (!value->is_null()) {
-        top_kind_error_ = base::Error("json: cannot unmarshal " +
-                                      std::string(base::JsonKindName(*value)) +
-                                      " into value of type ObjectStoreList");
+        top_kind_error_ =
+            base::Error("json: cannot unmarshal " + std::string(base::JsonKindName(*value)) +
+                        " into value of type ObjectStoreList");
       }
       break;
     case Role::kKey:
       key_ = value->text();
       key_is_items_ = IsItemsKey(key_);
       break;
-    case Role::kMember: OnMember(std::move(value).value()); break;
-    case Role::kElement: OnElement(std::move(value).value()); break;
+    case Role::kMember:
+      OnMember(std::move(value).value());
+      break;
+    case Role::kElement:
+      OnElement(std::move(value).value());
+      break;
   }
 }
 
@@ -477,10 +513,10 @@ void ObjectStoreListReader::OnElement(base::Json value) {
 base::Status ObjectStoreListReader::Finish() {
   if (visitor_error_) return *visitor_error_;
   if (state_ == State::kValue) {
-    const bool number_ends = lexeme_ == Lexeme::kNumber &&
-                             (number_ == NumberState::kZero || number_ == NumberState::kInt ||
-                              number_ == NumberState::kFraction ||
-                              number_ == NumberState::kExponent);
+    const bool number_ends =
+        lexeme_ == Lexeme::kNumber &&
+        (number_ == NumberState::kZero || number_ == NumberState::kInt ||
+         number_ == NumberState::kFraction || number_ == NumberState::kExponent);
     if (number_ends) {
       ValueDone();
     } else if (lexeme_ == Lexeme::kString || lexeme_ == Lexeme::kContainer) {

@@ -58,18 +58,18 @@ class ObjectStoreListReader : public kube::BodyReader {
 
  private:
   enum class State {
-    kTopStart,      // before the document's value
-    kTopEnd,        // after it: only white space may follow
-    kObjectFirst,   // after the top-level '{'
-    kBeforeKey,     // after a ',' in the top-level object
-    kAfterKey,      // a member's key is read; its ':' comes
-    kBeforeValue,   // after the ':'
-    kAfterMember,   // a member's value is read
-    kArrayFirst,    // after the '[' of the items array (or of a top-level array)
-    kBeforeElement, // after a ',' in that array
-    kAfterElement,  // an element is read
-    kValue,         // inside a value that is collected whole (see Role)
-    kDone,          // a syntax error or a visitor error: the rest is skipped
+    kTopStart,       // before the document's value
+    kTopEnd,         // after it: only white space may follow
+    kObjectFirst,    // after the top-level '{'
+    kBeforeKey,      // after a ',' in the top-level object
+    kAfterKey,       // a member's key is read; its ':' comes
+    kBeforeValue,    // after the ':'
+    kAfterMember,    // a member's value is read
+    kArrayFirst,     // after the '[' of the items array (or of a top-level array)
+    kBeforeElement,  // after a ',' in that array
+    kAfterElement,   // an element is read
+    kValue,          // inside a value that is collected whole (see Role)
+    kDone,           // a syntax error or a visitor error: the rest is skipped
   };
   /// What the collected value is.
   enum class Role { kTop, kKey, kMember, kElement };
@@ -103,17 +103,17 @@ class ObjectStoreListReader : public kube::BodyReader {
   State state_ = State::kTopStart;
   Role role_ = Role::kTop;
   Lexeme lexeme_ = Lexeme::kString;
-  std::string value_;          // bytes of the value being collected
-  size_t container_depth_ = 0; // open brackets of a collected container
-  bool in_string_ = false;     // inside a string of a collected container
-  std::string_view literal_;   // "true", "false" or "null"
+  std::string value_;           // bytes of the value being collected
+  size_t container_depth_ = 0;  // open brackets of a collected container
+  bool in_string_ = false;      // inside a string of a collected container
+  std::string_view literal_;    // "true", "false" or "null"
   NumberState number_ = NumberState::kMinus;
-  size_t next_check_ = 0;      // value_ size at which a malformed value is looked for
+  size_t next_check_ = 0;  // value_ size at which a malformed value is looked for
 
   bool streaming_items_ = false;  // the open array is the items member's
   std::string key_;               // key of the current member
   bool key_is_items_ = false;
-  size_t handed_on_ = 0;          // items given to the visitor, since the last restart
+  size_t handed_on_ = 0;  // items given to the visitor, since the last restart
 
   apis::objectstore::v1alpha1::ObjectStoreList list_;
   std::optional<base::Error> top_kind_error_;

@@ -120,11 +120,10 @@ class ObjectStores : public ObjectStoreInterface {
     return base::Ok();
   }
 
-  base::Result<v1alpha1::ObjectStore> Patch(const std::string& name, const std::string& patch_type,
-                                            const std::string& data,
-                                            const kube::PatchOptions& options,
-                                            const std::vector<std::string>& subresources)
-      const override {
+  base::Result<v1alpha1::ObjectStore> Patch(
+      const std::string& name, const std::string& patch_type, const std::string& data,
+      const kube::PatchOptions& options,
+      const std::vector<std::string>& subresources) const override {
     RestRequest r = Request("PATCH");
     r.name = name;
     r.subresources = subresources;
@@ -158,8 +157,7 @@ class ObjectStores : public ObjectStoreInterface {
 
   template <typename Options>
   base::Status AddParams(RestRequest& r, const Options& options) const {
-    base::Result<kube::QueryParams> params =
-        DefaultParameterCodec().EncodeParameters(options, gv_);
+    base::Result<kube::QueryParams> params = DefaultParameterCodec().EncodeParameters(options, gv_);
     if (!params.ok()) return params.error();
     r.params = std::move(params).value();
     return base::Ok();
@@ -175,7 +173,8 @@ class ObjectStores : public ObjectStoreInterface {
   base::Status SetObjectBody(RestRequest& r, const v1alpha1::ObjectStore& object) const {
     std::optional<kube::GroupVersionKind> gvk =
         Scheme().KindFor(std::type_index(typeid(v1alpha1::ObjectStore)), gv_);
-    if (!gvk) return base::Errorf("no kind is registered for the type ObjectStore in {}", gv_.String());
+    if (!gvk)
+      return base::Errorf("no kind is registered for the type ObjectStore in {}", gv_.String());
     v1alpha1::ObjectStore labelled = object;
     labelled.type_meta.SetGroupVersionKind(*gvk);
     r.body = v1alpha1::EncodeObjectStore(labelled) + "\n";

@@ -52,8 +52,7 @@ class ObjectStoreInterface {
                                         const kube::ListOptions& list_options) const = 0;
   virtual base::Result<v1alpha1::ObjectStore> Get(const std::string& name,
                                                   const kube::GetOptions& options) const = 0;
-  virtual base::Result<v1alpha1::ObjectStoreList> List(
-      const kube::ListOptions& options) const = 0;
+  virtual base::Result<v1alpha1::ObjectStoreList> List(const kube::ListOptions& options) const = 0;
   /// The request of List, with each item handed to the visitor as soon as
   /// it is decoded instead of being collected, so the list's size costs
   /// nothing. Errors are List's; the visitor's own come back unchanged.
@@ -64,12 +63,14 @@ class ObjectStoreInterface {
                                 bool* had_items = nullptr) const = 0;
   /// Hands each event to `on_event` until the stream ends or it returns
   /// false. An ERROR event ends the watch with its Status message.
-  virtual base::Status Watch(const kube::ListOptions& options,
-                             const std::function<bool(const ObjectStoreEvent&)>& on_event) const = 0;
+  virtual base::Status Watch(
+      const kube::ListOptions& options,
+      const std::function<bool(const ObjectStoreEvent&)>& on_event) const = 0;
   /// The bytes are sent unchanged with `patch_type` as Content-Type.
   virtual base::Result<v1alpha1::ObjectStore> Patch(
       const std::string& name, const std::string& patch_type, const std::string& data,
-      const kube::PatchOptions& options, const std::vector<std::string>& subresources = {}) const = 0;
+      const kube::PatchOptions& options,
+      const std::vector<std::string>& subresources = {}) const = 0;
 };
 
 /// The typed client over a group client's REST client.

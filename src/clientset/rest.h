@@ -21,7 +21,7 @@
 namespace kube {
 class BodyReader;
 class RestClient;
-}
+}  // namespace kube
 
 namespace clientset {
 

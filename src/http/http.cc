@@ -28,8 +28,8 @@ bool EqualFold(std::string_view a, std::string_view b) {
 
 std::string_view TrimSpace(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' ||
-                        s.back() == '\n')) {
+  while (!s.empty() &&
+         (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
     s.remove_suffix(1);
   }
   return s;
@@ -156,7 +156,8 @@ size_t OnHeader(char* data, size_t size, size_t n, void* user) {
     size_t sp2 = rest.find(' ');
     std::string code(rest.substr(0, sp2));
     state->response.status = std::atoi(code.c_str());
-    if (sp2 != std::string_view::npos) state->response.reason = std::string(TrimSpace(rest.substr(sp2 + 1)));
+    if (sp2 != std::string_view::npos)
+      state->response.reason = std::string(TrimSpace(rest.substr(sp2 + 1)));
     return size * n;
   }
   size_t colon = line.find(':');
@@ -449,8 +450,8 @@ HopResult PerformHop(const Request& request, const Hop& hop,
   }
 
   // Method and body.
-  const bool has_body = !hop.body.empty() || hop.method == "POST" || hop.method == "PUT" ||
-                        hop.method == "PATCH";
+  const bool has_body =
+      !hop.body.empty() || hop.method == "POST" || hop.method == "PUT" || hop.method == "PATCH";
   if (hop.method == "GET" && !has_body) {
     o.Set(CURLOPT_HTTPGET, 1L);
   } else if (hop.method == "HEAD") {
@@ -535,10 +536,12 @@ HopResult PerformHop(const Request& request, const Hop& hop,
   if (result.code != CURLE_OK) {
     curl_easy_getinfo(easy.get(), CURLINFO_OS_ERRNO, &result.os_errno);
     if (result.code == CURLE_ABORTED_BY_CALLBACK && phase.hit != ConnectLimit::kNone) {
-      result.connect_limit_text = ConnectLimitText(phase, DialedAddress(parsed, proxy), !proxy.empty());
+      result.connect_limit_text =
+          ConnectLimitText(phase, DialedAddress(parsed, proxy), !proxy.empty());
     }
     if (parsed.ok()) {
-      const std::string& checked = request.tls.server_name.empty() ? parsed->host : request.tls.server_name;
+      const std::string& checked =
+          request.tls.server_name.empty() ? parsed->host : request.tls.server_name;
       result.verify_text = VerifyFailureText(easy.get(), result.code, peer, checked);
     }
     return result;
@@ -573,7 +576,8 @@ base::Result<Response> Exchange(const Request& request, const ChunkHandler* on_c
   base::Result<Url> initial = ParseUrl(request.url);
   if (!initial.ok()) {
     if (failure != nullptr) *failure = FailureKind::kOther;
-    return base::Errorf("{} {}: {}", op, base::Quote(RedactUrl(request.url)), initial.error().message());
+    return base::Errorf("{} {}: {}", op, base::Quote(RedactUrl(request.url)),
+                        initial.error().message());
   }
   if (base::Status st = CheckHeaders(request.headers); !st.ok()) {
     if (failure != nullptr) *failure = FailureKind::kOther;
@@ -615,8 +619,8 @@ base::Result<Response> Exchange(const Request& request, const ChunkHandler* on_c
     }
     // 301, 302 and 303 turn a request with a body into a GET without one;
     // 307 and 308 repeat it as it was.
-    if ((resp.status == 301 || resp.status == 302 || resp.status == 303) &&
-        hop.method != "GET" && hop.method != "HEAD") {
+    if ((resp.status == 301 || resp.status == 302 || resp.status == 303) && hop.method != "GET" &&
+        hop.method != "HEAD") {
       hop.method = "GET";
       hop.body.clear();
       RemoveHeader(hop.headers, "Content-Type");
@@ -698,9 +702,9 @@ std::string RedactUrl(std::string_view url) {
   if (scheme_end == std::string_view::npos) return std::string(url);
   size_t authority = scheme_end + 3;
   size_t authority_end = url.find_first_of("/?#", authority);
-  std::string_view auth = url.substr(authority, authority_end == std::string_view::npos
-                                                    ? std::string_view::npos
-                                                    : authority_end - authority);
+  std::string_view auth =
+      url.substr(authority, authority_end == std::string_view::npos ? std::string_view::npos
+                                                                    : authority_end - authority);
   size_t at = auth.rfind('@');
   if (at == std::string_view::npos) return std::string(url);
   size_t colon = auth.substr(0, at).find(':');

@@ -23,13 +23,15 @@ std::time_t ToTime(const ASN1_TIME* t) {
 void RecordNames(X509* cert, PeerCertificate& into) {
   into.dns_names.clear();
   into.ip_addresses.clear();
-  auto* names = static_cast<GENERAL_NAMES*>(X509_get_ext_d2i(cert, NID_subject_alt_name, nullptr, nullptr));
+  auto* names =
+      static_cast<GENERAL_NAMES*>(X509_get_ext_d2i(cert, NID_subject_alt_name, nullptr, nullptr));
   if (names == nullptr) return;
   for (int i = 0; i < sk_GENERAL_NAME_num(names); ++i) {
     const GENERAL_NAME* n = sk_GENERAL_NAME_value(names, i);
     if (n->type == GEN_DNS) {
       const unsigned char* d = ASN1_STRING_get0_data(n->d.dNSName);
-      into.dns_names.emplace_back(reinterpret_cast<const char*>(d), ASN1_STRING_length(n->d.dNSName));
+      into.dns_names.emplace_back(reinterpret_cast<const char*>(d),
+                                  ASN1_STRING_length(n->d.dNSName));
     } else if (n->type == GEN_IPADD) {
       const unsigned char* d = ASN1_STRING_get0_data(n->d.iPAddress);
       int len = ASN1_STRING_length(n->d.iPAddress);
@@ -87,13 +89,15 @@ std::string HostNameText(const PeerCertificate& peer, const std::string& host) {
   std::string valid;
   if (IsIpAddress(host)) {
     if (peer.ip_addresses.empty()) {
-      return "x509: cannot validate certificate for " + host + " because it doesn't contain any IP SANs";
+      return "x509: cannot validate certificate for " + host +
+             " because it doesn't contain any IP SANs";
     }
     valid = Join(peer.ip_addresses);
   } else {
     valid = Join(peer.dns_names);
   }
-  if (valid.empty()) return "x509: certificate is not valid for any names, but wanted to match " + host;
+  if (valid.empty())
+    return "x509: certificate is not valid for any names, but wanted to match " + host;
   return "x509: certificate is valid for " + valid + ", not " + host;
 }
 
@@ -111,9 +115,11 @@ std::string ChainText(long verify_result, const PeerCertificate& peer) {
       std::string text = "x509: certificate has expired or is not yet valid";
       if (peer.error != verify_result || peer.checked_at == 0) return text;
       if (peer.checked_at < peer.not_before) {
-        return text + ": current time " + Rfc3339(peer.checked_at) + " is before " + Rfc3339(peer.not_before);
+        return text + ": current time " + Rfc3339(peer.checked_at) + " is before " +
+               Rfc3339(peer.not_before);
       }
-      return text + ": current time " + Rfc3339(peer.checked_at) + " is after " + Rfc3339(peer.not_after);
+      return text + ": current time " + Rfc3339(peer.checked_at) + " is after " +
+             Rfc3339(peer.not_after);
     }
     default:
       return "";

@@ -1,13 +1,12 @@
 #include "http/url.h"
 
-#include "base/strings.h"
-
 #include <arpa/inet.h>
 #include <curl/curl.h>
 
 #include <algorithm>
 #include <memory>
 
+#include "base/strings.h"
 #include "http/curl_handles.h"
 
 namespace http {
@@ -32,7 +31,8 @@ std::string Escape(std::string_view s, bool query) {
   for (unsigned char c : s) {
     if (Unreserved(c)) {
       out += static_cast<char>(c);
-    } else if (!query && std::string_view("$&+,:;=@").find(static_cast<char>(c)) != std::string_view::npos) {
+    } else if (!query &&
+               std::string_view("$&+,:;=@").find(static_cast<char>(c)) != std::string_view::npos) {
       out += static_cast<char>(c);
     } else if (query && c == ' ') {
       out += '+';

@@ -45,7 +45,8 @@ std::string LookPath(const std::string& command) {
   size_t start = 0;
   while (start <= dirs.size()) {
     size_t colon = dirs.find(':', start);
-    std::string dir = dirs.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+    std::string dir =
+        dirs.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
     start = colon == std::string::npos ? dirs.size() + 1 : colon + 1;
     std::string candidate = (dir.empty() ? "." : dir) + "/" + command;
     if (IsExecutable(candidate)) return candidate;
@@ -66,10 +67,12 @@ std::string ExecInfoJson(const ExecProvider& provider) {
     const Cluster& c = provider.cluster;
     base::Json cluster = base::Json::Object();
     cluster.Add("server", base::Json::String(c.server));
-    if (!c.tls_server_name.empty()) cluster.Add("tls-server-name", base::Json::String(c.tls_server_name));
+    if (!c.tls_server_name.empty())
+      cluster.Add("tls-server-name", base::Json::String(c.tls_server_name));
     if (c.insecure_skip_tls_verify) cluster.Add("insecure-skip-tls-verify", base::Json::Bool(true));
     if (!c.certificate_authority_data.empty()) {
-      cluster.Add("certificate-authority-data", base::Json::String(EncodeBase64(c.certificate_authority_data)));
+      cluster.Add("certificate-authority-data",
+                  base::Json::String(EncodeBase64(c.certificate_authority_data)));
     }
     if (!c.proxy_url.empty()) cluster.Add("proxy-url", base::Json::String(c.proxy_url));
     if (c.disable_compression) cluster.Add("disable-compression", base::Json::Bool(true));
@@ -124,7 +127,8 @@ base::Result<ExecCredential> RunExecProvider(const ExecProvider& provider) {
   argv.push_back(nullptr);
 
   int out[2];
-  if (::pipe2(out, O_CLOEXEC) != 0) return Failed(std::string("exec: pipe: ") + std::strerror(errno));
+  if (::pipe2(out, O_CLOEXEC) != 0)
+    return Failed(std::string("exec: pipe: ") + std::strerror(errno));
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -163,7 +167,8 @@ base::Result<ExecCredential> RunExecProvider(const ExecProvider& provider) {
   }
   int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   if (code != 0) {
-    return Failed("exec: executable " + cfg.command + " failed with exit code " + std::to_string(code));
+    return Failed("exec: executable " + cfg.command + " failed with exit code " +
+                  std::to_string(code));
   }
 
   base::Result<base::Json> reply = base::ParseJson(stdout_text);

@@ -1,7 +1,5 @@
 #include "kube/kubeconfig.h"
 
-#include "base/file.h"
-
 #include <sys/stat.h>
 #include <unistd.h>
 #include <yaml-cpp/yaml.h>
@@ -12,6 +10,7 @@
 #include <set>
 #include <sstream>
 
+#include "base/file.h"
 #include "base/gofmt.h"
 #include "base/json.h"
 
@@ -203,7 +202,8 @@ base::Status ParseList(Budget& budget, const YAML::Node& root, const char* list,
   for (const auto& entry : seq) {
     if (budget.exceeded()) break;
     std::string name = Scalar(budget, entry, "name");
-    if (out.count(name) != 0) return base::Errorf("duplicate name {} in list {}", base::Quote(name), list);
+    if (out.count(name) != 0)
+      return base::Errorf("duplicate name {} in list {}", base::Quote(name), list);
     YAML::Node body = entry[item];
     base::Result<T> parsed = parse(body ? body : YAML::Node(YAML::NodeType::Map));
     if (!parsed.ok()) return parsed.error();
@@ -222,11 +222,13 @@ void MergeInto(Config& into, const Config& from) {
 base::Result<Config> LoadOne(const std::string& path) {
   base::Result<std::string> text = ReadKubeFile(path);
   if (!text.ok()) {
-    return base::Errorf("error loading config file {}: {}", base::Quote(path), text.error().message());
+    return base::Errorf("error loading config file {}: {}", base::Quote(path),
+                        text.error().message());
   }
   base::Result<Config> cfg = ParseKubeconfig(*text, DirOf(path));
   if (!cfg.ok()) {
-    return base::Errorf("error loading config file {}: {}", base::Quote(path), cfg.error().message());
+    return base::Errorf("error loading config file {}: {}", base::Quote(path),
+                        cfg.error().message());
   }
   return cfg;
 }
@@ -248,17 +250,18 @@ base::Result<Config> ParseKubeconfig(const std::string& text, const std::string&
   Budget b(text.size());
   try {
     cfg.current_context = Scalar(b, root, "current-context");
-    base::Status st = ParseList<Cluster>(b, root, "clusters", "cluster", cfg.clusters,
-                                         [&](const YAML::Node& n) { return ParseCluster(b, n, dir); });
+    base::Status st =
+        ParseList<Cluster>(b, root, "clusters", "cluster", cfg.clusters,
+                           [&](const YAML::Node& n) { return ParseCluster(b, n, dir); });
     if (!st.ok()) return st.error();
     st = ParseList<AuthInfo>(b, root, "users", "user", cfg.users,
                              [&](const YAML::Node& n) { return ParseUser(b, n, dir); });
     if (!st.ok()) return st.error();
-    st = ParseList<Context>(b, root, "contexts", "context", cfg.contexts,
-                            [&](const YAML::Node& n) -> base::Result<Context> {
-                              return Context{Scalar(b, n, "cluster"), Scalar(b, n, "user"),
-                                             Scalar(b, n, "namespace")};
-                            });
+    st = ParseList<Context>(
+        b, root, "contexts", "context", cfg.contexts,
+        [&](const YAML::Node& n) -> base::Result<Context> {
+          return Context{Scalar(b, n, "cluster"), Scalar(b, n, "user"), Scalar(b, n, "namespace")};
+        });
     if (!st.ok()) return st.error();
   } catch (const YAML::Exception& e) {
     return base::Errorf("yaml: {}", e.msg);
@@ -353,12 +356,14 @@ base::Result<std::string> DecodeBase64(const std::string& text) {
 }
 
 std::string EncodeBase64(const std::string& bytes) {
-  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  static const char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string out;
   size_t i = 0;
   for (; i + 2 < bytes.size(); i += 3) {
     unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
-                 (static_cast<unsigned char>(bytes[i + 1]) << 8) | static_cast<unsigned char>(bytes[i + 2]);
+                 (static_cast<unsigned char>(bytes[i + 1]) << 8) |
+                 static_cast<unsigned char>(bytes[i + 2]);
     out += kAlphabet[(v >> 18) & 63];
     out += kAlphabet[(v >> 12) & 63];
     out += kAlphabet[(v >> 6) & 63];
@@ -370,7 +375,8 @@ std::string EncodeBase64(const std::string& bytes) {
     out += kAlphabet[(v >> 12) & 63];
     out += "==";
   } else if (i + 2 == bytes.size()) {
-    unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
+    unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
+                 (static_cast<unsigned char>(bytes[i + 1]) << 8);
     out += kAlphabet[(v >> 18) & 63];
     out += kAlphabet[(v >> 12) & 63];
     out += kAlphabet[(v >> 6) & 63];

@@ -215,7 +215,6 @@ base::ObjectDecoder OwnerReferenceDecoder(OwnerReference& ref) {
   return d;
 }
 
-
 base::ObjectDecoder ManagedFieldsEntryDecoder(ManagedFieldsEntry& e) {
   base::ObjectDecoder d("ManagedFieldsEntry");
   d.Field("manager", base::StringField(&e.manager))

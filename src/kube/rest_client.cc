@@ -49,7 +49,8 @@ std::optional<std::string> FailureStatusMessage(const std::string& body) {
 std::optional<int> RetryAfter(const http::Response& r) {
   if (r.status != 429 && r.status < 500) return std::nullopt;
   std::string v = r.headers.Get("Retry-After");
-  if (v.empty() || !std::all_of(v.begin(), v.end(), [](unsigned char c) { return std::isdigit(c); }) ||
+  if (v.empty() ||
+      !std::all_of(v.begin(), v.end(), [](unsigned char c) { return std::isdigit(c); }) ||
       v.size() > 6) {
     return std::nullopt;
   }
@@ -105,17 +106,33 @@ base::Error ResponseError(const RestRequest& request, const std::string& group,
   }
   std::string message;
   switch (response.status) {
-    case 400: message = "the server rejected our request for an unknown reason"; break;
-    case 401: message = "the server has asked for the client to provide credentials"; break;
-    case 403: message = ServerMessage(response); break;
-    case 404: message = "the server could not find the requested resource"; break;
-    case 405: message = "the server does not allow this method on the requested resource"; break;
-    case 409: message = "the server reported a conflict"; break;
-    case 422: message = "the server rejected our request due to an error in our request"; break;
+    case 400:
+      message = "the server rejected our request for an unknown reason";
+      break;
+    case 401:
+      message = "the server has asked for the client to provide credentials";
+      break;
+    case 403:
+      message = ServerMessage(response);
+      break;
+    case 404:
+      message = "the server could not find the requested resource";
+      break;
+    case 405:
+      message = "the server does not allow this method on the requested resource";
+      break;
+    case 409:
+      message = "the server reported a conflict";
+      break;
+    case 422:
+      message = "the server rejected our request due to an error in our request";
+      break;
     case 429:
       message = "the server has received too many requests and has asked us to try again later";
       break;
-    case 503: message = "the server is currently unable to handle the request"; break;
+    case 503:
+      message = "the server is currently unable to handle the request";
+      break;
     case 504:
       message =
           "the server was unable to return a response in the time allotted, but may still be "
@@ -133,7 +150,8 @@ base::Error ResponseError(const RestRequest& request, const std::string& group,
   if (!request.resource.empty()) {
     std::string qualified = request.resource + (group.empty() ? "" : "." + group);
     std::string name = request.name.value_or("");
-    message += " (" + Lower(request.verb) + " " + qualified + (name.empty() ? "" : " " + name) + ")";
+    message +=
+        " (" + Lower(request.verb) + " " + qualified + (name.empty() ? "" : " " + name) + ")";
   }
   return base::Error(message);
 }
@@ -149,14 +167,16 @@ base::Result<RestClient> RestClient::New(const RestConfig& config, std::string a
   if (c.config_.host.empty()) return base::Error("host must be a URL or a host:port pair");
   std::string host = c.config_.host;
   if (host.find("://") == std::string::npos) {
-    const bool tls = !c.config_.tls.ca_pem.empty() || !c.config_.tls.cert_pem.empty() || c.config_.tls.insecure;
+    const bool tls =
+        !c.config_.tls.ca_pem.empty() || !c.config_.tls.cert_pem.empty() || c.config_.tls.insecure;
     host = (tls ? "https://" : "http://") + host;
   }
   base::Result<http::Url> url = http::ParseUrl(host);
   if (!url.ok()) return url.error();
   std::string path = url->path;
   while (!path.empty() && path.back() == '/') path.pop_back();
-  c.base_url_ = url->scheme + "://" + url->HostForUrl() + (url->port.empty() ? "" : ":" + url->port) + path;
+  c.base_url_ =
+      url->scheme + "://" + url->HostForUrl() + (url->port.empty() ? "" : ":" + url->port) + path;
 
   c.clock_ = c.config_.clock ? c.config_.clock : base::RealClock();
   if (c.config_.rate_limiter) {
@@ -187,7 +207,8 @@ std::string RestClient::Url(const RestRequest& request) const {
       size_t start = 0;
       while (start <= p.size()) {
         size_t slash = p.find('/', start);
-        std::string seg = p.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        std::string seg =
+            p.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
         if (!seg.empty()) segments.push_back(seg);
         start = slash == std::string::npos ? p.size() + 1 : slash + 1;
       }
@@ -246,13 +267,15 @@ base::Result<RestResponse> RestClient::Do(const RestRequest& request) const {
     base::Result<http::Response> reply = http::Send(*built, &failure);
     if (!reply.ok()) {
       if (is_get && retries < kMaxRetries &&
-          (failure == http::FailureKind::kConnectionReset || failure == http::FailureKind::kEarlyEof)) {
+          (failure == http::FailureKind::kConnectionReset ||
+           failure == http::FailureKind::kEarlyEof)) {
         clock_->Sleep(std::chrono::seconds(1));
         continue;
       }
       return reply.error();
     }
-    if (std::optional<std::chrono::seconds> wait = RetryAfterWait(*reply); wait && retries < kMaxRetries) {
+    if (std::optional<std::chrono::seconds> wait = RetryAfterWait(*reply);
+        wait && retries < kMaxRetries) {
       clock_->Sleep(*wait);
       continue;
     }
@@ -300,7 +323,8 @@ base::Status RestClient::DoStreaming(const RestRequest& request, BodyReader& rea
     base::Result<http::Response> head = http::SendStreaming(*built, on_chunk, &failure);
     if (!head.ok()) {
       if (is_get && retries < kMaxRetries && !reader.Committed() &&
-          (failure == http::FailureKind::kConnectionReset || failure == http::FailureKind::kEarlyEof)) {
+          (failure == http::FailureKind::kConnectionReset ||
+           failure == http::FailureKind::kEarlyEof)) {
         clock_->Sleep(std::chrono::seconds(1));
         continue;
       }
@@ -334,8 +358,8 @@ base::Status RestClient::Watch(const RestRequest& request,
   const size_t held_bound = built->max_body_bytes;
   built->max_body_bytes = 0;
   limiter_->Wait();
-  std::string pending;      // bytes of an unfinished line
-  std::string error_body;   // the body of a refusal, up to the bound
+  std::string pending;     // bytes of an unfinished line
+  std::string error_body;  // the body of a refusal, up to the bound
   std::optional<base::Error> event_error;
   auto on_chunk = [&](const http::Response& head, std::string_view chunk) {
     if (!IsSuccess(head.status)) {
@@ -343,9 +367,10 @@ base::Status RestClient::Watch(const RestRequest& request,
       return error_body.size() < held_bound;
     }
     if (pending.size() + chunk.size() > held_bound) {
-      event_error = base::Errorf("unable to decode an event from the watch stream: event larger "
-                                 "than {} bytes",
-                                 held_bound);
+      event_error = base::Errorf(
+          "unable to decode an event from the watch stream: event larger "
+          "than {} bytes",
+          held_bound);
       return false;
     }
     pending.append(chunk);

@@ -26,7 +26,6 @@
 
 namespace kube {
 
-
 struct RestRequest {
   std::string verb = "GET";
   /// Resource in the URL and in error suffixes; "" for none.

@@ -130,13 +130,16 @@ std::vector<std::string> ValidateUser(const std::string& name, const AuthInfo& u
   if (u.exec) {
     const ExecConfig& e = *u.exec;
     if (u.auth_provider) {
-      errs.push_back("authProvider cannot be provided in combination with an exec plugin for " + name);
+      errs.push_back("authProvider cannot be provided in combination with an exec plugin for " +
+                     name);
     }
     if (e.command.empty()) {
-      errs.push_back("command must be specified for " + name + " to use exec authentication plugin");
+      errs.push_back("command must be specified for " + name +
+                     " to use exec authentication plugin");
     }
     if (e.api_version.empty()) {
-      errs.push_back("apiVersion must be specified for " + name + " to use exec authentication plugin");
+      errs.push_back("apiVersion must be specified for " + name +
+                     " to use exec authentication plugin");
     }
     for (const ExecEnvVar& v : e.env) {
       if (v.name.empty()) {
@@ -149,7 +152,8 @@ std::vector<std::string> ValidateUser(const std::string& name, const AuthInfo& u
                      " to use exec authentication plugin");
     } else if (e.interactive_mode != "Never" && e.interactive_mode != "IfAvailable" &&
                e.interactive_mode != "Always") {
-      errs.push_back("invalid interactiveMode for " + name + ": " + base::Quote(e.interactive_mode));
+      errs.push_back("invalid interactiveMode for " + name + ": " +
+                     base::Quote(e.interactive_mode));
     }
   }
   return errs;
@@ -168,11 +172,13 @@ base::Result<RestConfig> RestConfigFromKubeconfig(const Config& config) {
     context = it->second;
   }
   Cluster cluster;
-  if (auto it = config.clusters.find(context.cluster); !context.cluster.empty() && it != config.clusters.end()) {
+  if (auto it = config.clusters.find(context.cluster);
+      !context.cluster.empty() && it != config.clusters.end()) {
     cluster = it->second;
   }
   AuthInfo user;  // a missing user entry means anonymous requests
-  if (auto it = config.users.find(context.user); !context.user.empty() && it != config.users.end()) {
+  if (auto it = config.users.find(context.user);
+      !context.user.empty() && it != config.users.end()) {
     user = it->second;
   }
 
@@ -210,7 +216,8 @@ base::Result<RestConfig> RestConfigFromKubeconfig(const Config& config) {
     base::Result<std::string> token = ReadKubeFile(user.token_file);
     if (!token.ok()) return token.error();
     std::string trimmed = TrimSpace(*token);
-    if (trimmed.empty()) return base::Errorf("read empty token from file {}", base::Quote(user.token_file));
+    if (trimmed.empty())
+      return base::Errorf("read empty token from file {}", base::Quote(user.token_file));
     rc.bearer_token = trimmed;
     rc.bearer_token_file = user.token_file;
   }
@@ -265,10 +272,12 @@ base::Result<RestConfig> LoadDefaultRestConfig(const LoadEnvironment& where) {
   if (!merged.ok()) return merged.error();
   base::Result<RestConfig> rc = RestConfigFromKubeconfig(*merged);
   if (rc.ok()) return rc;
-  if (rc.error().message() != std::string("invalid configuration: ") + kEmptyConfigMessage) return rc;
+  if (rc.error().message() != std::string("invalid configuration: ") + kEmptyConfigMessage)
+    return rc;
   // In a pod: both service variables set and the token file present.
   struct stat st {};
-  if (!where.env("KUBERNETES_SERVICE_HOST").empty() && !where.env("KUBERNETES_SERVICE_PORT").empty() &&
+  if (!where.env("KUBERNETES_SERVICE_HOST").empty() &&
+      !where.env("KUBERNETES_SERVICE_PORT").empty() &&
       ::stat((where.service_account_dir + "/token").c_str(), &st) == 0) {
     return InClusterRestConfig(where);
   }

@@ -16,7 +16,6 @@ namespace {
 
 constexpr std::string_view kLogLevelVariable = "ORN_CLI_LOG_LEVEL";
 
-
 base::Json ToJson(const Value& value) {
   struct Visitor {
     base::Json operator()(std::nullptr_t) const { return base::Json::Null(); }

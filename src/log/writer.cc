@@ -56,7 +56,6 @@ std::string CleanPath(std::string_view path) {
   return out;
 }
 
-
 bool IsDirectory(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);

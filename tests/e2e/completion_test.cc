@@ -152,9 +152,14 @@ class ShellCompletionTest : public testing::Test {
       if (i > 0 && !joined) line += " ";
       line += w;
     }
-    std::vector<std::string> argv = {"bash", "--norc", "--noprofile", "-c",
-                                     "SCRIPT=" + Script("bash") + "\n" + kBashDriver, "bash",
-                                     line, std::to_string(cword)};
+    std::vector<std::string> argv = {"bash",
+                                     "--norc",
+                                     "--noprofile",
+                                     "-c",
+                                     "SCRIPT=" + Script("bash") + "\n" + kBashDriver,
+                                     "bash",
+                                     line,
+                                     std::to_string(cword)};
     argv.insert(argv.end(), words.begin(), words.end());
     ProcessResult r = RunShell(*emu_, argv);
     BashResult out;
@@ -183,8 +188,9 @@ class ShellCompletionTest : public testing::Test {
   // fish's own answer for a command line: one candidate per line, a tab
   // before its description.
   static std::vector<std::string> Fish(const std::string& line) {
-    ProcessResult r = RunShell(*emu_, {"fish", "--no-config", "-c",
-                                       "source " + Script("fish") + "; complete -C '" + line + "'"});
+    ProcessResult r = RunShell(
+        *emu_,
+        {"fish", "--no-config", "-c", "source " + Script("fish") + "; complete -C '" + line + "'"});
     std::vector<std::string> out = Lines(r.out);
     if (!r.err.empty()) out.push_back("stderr: " + r.err);
     return out;
@@ -244,7 +250,8 @@ TEST_F(ShellCompletionTest, Bash) {
 }
 
 TEST_F(ShellCompletionTest, Zsh) {
-  if (!Executable("/bin/zsh") && !Executable("/usr/bin/zsh")) GTEST_SKIP() << "zsh is not installed";
+  if (!Executable("/bin/zsh") && !Executable("/usr/bin/zsh"))
+    GTEST_SKIP() << "zsh is not installed";
   struct Case {
     std::vector<std::string> words;
     std::vector<std::string> want;  // what the stand-ins printed
@@ -258,9 +265,11 @@ TEST_F(ShellCompletionTest, Zsh) {
       {{"objectstore", "instance", "list", "--output=j"}, {"cand --output=json:Indented JSON"}},
       {{"objectstore", "instance", ""},
        {"cand apply:Apply changes to an ObjectStore instance",
-        "cand create:Create an ObjectStore instance", "cand credential:List S3 credentials for an "
-        "ObjectStore instance", "cand delete:Delete an ObjectStore instance",
-        "cand get:Get an ObjectStore Instance", "cand list:List ObjectStore Instances",
+        "cand create:Create an ObjectStore instance",
+        "cand credential:List S3 credentials for an "
+        "ObjectStore instance",
+        "cand delete:Delete an ObjectStore instance", "cand get:Get an ObjectStore Instance",
+        "cand list:List ObjectStore Instances",
         "cand upgrade:Upgrade an ObjectStore instance to the latest version"}},
       {{"objectstore", "instance", "create", "-f", ""}, {"files "}},
       {{"objectstore", "instance", "get", "alpha-store", ""}, {}},
@@ -318,10 +327,16 @@ TEST_F(ShellCompletionTest, NameRequestFailsQuietlyAndQuickly) {
   const std::string empty_home = emu_->dir() + "/empty-home";
   ::mkdir(empty_home.c_str(), 0755);
   const Case cases[] = {
-      {"the server refuses", {{"status", 403}, {"body", "{}"}, {"content_type", "application/json"}}, ""},
+      {"the server refuses",
+       {{"status", 403}, {"body", "{}"}, {"content_type", "application/json"}},
+       ""},
       {"the server fails", {{"status", 500}, {"body", "oops"}}, ""},
-      {"the reply is not a list", {{"status", 200}, {"body", "[1,2"}, {"content_type", "application/json"}}, ""},
-      {"the server answers too late", {{"delay_ms", 9000}, {"status", 200}, {"body", "{\"items\":[]}"}}, ""},
+      {"the reply is not a list",
+       {{"status", 200}, {"body", "[1,2"}, {"content_type", "application/json"}},
+       ""},
+      {"the server answers too late",
+       {{"delay_ms", 9000}, {"status", 200}, {"body", "{\"items\":[]}"}},
+       ""},
       {"no kubeconfig", nullptr, empty_home},
   };
   for (const Case& c : cases) {

@@ -3,9 +3,8 @@
 // instance's spec.cert, and tenant and user are discovered when not given.
 // Each case checks the whole output, the exit status and every request,
 // with the headers the adapter received.
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>

@@ -348,8 +348,8 @@ TEST(FrameE2ETest, InvalidLogLevelReportedFirstOnEveryRun) {
       testsupport::ProcessResult got = run(c.args, level);
       ASSERT_EQ(got.error, "");
       EXPECT_EQ(got.exit_code, c.exit_code);
-      EXPECT_EQ(got.out, "invalid value \"" + std::string(level) + "\" for ORN_CLI_LOG_LEVEL\n" +
-                             plain.out);
+      EXPECT_EQ(got.out,
+                "invalid value \"" + std::string(level) + "\" for ORN_CLI_LOG_LEVEL\n" + plain.out);
     }
     for (const char* level : valid) {
       SCOPED_TRACE(std::string("ORN_CLI_LOG_LEVEL=") + level);

@@ -89,14 +89,14 @@ TEST(KubeconfigErrorsE2ETest, AliasBombRefusedNamingTheFile) {
 // it for the same file.
 TEST(KubeconfigErrorsE2ETest, ExecApiVersionErrorHasNoCredentialsPrefix) {
   testsupport::TempDir home;
-  const std::string path = home.Write(
-      ".kube/config",
-      "apiVersion: v1\nkind: Config\ncurrent-context: c\n"
-      "contexts:\n- name: c\n  context: {cluster: k, user: u}\n"
-      "clusters:\n- name: k\n  cluster: {server: 'https://127.0.0.1:1'}\n"
-      "users:\n- name: u\n  user:\n    exec:\n"
-      "      apiVersion: client.authentication.k8s.io/v2\n"
-      "      command: /bin/true\n      interactiveMode: Never\n");
+  const std::string path =
+      home.Write(".kube/config",
+                 "apiVersion: v1\nkind: Config\ncurrent-context: c\n"
+                 "contexts:\n- name: c\n  context: {cluster: k, user: u}\n"
+                 "clusters:\n- name: k\n  cluster: {server: 'https://127.0.0.1:1'}\n"
+                 "users:\n- name: u\n  user:\n    exec:\n"
+                 "      apiVersion: client.authentication.k8s.io/v2\n"
+                 "      command: /bin/true\n      interactiveMode: Never\n");
   const std::string message = "exec plugin: invalid apiVersion \"client.authentication.k8s.io/v2\"";
   testsupport::ProcessOptions options;
   options.argv = {kBinary, "instance", "get", "x"};
@@ -111,8 +111,8 @@ TEST(KubeconfigErrorsE2ETest, ExecApiVersionErrorHasNoCredentialsPrefix) {
   // The oracle, when installed, says the same.
   testsupport::ProcessOptions kubectl;
   kubectl.argv = {"kubectl", "get", "objectstores"};
-  kubectl.env.full = {{"PATH", "/usr/local/bin:/usr/bin:/bin"}, {"HOME", home.path()},
-                      {"KUBECONFIG", path}};
+  kubectl.env.full = {
+      {"PATH", "/usr/local/bin:/usr/bin:/bin"}, {"HOME", home.path()}, {"KUBECONFIG", path}};
   kubectl.timeout = std::chrono::seconds(30);
   testsupport::ProcessResult oracle = testsupport::RunProcess(kubectl);
   if (!oracle.error.empty() || oracle.exit_code == 127) GTEST_SKIP() << "kubectl not installed";

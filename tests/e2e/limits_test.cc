@@ -1,10 +1,9 @@
 // The executable run as a user runs it against servers and plugins that do
 // not stop, and on a system whose HTTPS libraries cannot be loaded: each
 // ends with one clear error and exit status 1, never with an abort.
-#include <gtest/gtest.h>
-
 #include <curl/curl.h>
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 #include <openssl/ssl.h>
 
 #include <climits>
@@ -31,7 +30,8 @@ std::string Base64(const std::string& in) {
   size_t i = 0;
   for (; i + 2 < in.size(); i += 3) {
     unsigned v = (static_cast<unsigned char>(in[i]) << 16) |
-                 (static_cast<unsigned char>(in[i + 1]) << 8) | static_cast<unsigned char>(in[i + 2]);
+                 (static_cast<unsigned char>(in[i + 1]) << 8) |
+                 static_cast<unsigned char>(in[i + 2]);
     for (int k = 18; k >= 0; k -= 6) out += kChars[(v >> k) & 63];
   }
   if (i + 1 == in.size()) {
@@ -40,7 +40,8 @@ std::string Base64(const std::string& in) {
     out += kChars[(v >> 12) & 63];
     out += "==";
   } else if (i + 2 == in.size()) {
-    unsigned v = (static_cast<unsigned char>(in[i]) << 16) | (static_cast<unsigned char>(in[i + 1]) << 8);
+    unsigned v =
+        (static_cast<unsigned char>(in[i]) << 16) | (static_cast<unsigned char>(in[i + 1]) << 8);
     out += kChars[(v >> 18) & 63];
     out += kChars[(v >> 12) & 63];
     out += kChars[(v >> 6) & 63];
@@ -56,9 +57,11 @@ void WriteKubeconfig(const TempDir& home, const std::string& server, const std::
   home.Write(".kube/config",
              "apiVersion: v1\nkind: Config\ncurrent-context: c\n"
              "contexts:\n- name: c\n  context: {cluster: k, user: u}\n"
-             "clusters:\n- name: k\n  cluster: {server: '" + server +
-                 "', certificate-authority-data: " + Base64(ca_pem) + "}\n"
-                 "users:\n- name: u\n  user: {" + user + "}\n");
+             "clusters:\n- name: k\n  cluster: {server: '" +
+                 server + "', certificate-authority-data: " + Base64(ca_pem) +
+                 "}\n"
+                 "users:\n- name: u\n  user: {" +
+                 user + "}\n");
 }
 
 /// The first line of standard error.
@@ -76,7 +79,8 @@ TEST(LimitsE2ETest, ReplyBodyWithoutEndIsCutOffAtTheBound) {
   auto server = HttpsServer::Start({Pki().server_cert_pem, Pki().server_key_pem, ""}, &error);
   ASSERT_NE(server, nullptr) << error;
   // One byte past the bound for every request, the version check's included.
-  server->Script({Reply{200, std::string((size_t{64} << 20) + 1, ' '), "application/json", {}, {}}});
+  server->Script(
+      {Reply{200, std::string((size_t{64} << 20) + 1, ' '), "application/json", {}, {}}});
   TempDir home;
   WriteKubeconfig(home, server->url(), Pki().ca_pem, "token: t");
   testsupport::ProcessResult got = RunCli({"instance", "get", "big"}, home.path());
@@ -98,7 +102,8 @@ TEST(LimitsE2ETest, CredentialPluginWithoutEndIsStopped) {
   std::string plugin = home.Write("endless.sh", "#!/bin/sh\nexec yes\n", 0755);
   WriteKubeconfig(home, server->url(), Pki().ca_pem,
                   "exec: {apiVersion: client.authentication.k8s.io/v1, interactiveMode: Never, "
-                  "command: " + plugin + "}");
+                  "command: " +
+                      plugin + "}");
   testsupport::ProcessResult got = RunCli({"instance", "get", "x"}, home.path());
   EXPECT_EQ(got.error, "");
   EXPECT_EQ(got.signal, 0);
@@ -106,7 +111,8 @@ TEST(LimitsE2ETest, CredentialPluginWithoutEndIsStopped) {
   EXPECT_EQ(got.out, "");
   EXPECT_EQ(FirstLine(got.err),
             "Error: failed to create EAS client: error creating clientset: getting credentials: "
-            "exec: output of executable " + plugin + " is larger than 1 MiB");
+            "exec: output of executable " +
+                plugin + " is larger than 1 MiB");
   EXPECT_TRUE(server->requests().empty());
 }
 
@@ -144,8 +150,9 @@ TEST(LimitsE2ETest, MissingHttpsLibraryIsNamedWithItsPackage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testsupport::ProcessOptions options;
-    options.argv = {"unshare", "-rm", "sh", "-c",
-                    "mount --bind /dev/null \"$1\" && shift && exec \"$@\"", "sh", c.hidden, kBinary};
+    options.argv = {
+        "unshare", "-rm",    "sh",   "-c", "mount --bind /dev/null \"$1\" && shift && exec \"$@\"",
+        "sh",      c.hidden, kBinary};
     std::vector<std::string> info = options.argv;
     options.argv.insert(options.argv.end(), {"service", "version"});
     options.env.full = std::map<std::string, std::string>{{"PATH", "/usr/local/bin:/usr/bin:/bin"},
@@ -156,9 +163,9 @@ TEST(LimitsE2ETest, MissingHttpsLibraryIsNamedWithItsPackage) {
     EXPECT_EQ(got.exit_code, 1) << got.err;
     EXPECT_EQ(got.out, "");
     // The loader's own words sit between the name and the advice.
-    const std::regex want("Error: .*cannot load the HTTPS library " + c.soname + ": [^\n]*" +
-                          c.soname + "[^\n]* \\(on Debian or Ubuntu install it with: apt-get install " +
-                          c.package + "\\)");
+    const std::regex want(
+        "Error: .*cannot load the HTTPS library " + c.soname + ": [^\n]*" + c.soname +
+        "[^\n]* \\(on Debian or Ubuntu install it with: apt-get install " + c.package + "\\)");
     EXPECT_TRUE(std::regex_match(FirstLine(got.err), want)) << got.err;
     EXPECT_EQ(got.err.find("emory"), std::string::npos) << got.err;
 

@@ -5,11 +5,10 @@
 // reply would be, and that a large seeded emulator is listed in flat memory.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <mutex>
 #include <string>
@@ -39,8 +38,7 @@ const std::string kListUsage = Usage("list", "",
 std::string Item(int i) {
   const std::string n = std::to_string(i);
   return R"({"kind":"ObjectStore","apiVersion":"kesa.zorvik.com/v1alpha1","metadata":{"name":"store-)" +
-         n + R"(","uid":"u-)" + n +
-         R"(","resourceVersion":")" + n +
+         n + R"(","uid":"u-)" + n + R"(","resourceVersion":")" + n +
          R"("},"spec":{"regionName":"region-1","vpcName":"vpc-)" + n +
          R"(","capacity":"100Gi","enableTLS":false,"performanceClass":"Standard"},)"
          R"("status":{"conditions":[{"type":"Ready","status":"True","reason":"Provisioned",)"
@@ -92,18 +90,22 @@ class ListStreamTest : public ::testing::Test {
                 "clusters:\n"
                 "- name: eas\n"
                 "  cluster:\n"
-                "    server: " + server_->url() + "\n"
-                "    certificate-authority: " + ca + "\n"
-                "users:\n"
-                "- name: alice\n"
-                "  user:\n"
-                "    token: list-token\n"
-                "contexts:\n"
-                "- name: main\n"
-                "  context:\n"
-                "    cluster: eas\n"
-                "    user: alice\n"
-                "current-context: main\n");
+                "    server: " +
+                    server_->url() +
+                    "\n"
+                    "    certificate-authority: " +
+                    ca +
+                    "\n"
+                    "users:\n"
+                    "- name: alice\n"
+                    "  user:\n"
+                    "    token: list-token\n"
+                    "contexts:\n"
+                    "- name: main\n"
+                    "  context:\n"
+                    "    cluster: eas\n"
+                    "    user: alice\n"
+                    "current-context: main\n");
     server_->SetHandler([this](const testsupport::RecordedRequest& r) {
       if (r.path != kObjectStores) return Reply{404, "", "text/plain", {}, {}, false};
       std::lock_guard<std::mutex> lock(mu_);
@@ -197,8 +199,9 @@ TEST_F(ListStreamTest, FailingRepliesReportTheWholeReplysErrorAfterTheItemsPrint
   // The whole-array form of the two items without its closing "\n]\n".
   const std::string whole_two = WholeArrayForm("{\"items\":[" + two + "]}");
   const std::string printed_two = whole_two.substr(0, whole_two.size() - 3) + "\n";
-  const std::string status_body = R"({"kind":"Status","apiVersion":"v1","items":[)" + two +
-                                  R"(],"status":"Failure","message":"the list was cut short","code":500})";
+  const std::string status_body =
+      R"({"kind":"Status","apiVersion":"v1","items":[)" + two +
+      R"(],"status":"Failure","message":"the list was cut short","code":500})";
   const std::string malformed = "{\"items\":[" + two + ",{\"metadata\":{\"name\" \"x\"}}]}";
   base::Result<base::Json> whole = base::ParseJson(malformed);
   ASSERT_FALSE(whole.ok());
@@ -215,8 +218,8 @@ TEST_F(ListStreamTest, FailingRepliesReportTheWholeReplysErrorAfterTheItemsPrint
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string error =
-        ErrorText("failed to list objectstores: failed to list objectstores: " + c.error, kListUsage);
+    const std::string error = ErrorText(
+        "failed to list objectstores: failed to list objectstores: " + c.error, kListUsage);
     Serve({c.reply});
     testsupport::ProcessResult got = List(true);
     ASSERT_EQ(got.error, "");
@@ -255,8 +258,8 @@ TEST_F(ListStreamTest, ReplyCutBeforeAnyItemIsRetried) {
 
 /// Runs the executable with its output counted (not kept) and returns its
 /// peak resident set in KiB from wait4, -1 on failure.
-[[maybe_unused]] long PeakRssKib(const std::vector<std::string>& args, const std::string& home, int* exit_code,
-                size_t* out_bytes, std::string* out_tail) {
+[[maybe_unused]] long PeakRssKib(const std::vector<std::string>& args, const std::string& home,
+                                 int* exit_code, size_t* out_bytes, std::string* out_tail) {
   int out[2];
   if (pipe(out) != 0) return -1;
   const pid_t pid = fork();

@@ -89,8 +89,8 @@ TEST(OutputFailureE2ETest, FailedWritesAreErrorsBrokenPipeIsQuiet) {
                         {"vpcName", "vpc-1"},
                         {"capacity", "1Gi"},
                         {"performanceClass", "Small"}}}};
-  testsupport::HttpReply created = emu.Eas("POST", "/apis/kesa.zorvik.com/v1alpha1/objectstores",
-                                           body.dump());
+  testsupport::HttpReply created =
+      emu.Eas("POST", "/apis/kesa.zorvik.com/v1alpha1/objectstores", body.dump());
   ASSERT_EQ(created.status, 201) << created.error << created.body;
 
   const std::string full = "Error: write /dev/stdout: no space left on device\n";

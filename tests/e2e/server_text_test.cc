@@ -20,29 +20,31 @@ using testsupport::Emulator;
 // Sets the window title, clears the screen, fakes a second line.
 const std::string kEvilName = "evil\x1b]0;owned\x07\x1b[2J";
 const std::string kEvilRegion = "r\nStatus:            Ready";
-const std::string kEvilMessage = "down\r\xc2\x9b" "31mfine";
+const std::string kEvilMessage =
+    "down\r\xc2\x9b"
+    "31mfine";
 const std::string kShownName = "evil\\x1b]0;owned\\a\\x1b[2J";
 const std::string kShownRegion = "r\\nStatus:            Ready";
 const std::string kShownMessage = "down\\r\\u009b31mfine";
 
 nlohmann::json EvilObject() {
-  return {{"apiVersion", "kesa.zorvik.com/v1alpha1"},
-          {"kind", "ObjectStore"},
-          {"metadata", {{"name", kEvilName}}},
-          {"spec",
-           {{"regionName", kEvilRegion},
-            {"vpcName", "vpc\t1"},
-            {"capacity", "1Gi"},
-            {"performanceClass", "Small"}}},
-          {"status",
-           {{"conditions",
-             {{{"type", "Ready"}, {"status", "False"}, {"message", kEvilMessage}}}}}}};
+  return {
+      {"apiVersion", "kesa.zorvik.com/v1alpha1"},
+      {"kind", "ObjectStore"},
+      {"metadata", {{"name", kEvilName}}},
+      {"spec",
+       {{"regionName", kEvilRegion},
+        {"vpcName", "vpc\t1"},
+        {"capacity", "1Gi"},
+        {"performanceClass", "Small"}}},
+      {"status",
+       {{"conditions", {{{"type", "Ready"}, {"status", "False"}, {"message", kEvilMessage}}}}}}};
 }
 
 nlohmann::json EasReply(const std::string& method, const std::string& path, int status,
                         const std::string& body) {
-  return {{"server", "eas"},        {"method", method}, {"path_prefix", path},
-          {"status", status},       {"body", body},     {"content_type", "application/json"},
+  return {{"server", "eas"},  {"method", method}, {"path_prefix", path},
+          {"status", status}, {"body", body},     {"content_type", "application/json"},
           {"count", 1}};
 }
 
@@ -89,20 +91,28 @@ TEST(ServerTextE2ETest, ControlCharactersEscapedInTextFormsExactInJson) {
   // Labelled lines.
   ASSERT_EQ(emu.AddFault(EasReply("GET", kObjectStores + "/x", 200, EvilObject().dump())), "");
   ExpectRun({"instance", "get", "x"}, emu.home(), 0,
-            "Name:              " + kShownName + "\n"
-            "Status:            " + kShownMessage + "\n"
-            "Region:            " + kShownRegion + "\n"
-            "VPC:               vpc\\t1\n"
-            "Capacity:          1Gi\n"
-            "Performance Class: Small\n"
-            "TLS Enabled:       false\n",
+            "Name:              " + kShownName +
+                "\n"
+                "Status:            " +
+                kShownMessage +
+                "\n"
+                "Region:            " +
+                kShownRegion +
+                "\n"
+                "VPC:               vpc\\t1\n"
+                "Capacity:          1Gi\n"
+                "Performance Class: Small\n"
+                "TLS Enabled:       false\n",
             "");
 
   // A server message inside an error: line feeds kept, the rest escaped.
-  nlohmann::json status = {{"kind", "Status"},        {"apiVersion", "v1"},
+  nlohmann::json status = {{"kind", "Status"},
+                           {"apiVersion", "v1"},
                            {"metadata", nlohmann::json::object()},
-                           {"status", "Failure"},     {"message", "no\x1b[2J\nsecond\x1b]0;t\x07"},
-                           {"reason", "Forbidden"},   {"code", 403}};
+                           {"status", "Failure"},
+                           {"message", "no\x1b[2J\nsecond\x1b]0;t\x07"},
+                           {"reason", "Forbidden"},
+                           {"code", 403}};
   ASSERT_EQ(emu.AddFault(EasReply("GET", kObjectStores + "/y", 403, status.dump())), "");
   ExpectRun({"instance", "get", "y"}, emu.home(), 1, "",
             ErrorText("failed to get objectstore \"y\": failed to get objectstore \"y\": "

@@ -30,15 +30,16 @@ const std::string kMedia = "application/json;version=40.0";
 // The usage text that follows an error, with the empty line after it.
 const std::string kGlobalFlags = testsupport::kGlobalFlagsHelp + "\n";
 
-const std::string kVersionUsage = std::string(
-                                      "Usage:\n"
-                                      "  orn objectstore service version [flags]\n"
-                                      "\n"
-                                      "Flags:\n"
-                                      "      --dry-run         print curl command\n"
-                                      "  -h, --help            help for version\n"
-                                      "  -o, --output string   Output format: table or json (default \"table\")\n") +
-                                  kGlobalFlags;
+const std::string kVersionUsage =
+    std::string(
+        "Usage:\n"
+        "  orn objectstore service version [flags]\n"
+        "\n"
+        "Flags:\n"
+        "      --dry-run         print curl command\n"
+        "  -h, --help            help for version\n"
+        "  -o, --output string   Output format: table or json (default \"table\")\n") +
+    kGlobalFlags;
 const std::string kGetUsage = std::string(
                                   "Usage:\n"
                                   "  orn objectstore internal get [flags]\n"
@@ -64,7 +65,7 @@ std::string Join(const std::vector<std::string>& args) {
 }
 
 testsupport::ProcessResult RunPlugin(const testsupport::ProcessEnv& env,
-                               const std::vector<std::string>& args) {
+                                     const std::vector<std::string>& args) {
   testsupport::ProcessOptions options;
   options.argv = {kBinary};
   options.argv.insert(options.argv.end(), args.begin(), args.end());
@@ -149,24 +150,66 @@ TEST(ServiceVersionE2ETest, OutputsDryRunAndErrors) {
                   {"body", R"({"z":1.50,"a":[1e2,"<&>"],"m":{}})"},
                   {"content_type", kMedia}};
   RunCases(emu, {
-      {"body as received", {"service", "version"}, {}, 0, body + "\n", "", {get}},
-      {"table is the body as received", {"service", "version", "-o", "table"}, {}, 0, body + "\n", "", {get}},
-      {"json re-indented with sorted keys",
-       {"service", "version", "--output", "json"}, {}, 0,
-       "{\n  \"name\": \"kesa-terlo\",\n  \"status\": \"available\",\n  \"version\": \"v9.1.1\"\n}\n",
-       "", {get}},
-      {"json with numbers and escapes", {"service", "version", "-o", "json"}, {numbers}, 0,
-       "{\n  \"a\": [\n    100,\n    \"\\u003c\\u0026\\u003e\"\n  ],\n  \"m\": {},\n  \"z\": 1.5\n}\n",
-       "", {get}},
-      {"upper-case JSON is not json", {"service", "version", "-o", "JSON"}, {}, 0, body + "\n", "", {get}},
-      {"json of a body that is not JSON", {"service", "version", "-o", "json"}, {not_json}, 0,
-       "plain <text>\n", "", {get}},
-      {"extra arguments are ignored", {"service", "version", "extra"}, {}, 0, body + "\n", "", {get}},
-      {"dry run sends nothing", {"service", "version", "--dry-run"}, {}, 0,
-       Curl(emu, "GET", kServicePath), "", {}},
-      {"server error", {"service", "version"}, {server_error}, 1, "",
-       "Error: Request failed: api error (status 500): oops\n" + kVersionUsage, {get}},
-  });
+                    {"body as received", {"service", "version"}, {}, 0, body + "\n", "", {get}},
+                    {"table is the body as received",
+                     {"service", "version", "-o", "table"},
+                     {},
+                     0,
+                     body + "\n",
+                     "",
+                     {get}},
+                    {"json re-indented with sorted keys",
+                     {"service", "version", "--output", "json"},
+                     {},
+                     0,
+                     "{\n  \"name\": \"kesa-terlo\",\n  \"status\": \"available\",\n  \"version\": "
+                     "\"v9.1.1\"\n}\n",
+                     "",
+                     {get}},
+                    {"json with numbers and escapes",
+                     {"service", "version", "-o", "json"},
+                     {numbers},
+                     0,
+                     "{\n  \"a\": [\n    100,\n    \"\\u003c\\u0026\\u003e\"\n  ],\n  \"m\": {},\n "
+                     " \"z\": 1.5\n}\n",
+                     "",
+                     {get}},
+                    {"upper-case JSON is not json",
+                     {"service", "version", "-o", "JSON"},
+                     {},
+                     0,
+                     body + "\n",
+                     "",
+                     {get}},
+                    {"json of a body that is not JSON",
+                     {"service", "version", "-o", "json"},
+                     {not_json},
+                     0,
+                     "plain <text>\n",
+                     "",
+                     {get}},
+                    {"extra arguments are ignored",
+                     {"service", "version", "extra"},
+                     {},
+                     0,
+                     body + "\n",
+                     "",
+                     {get}},
+                    {"dry run sends nothing",
+                     {"service", "version", "--dry-run"},
+                     {},
+                     0,
+                     Curl(emu, "GET", kServicePath),
+                     "",
+                     {}},
+                    {"server error",
+                     {"service", "version"},
+                     {server_error},
+                     1,
+                     "",
+                     "Error: Request failed: api error (status 500): oops\n" + kVersionUsage,
+                     {get}},
+                });
 }
 
 TEST(InternalE2ETest, GetAndSet) {
@@ -184,65 +227,174 @@ TEST(InternalE2ETest, GetAndSet) {
   const std::string trailing = WriteFile(emu, "trailing.json", R"({"instancesPerCluster":2} x)");
   const std::string missing = emu.dir() + "/missing.json";
   json empty_reply = {{"server", "cloud"}, {"method", "PUT"}, {"status", 200}, {"body", ""}};
-  json plain_reply = {{"server", "cloud"}, {"method", "GET"}, {"status", 200}, {"body", "not json"}};
+  json plain_reply = {
+      {"server", "cloud"}, {"method", "GET"}, {"status", 200}, {"body", "not json"}};
   json refused = {{"server", "cloud"}, {"status", 403}, {"body", R"({"error":"no"})"}};
   const std::vector<std::string> get = {"GET", kConfigPath, ""};
-  auto put = [&](const std::string& body) { return std::vector<std::string>{"PUT", kConfigPath, body}; };
-  RunCases(emu, {
-      {"get", {"internal", "get"}, {}, 0, "{\n  \"instancesPerCluster\": 10\n}\n", "", {get}},
-      {"get dry run", {"internal", "get", "--dry-run"}, {}, 0, Curl(emu, "GET", kConfigPath), "", {}},
-      {"get of a body that is not JSON", {"internal", "get"}, {plain_reply}, 0, "not json\n", "", {get}},
-      {"get refused", {"internal", "get"}, {refused}, 1, "",
-       "Error: Request failed: api error (status 403): {\"error\":\"no\"}\n" + kGetUsage, {get}},
-      {"set sends only the setting", {"internal", "set", "-f", four}, {}, 0,
-       "{\n  \"instancesPerCluster\": 4\n}\n", "", {put(R"({"instancesPerCluster":4})")}},
-      {"the setting was stored", {"internal", "get"}, {}, 0, "{\n  \"instancesPerCluster\": 4\n}\n", "", {get}},
-      {"key in any letter case", {"internal", "set", "--file", any_case}, {}, 0,
-       "{\n  \"instancesPerCluster\": 7\n}\n", "", {put(R"({"instancesPerCluster":7})")}},
-      {"explicit 0 sends 0", {"internal", "set", "-f", zero}, {}, 0,
-       "{\n  \"instancesPerCluster\": 0\n}\n", "", {put(R"({"instancesPerCluster":0})")}},
-      // A file without the setting is refused: sending 0 would zero it.
-      {"empty object", {"internal", "set", "-f", empty}, {}, 1, "",
-       "Error: Error parsing JSON: missing required key \"instancesPerCluster\"\n" + kSetUsage, {}},
-      {"empty object, dry run", {"internal", "set", "--dry-run", "-f", empty}, {}, 1, "",
-       "Error: Error parsing JSON: missing required key \"instancesPerCluster\"\n" + kSetUsage, {}},
-      {"null value", {"internal", "set", "-f", null_value}, {}, 1, "",
-       "Error: Error parsing JSON: missing required key \"instancesPerCluster\"\n" + kSetUsage, {}},
-      {"other keys only", {"internal", "set", "-f", other_file}, {}, 1, "",
-       "Error: Error parsing JSON: missing required key \"instancesPerCluster\"\n" + kSetUsage, {}},
-      {"nothing was sent: 0 is still the value", {"internal", "get"}, {}, 0,
-       "{\n  \"instancesPerCluster\": 0\n}\n", "", {get}},
-      {"empty reply prints an empty line", {"internal", "set", "-f", four}, {empty_reply}, 0, "\n", "",
-       {put(R"({"instancesPerCluster":4})")}},
-      {"set dry run", {"internal", "set", "--dry-run", "-f", four}, {}, 0,
-       Curl(emu, "PUT", kConfigPath, R"({"instancesPerCluster":4})"), "", {}},
-      {"missing file", {"internal", "set", "-f", missing}, {}, 1, "",
-       "Error: Error reading file " + missing + ": open " + missing + ": no such file or directory\n" +
-           kSetUsage,
-       {}},
-      {"missing file, dry run", {"internal", "set", "--dry-run", "-f", missing}, {}, 1, "",
-       "Error: Error reading file " + missing + ": open " + missing + ": no such file or directory\n" +
-           kSetUsage,
-       {}},
-      {"array", {"internal", "set", "-f", array}, {}, 1, "",
-       "Error: Error parsing JSON: json: cannot unmarshal array into value of type SetInternalRequest\n" +
-           kSetUsage,
-       {}},
-      {"text value", {"internal", "set", "-f", text}, {}, 1, "",
-       "Error: Error parsing JSON: json: cannot unmarshal string into field "
-       "SetInternalRequest.instancesPerCluster of type int64\n" +
-           kSetUsage,
-       {}},
-      {"fraction", {"internal", "set", "-f", fraction}, {}, 1, "",
-       "Error: Error parsing JSON: json: cannot unmarshal number 1.5 into field "
-       "SetInternalRequest.instancesPerCluster of type int64\n" +
-           kSetUsage,
-       {}},
-      {"text after the value", {"internal", "set", "-f", trailing}, {}, 1, "",
-       "Error: Error parsing JSON: invalid character 'x' after top-level value\n" + kSetUsage, {}},
-      {"no file flag", {"internal", "set"}, {}, 1, "",
-       "Error: required flag(s) \"file\" not set\n" + kSetUsage, {}},
-  });
+  auto put = [&](const std::string& body) {
+    return std::vector<std::string>{"PUT", kConfigPath, body};
+  };
+  RunCases(
+      emu,
+      {
+          {"get", {"internal", "get"}, {}, 0, "{\n  \"instancesPerCluster\": 10\n}\n", "", {get}},
+          {"get dry run",
+           {"internal", "get", "--dry-run"},
+           {},
+           0,
+           Curl(emu, "GET", kConfigPath),
+           "",
+           {}},
+          {"get of a body that is not JSON",
+           {"internal", "get"},
+           {plain_reply},
+           0,
+           "not json\n",
+           "",
+           {get}},
+          {"get refused",
+           {"internal", "get"},
+           {refused},
+           1,
+           "",
+           "Error: Request failed: api error (status 403): {\"error\":\"no\"}\n" + kGetUsage,
+           {get}},
+          {"set sends only the setting",
+           {"internal", "set", "-f", four},
+           {},
+           0,
+           "{\n  \"instancesPerCluster\": 4\n}\n",
+           "",
+           {put(R"({"instancesPerCluster":4})")}},
+          {"the setting was stored",
+           {"internal", "get"},
+           {},
+           0,
+           "{\n  \"instancesPerCluster\": 4\n}\n",
+           "",
+           {get}},
+          {"key in any letter case",
+           {"internal", "set", "--file", any_case},
+           {},
+           0,
+           "{\n  \"instancesPerCluster\": 7\n}\n",
+           "",
+           {put(R"({"instancesPerCluster":7})")}},
+          {"explicit 0 sends 0",
+           {"internal", "set", "-f", zero},
+           {},
+           0,
+           "{\n  \"instancesPerCluster\": 0\n}\n",
+           "",
+           {put(R"({"instancesPerCluster":0})")}},
+          // A file without the setting is refused: sending 0 would zero it.
+          {"empty object",
+           {"internal", "set", "-f", empty},
+           {},
+           1,
+           "",
+           "Error: Error parsing JSON: missing required key \"instancesPerCluster\"\n" + kSetUsage,
+           {}},
+          {"empty object, dry run",
+           {"internal", "set", "--dry-run", "-f", empty},
+           {},
+           1,
+           "",
+           "Error: Error parsing JSON: missing required key \"instancesPerCluster\"\n" + kSetUsage,
+           {}},
+          {"null value",
+           {"internal", "set", "-f", null_value},
+           {},
+           1,
+           "",
+           "Error: Error parsing JSON: missing required key \"instancesPerCluster\"\n" + kSetUsage,
+           {}},
+          {"other keys only",
+           {"internal", "set", "-f", other_file},
+           {},
+           1,
+           "",
+           "Error: Error parsing JSON: missing required key \"instancesPerCluster\"\n" + kSetUsage,
+           {}},
+          {"nothing was sent: 0 is still the value",
+           {"internal", "get"},
+           {},
+           0,
+           "{\n  \"instancesPerCluster\": 0\n}\n",
+           "",
+           {get}},
+          {"empty reply prints an empty line",
+           {"internal", "set", "-f", four},
+           {empty_reply},
+           0,
+           "\n",
+           "",
+           {put(R"({"instancesPerCluster":4})")}},
+          {"set dry run",
+           {"internal", "set", "--dry-run", "-f", four},
+           {},
+           0,
+           Curl(emu, "PUT", kConfigPath, R"({"instancesPerCluster":4})"),
+           "",
+           {}},
+          {"missing file",
+           {"internal", "set", "-f", missing},
+           {},
+           1,
+           "",
+           "Error: Error reading file " + missing + ": open " + missing +
+               ": no such file or directory\n" + kSetUsage,
+           {}},
+          {"missing file, dry run",
+           {"internal", "set", "--dry-run", "-f", missing},
+           {},
+           1,
+           "",
+           "Error: Error reading file " + missing + ": open " + missing +
+               ": no such file or directory\n" + kSetUsage,
+           {}},
+          {"array",
+           {"internal", "set", "-f", array},
+           {},
+           1,
+           "",
+           "Error: Error parsing JSON: json: cannot unmarshal array into value of type "
+           "SetInternalRequest\n" +
+               kSetUsage,
+           {}},
+          {"text value",
+           {"internal", "set", "-f", text},
+           {},
+           1,
+           "",
+           "Error: Error parsing JSON: json: cannot unmarshal string into field "
+           "SetInternalRequest.instancesPerCluster of type int64\n" +
+               kSetUsage,
+           {}},
+          {"fraction",
+           {"internal", "set", "-f", fraction},
+           {},
+           1,
+           "",
+           "Error: Error parsing JSON: json: cannot unmarshal number 1.5 into field "
+           "SetInternalRequest.instancesPerCluster of type int64\n" +
+               kSetUsage,
+           {}},
+          {"text after the value",
+           {"internal", "set", "-f", trailing},
+           {},
+           1,
+           "",
+           "Error: Error parsing JSON: invalid character 'x' after top-level value\n" + kSetUsage,
+           {}},
+          {"no file flag",
+           {"internal", "set"},
+           {},
+           1,
+           "",
+           "Error: required flag(s) \"file\" not set\n" + kSetUsage,
+           {}},
+      });
 }
 
 TEST(ServiceInternalE2ETest, CompatibilityGate) {
@@ -255,14 +407,25 @@ TEST(ServiceInternalE2ETest, CompatibilityGate) {
       "version (v9.2.0).\nPlease upgrade your orn-objectstore plugin.\n";
   const std::string service_body =
       R"({"name":"kesa-terlo","version":"v10.0.0","status":"available"})";
-  RunCases(emu, {
-      {"get refused", {"internal", "get"}, {}, 1, "", refusal + kGetUsage, {}},
-      {"set refused", {"internal", "set", "-f", file}, {}, 1, "", refusal + kSetUsage, {}},
-      {"a dry run asks no server", {"internal", "get", "--dry-run"}, {}, 0,
-       Curl(emu, "GET", kConfigPath), "", {}},
-      {"service has no gate", {"service", "version"}, {}, 0, service_body + "\n", "",
-       {{"GET", kServicePath, ""}}},
-  });
+  RunCases(emu,
+           {
+               {"get refused", {"internal", "get"}, {}, 1, "", refusal + kGetUsage, {}},
+               {"set refused", {"internal", "set", "-f", file}, {}, 1, "", refusal + kSetUsage, {}},
+               {"a dry run asks no server",
+                {"internal", "get", "--dry-run"},
+                {},
+                0,
+                Curl(emu, "GET", kConfigPath),
+                "",
+                {}},
+               {"service has no gate",
+                {"service", "version"},
+                {},
+                0,
+                service_body + "\n",
+                "",
+                {{"GET", kServicePath, ""}}},
+           });
 }
 
 TEST(ServiceInternalE2ETest, MissingKubeconfig) {

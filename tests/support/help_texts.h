@@ -18,10 +18,13 @@ inline const std::string kGlobalFlagsHelp =
 /// The usage of a flag-less command directly under the root ("version").
 inline std::string RootLeafUsage(const std::string& name) {
   return "Usage:\n"
-         "  orn objectstore " + name + " [flags]\n"
+         "  orn objectstore " +
+         name +
+         " [flags]\n"
          "\n"
          "Flags:\n"
-         "  -h, --help   help for " + name + "\n" + kGlobalFlagsHelp;
+         "  -h, --help   help for " +
+         name + "\n" + kGlobalFlagsHelp;
 }
 
 /// `objectstore help instance` and `objectstore instance --help`.

@@ -41,7 +41,7 @@ bool TrustClientCa(SSL_CTX& ctx, const std::string& ca_pem) {
 
 const TestPki* SharedTestPki(std::string* error) {
   static std::string failure;
-  static const TestPki* pki = [] () -> const TestPki* {
+  static const TestPki* pki = []() -> const TestPki* {
     certs::Result ca = certs::CreateCA("objectstore test CA");
     certs::Result other = certs::CreateCA("unrelated CA");
     if (!ca.ok() || !other.ok()) {
@@ -57,9 +57,9 @@ const TestPki* SharedTestPki(std::string* error) {
         return nullptr;
       }
     }
-    auto* p = new TestPki{ca->cert_pem,     ca->key_pem,     server->cert_pem, server->key_pem,
-                          named->cert_pem,  named->key_pem,  client->cert_pem, client->key_pem,
-                          other->cert_pem};
+    auto* p = new TestPki{ca->cert_pem,     ca->key_pem,     server->cert_pem,
+                          server->key_pem,  named->cert_pem, named->key_pem,
+                          client->cert_pem, client->key_pem, other->cert_pem};
     return p;
   }();
   if (pki == nullptr && error != nullptr) *error = failure;
@@ -95,38 +95,39 @@ std::unique_ptr<HttpsServer> HttpsServer::Start(const Options& options, std::str
   HttpsServer* self = s.get();
   // Method handlers rather than a pre-routing hook: only they see the body.
   auto handle = [self](const httplib::Request& req, httplib::Response& res) {
-        RecordedRequest r;
-        r.method = req.method;
-        r.path = req.path;
-        size_t q = req.target.find('?');
-        if (q != std::string::npos) r.query = req.target.substr(q + 1);
-        for (const auto& [k, v] : req.headers) {
-          if (k == "REMOTE_ADDR" || k == "REMOTE_PORT" || k == "LOCAL_ADDR" || k == "LOCAL_PORT") continue;
-          r.headers.emplace_back(k, v);
-        }
-        r.body = req.body;
-        Reply reply = self->Answer(r);
-        res.status = reply.status;
-        for (const auto& [k, v] : reply.headers) res.set_header(k, v);
-        if (!reply.chunks.empty()) {
-          auto chunks = std::make_shared<std::vector<std::string>>(reply.chunks);
-          auto next = std::make_shared<size_t>(0);
-          // The provider is given a byte offset; chunks are counted here.
-          res.set_chunked_content_provider(
-              reply.content_type, [chunks, next, cut = reply.cut](size_t, httplib::DataSink& sink) {
-                if (*next < chunks->size()) {
-                  const std::string& c = (*chunks)[(*next)++];
-                  sink.write(c.data(), c.size());
-                } else if (cut) {
-                  return false;  // the connection is closed without the last chunk
-                } else {
-                  sink.done();
-                }
-                return true;
-              });
-        } else if (!reply.body.empty() || !reply.content_type.empty()) {
-          res.set_content(reply.body, reply.content_type);
-        }
+    RecordedRequest r;
+    r.method = req.method;
+    r.path = req.path;
+    size_t q = req.target.find('?');
+    if (q != std::string::npos) r.query = req.target.substr(q + 1);
+    for (const auto& [k, v] : req.headers) {
+      if (k == "REMOTE_ADDR" || k == "REMOTE_PORT" || k == "LOCAL_ADDR" || k == "LOCAL_PORT")
+        continue;
+      r.headers.emplace_back(k, v);
+    }
+    r.body = req.body;
+    Reply reply = self->Answer(r);
+    res.status = reply.status;
+    for (const auto& [k, v] : reply.headers) res.set_header(k, v);
+    if (!reply.chunks.empty()) {
+      auto chunks = std::make_shared<std::vector<std::string>>(reply.chunks);
+      auto next = std::make_shared<size_t>(0);
+      // The provider is given a byte offset; chunks are counted here.
+      res.set_chunked_content_provider(
+          reply.content_type, [chunks, next, cut = reply.cut](size_t, httplib::DataSink& sink) {
+            if (*next < chunks->size()) {
+              const std::string& c = (*chunks)[(*next)++];
+              sink.write(c.data(), c.size());
+            } else if (cut) {
+              return false;  // the connection is closed without the last chunk
+            } else {
+              sink.done();
+            }
+            return true;
+          });
+    } else if (!reply.body.empty() || !reply.content_type.empty()) {
+      res.set_content(reply.body, reply.content_type);
+    }
   };
   const std::string any = ".*";
   s->server_->Get(any, handle).Post(any, handle).Put(any, handle).Patch(any, handle);

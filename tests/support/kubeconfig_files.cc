@@ -12,7 +12,8 @@ namespace testsupport {
 
 TempDir::TempDir() {
   const char* base = std::getenv("TMPDIR");
-  std::string tmpl = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/os-test-XXXXXX";
+  std::string tmpl =
+      std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/os-test-XXXXXX";
   char* made = ::mkdtemp(tmpl.data());
   path_ = made != nullptr ? made : "";
 }
@@ -22,7 +23,8 @@ TempDir::~TempDir() {
   if (!path_.empty()) std::filesystem::remove_all(path_, ec);
 }
 
-std::string TempDir::Write(const std::string& relative, const std::string& content, int mode) const {
+std::string TempDir::Write(const std::string& relative, const std::string& content,
+                           int mode) const {
   std::filesystem::path full = std::filesystem::path(path_) / relative;
   std::error_code ec;
   std::filesystem::create_directories(full.parent_path(), ec);

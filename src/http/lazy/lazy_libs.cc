@@ -98,9 +98,7 @@ extern "C" {
 
 // ---- libcurl ----
 
-CURLcode curl_global_init(long) {
-  return Loaded().failure.empty() ? CURLE_OK : CURLE_FAILED_INIT;
-}
+CURLcode curl_global_init(long) { return Loaded().failure.empty() ? CURLE_OK : CURLE_FAILED_INIT; }
 
 void curl_global_cleanup(void) {}
 

@@ -29,11 +29,13 @@ std::unique_ptr<cli::Command> NewInstanceApplyCommand() {
   // Not marked required: the two PEM files alone are a complete change.
   flags.String("file", 'f', "", "Path to JSON patch file (required)").complete =
       cli::FileCompletions();
-  flags.String("cert-file", cli::kNoShorthand, "",
-               "Path to PEM certificate file (overrides cert in patch)")
+  flags
+      .String("cert-file", cli::kNoShorthand, "",
+              "Path to PEM certificate file (overrides cert in patch)")
       .complete = cli::FileCompletions();
-  flags.String("key-file", cli::kNoShorthand, "",
-               "Path to PEM private key file (overrides key in patch)")
+  flags
+      .String("key-file", cli::kNoShorthand, "",
+              "Path to PEM private key file (overrides key in patch)")
       .complete = cli::FileCompletions();
   flags.Bool("dry-run", cli::kNoShorthand, false, "Print the request without executing");
 

@@ -26,11 +26,13 @@ std::unique_ptr<cli::Command> NewInstanceCreateCommand() {
   cli::FlagSet& flags = cmd->Flags();
   flags.String("file", 'f', "", "Path to JSON spec file (required)").complete =
       cli::FileCompletions();
-  flags.String("cert-file", cli::kNoShorthand, "",
-               "Path to PEM certificate file (overrides cert in spec)")
+  flags
+      .String("cert-file", cli::kNoShorthand, "",
+              "Path to PEM certificate file (overrides cert in spec)")
       .complete = cli::FileCompletions();
-  flags.String("key-file", cli::kNoShorthand, "",
-               "Path to PEM private key file (overrides key in spec)")
+  flags
+      .String("key-file", cli::kNoShorthand, "",
+              "Path to PEM private key file (overrides key in spec)")
       .complete = cli::FileCompletions();
   flags.Bool("dry-run", cli::kNoShorthand, false, "Print the request without executing");
   // The flag was defined just above, so marking it cannot fail.

@@ -3,11 +3,11 @@
 #include "base/gofmt.h"
 #include "objectstore/clients/eas_client.h"
 #include "objectstore/clients/ose_client.h"
-#include "objectstore/output/pretty_print.h"
 #include "objectstore/instance/commands.h"
 #include "objectstore/instance/completion.h"
 #include "objectstore/instance/flag_values.h"
 #include "objectstore/instance/status.h"
+#include "objectstore/output/pretty_print.h"
 
 namespace objectstore::instance {
 

@@ -7,12 +7,12 @@
 #include "base/gofmt.h"
 #include "base/tabwriter.h"
 #include "objectstore/clients/eas_client.h"
-#include "objectstore/output/output_format.h"
-#include "objectstore/output/pretty_print.h"
 #include "objectstore/instance/commands.h"
 #include "objectstore/instance/completion.h"
 #include "objectstore/instance/flag_values.h"
 #include "objectstore/instance/status.h"
+#include "objectstore/output/output_format.h"
+#include "objectstore/output/pretty_print.h"
 
 namespace objectstore::instance {
 
@@ -44,7 +44,8 @@ std::string FormatObjectStoreDetails(const v1alpha1::ObjectStore& store) {
   out += "Performance Class: " + shown(spec.performance_class) + "\n";
   out += "TLS Enabled:       " + base::FormatBool(spec.enable_tls) + "\n";
   if (!status.cert_status.empty()) out += "Cert Status:       " + shown(status.cert_status) + "\n";
-  if (!status.ose_endpoint.empty()) out += "OSE Endpoint:      " + shown(status.ose_endpoint) + "\n";
+  if (!status.ose_endpoint.empty())
+    out += "OSE Endpoint:      " + shown(status.ose_endpoint) + "\n";
   if (status.services && !status.services->empty()) {
     out += "Services:\n";
     for (const auto& [service, endpoints] : *status.services) {

@@ -222,12 +222,12 @@ TEST(CompletionCommand, ShellHelpShowsHowToLoadTheScript) {
     SCOPED_TRACE(c.shell);
     App app;
     ASSERT_TRUE(app.root->Execute({"completion", c.shell, "--help"}).ok());
-    EXPECT_EQ(app.out.str(),
-              c.want_long + "\nUsage:\n  app completion " + c.shell +
-                  " [flags]\n\nFlags:\n  -h, --help              help for " + c.shell +
-                  "\n      --no-descriptions   disable completion descriptions\n\n"
-                  "Global Flags:\n  -v, --verbose int32   log level\n"
-                  "                        second line\n");
+    EXPECT_EQ(app.out.str(), c.want_long + "\nUsage:\n  app completion " + c.shell +
+                                 " [flags]\n\nFlags:\n  -h, --help              help for " +
+                                 c.shell +
+                                 "\n      --no-descriptions   disable completion descriptions\n\n"
+                                 "Global Flags:\n  -v, --verbose int32   log level\n"
+                                 "                        second line\n");
   }
 }
 
@@ -305,11 +305,11 @@ TEST(CompletionScripts, BashFunctionCompletesThroughTheRequestCommand) {
     SCOPED_TRACE(c.comp_words);
     std::remove(args_path.c_str());
     std::ofstream(answer_path) << "";
-    const std::string drive =
-        "source " + script_path + "; app() { printf \"%s\\n\" \"$@\" > " + args_path +
-        "; cat " + answer_path + "; }; COMP_WORDS=" + c.comp_words +
-        "; COMP_CWORD=" + std::to_string(c.cword) +
-        "; __app_complete; printf \"%s\\n\" \"${COMPREPLY[@]}\"";
+    const std::string drive = "source " + script_path + "; app() { printf \"%s\\n\" \"$@\" > " +
+                              args_path + "; cat " + answer_path +
+                              "; }; COMP_WORDS=" + c.comp_words +
+                              "; COMP_CWORD=" + std::to_string(c.cword) +
+                              "; __app_complete; printf \"%s\\n\" \"${COMPREPLY[@]}\"";
     RunBash(drive);
     std::string passed = ReadFile(args_path);
     ASSERT_EQ(passed, c.want_args);

@@ -58,7 +58,8 @@ std::vector<std::string> Texts() {
       R"({"ITEMS":[{"metadata":{"name":"upper"}}]})",
       "{\"item\xc5\xbf\":[{\"metadata\":{\"name\":\"long-s\"}}]}",
       R"({"it\u0065ms":[{"metadata":{"name":"escaped key"}}]})",
-      "  {\"items\" : [ { \"metadata\" : { \"name\" : \"sp\\\"aced\" } } ] ,\r\n\t\"kind\" : \"L\" }  ",
+      "  {\"items\" : [ { \"metadata\" : { \"name\" : \"sp\\\"aced\" } } ] ,\r\n\t\"kind\" : \"L\" "
+      "}  ",
       R"({"metadata":{"resourceVersion":"5","continue":"t"},"items":[]})",
       R"({"items":[{"metadata":{"annotations":{"x":"[{]}"}}}]})",
       R"({"items":[{"metadata":{"name":"a\\"}},{"metadata":{"name":"\"b\""}}]})",
@@ -144,8 +145,8 @@ TEST(ObjectStoreListReader, AgreesWithWholeTextDecodingInPiecesOfAnySize) {
     for (size_t piece : pieces) {
       SCOPED_TRACE("pieces of " + std::to_string(piece));
       ReadResult got = ReadInPieces(text, piece, /*restartable=*/true);
-      ASSERT_EQ(got.status.ok(), want.ok()) << (want.ok() ? got.status.error().message()
-                                                          : want.error().message());
+      ASSERT_EQ(got.status.ok(), want.ok())
+          << (want.ok() ? got.status.error().message() : want.error().message());
       if (!want.ok()) {
         EXPECT_EQ(got.status.error().message(), want.error().message());
         continue;
@@ -200,13 +201,16 @@ TEST(ObjectStoreListReader, SecondItemsMemberAfterHandedOnItemsFails) {
     std::string error;
     std::vector<std::string> names;
   } cases[] = {
-      {R"({"items":[{"metadata":{"name":"a"}}],"items":[{"metadata":{"name":"b"}}]})", kError, {"a"}},
+      {R"({"items":[{"metadata":{"name":"a"}}],"items":[{"metadata":{"name":"b"}}]})",
+       kError,
+       {"a"}},
       {R"({"items":[{"metadata":{"name":"a"}}],"Items":null})", kError, {"a"}},
       {R"({"items":[],"items":[{"metadata":{"name":"b"}}]})", "", {"b"}},
       {R"({"items":null,"items":[{"metadata":{"name":"b"}}]})", "", {"b"}},
       // A syntax error still outranks it.
       {R"({"items":[{"metadata":{"name":"a"}}],"items":[{"metadata":{"name":"b"}}],})",
-       "invalid character '}' looking for beginning of object key string", {"a"}},
+       "invalid character '}' looking for beginning of object key string",
+       {"a"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -280,10 +284,11 @@ TEST(ObjectStoreListReader, ResetStartsOverAndCommitsOnlyWithoutRestart) {
       names.push_back(item.metadata.name);
       return base::Ok();
     };
-    if (restartable) visitor.on_restart = [&] {
-      ++restarts;
-      names.clear();
-    };
+    if (restartable)
+      visitor.on_restart = [&] {
+        ++restarts;
+        names.clear();
+      };
     ObjectStoreListReader reader(visitor);
     EXPECT_FALSE(reader.Committed());
     ASSERT_TRUE(reader.Read(text.substr(0, 40)));
@@ -302,15 +307,15 @@ TEST(ObjectStoreListReader, ResetStartsOverAndCommitsOnlyWithoutRestart) {
 std::string Item(int i) {
   const std::string n = std::to_string(i);
   return R"({"metadata":{"name":"store-)" + n + R"(","uid":"6f1c2a9e-0000-4000-8000-)" +
-         std::string(12 - n.size(), '0') + n +
-         R"(","resourceVersion":")" + n +
+         std::string(12 - n.size(), '0') + n + R"(","resourceVersion":")" + n +
          R"(","creationTimestamp":"2024-01-02T03:04:05Z","labels":{"org":"acme","tier":"gold"}},)"
-         R"("spec":{"regionName":"region-1","regionID":"r-1","vpcName":"vpc-)" + n +
+         R"("spec":{"regionName":"region-1","regionID":"r-1","vpcName":"vpc-)" +
+         n +
          R"(","capacity":"100Gi","enableTLS":true,"cert":"-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n",)"
          R"("performanceClass":"Standard"},"status":{"conditions":[{"type":"Ready","status":"True",)"
          R"("reason":"Provisioned","message":"all services up"}],"certStatus":"Valid",)"
-         R"("services":{"s3":["https://s3-)" + n + R"(.example:443"]},"oseEndpoint":"https://ose-)" +
-         n + R"(.example:8443"}})";
+         R"("services":{"s3":["https://s3-)" +
+         n + R"(.example:443"]},"oseEndpoint":"https://ose-)" + n + R"(.example:8443"}})";
 }
 
 TEST(ObjectStoreListReader, LargeListGivesEveryItemInOrder) {

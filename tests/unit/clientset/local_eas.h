@@ -58,8 +58,8 @@ inline Reply MakeReply(int status, std::string body,
 /// The body of a Kubernetes Status refusal.
 inline std::string StatusBody(int code, const std::string& reason, const std::string& message) {
   return "{\"kind\":\"Status\",\"apiVersion\":\"v1\",\"metadata\":{},\"status\":\"Failure\","
-         "\"message\":\"" + message + "\",\"reason\":\"" + reason + "\",\"code\":" +
-         std::to_string(code) + "}";
+         "\"message\":\"" +
+         message + "\",\"reason\":\"" + reason + "\",\"code\":" + std::to_string(code) + "}";
 }
 
 }  // namespace testsupport

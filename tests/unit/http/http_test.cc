@@ -1,13 +1,12 @@
 #include "http/http.h"
 
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
-#include <sys/socket.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -77,18 +76,40 @@ TEST_F(HttpTest, SendsRequestsExactlyAsGiven) {
     std::vector<std::string> absent;
   };
   const std::vector<Case> cases = {
-      {"GET", "/apis/g/v1/things?a=1&b=x%20y", {{"Accept", "application/json, */*"}}, "",
-       "/apis/g/v1/things", "a=1&b=x%20y", {{"Accept", "application/json, */*"}},
+      {"GET",
+       "/apis/g/v1/things?a=1&b=x%20y",
+       {{"Accept", "application/json, */*"}},
+       "",
+       "/apis/g/v1/things",
+       "a=1&b=x%20y",
+       {{"Accept", "application/json, */*"}},
        {"Content-Type", "Expect", "Content-Length"}},
       {"GET", "/plain", {}, "", "/plain", "", {}, {"Accept", "Content-Type", "User-Agent"}},
-      {"POST", "/things", {{"Content-Type", "application/json"}, {"X-Extra", "1"}}, "{\"a\":1}\n",
-       "/things", "", {{"Content-Type", "application/json"}, {"X-Extra", "1"}, {"Content-Length", "8"}},
+      {"POST",
+       "/things",
+       {{"Content-Type", "application/json"}, {"X-Extra", "1"}},
+       "{\"a\":1}\n",
+       "/things",
+       "",
+       {{"Content-Type", "application/json"}, {"X-Extra", "1"}, {"Content-Length", "8"}},
        {"Expect", "Accept"}},
       {"POST", "/empty", {}, "", "/empty", "", {{"Content-Length", "0"}}, {"Content-Type"}},
-      {"DELETE", "/things/a", {{"Content-Type", "application/json"}}, "{}", "/things/a", "",
-       {{"Content-Type", "application/json"}}, {}},
-      {"PATCH", "/things/a", {{"Content-Type", "application/merge-patch+json"}}, "{\"spec\":{}}",
-       "/things/a", "", {{"Content-Type", "application/merge-patch+json"}}, {}},
+      {"DELETE",
+       "/things/a",
+       {{"Content-Type", "application/json"}},
+       "{}",
+       "/things/a",
+       "",
+       {{"Content-Type", "application/json"}},
+       {}},
+      {"PATCH",
+       "/things/a",
+       {{"Content-Type", "application/merge-patch+json"}},
+       "{\"spec\":{}}",
+       "/things/a",
+       "",
+       {{"Content-Type", "application/merge-patch+json"}},
+       {}},
       {"PUT", "/things/a", {}, "x", "/things/a", "", {}, {"Content-Type"}},
   };
   for (const Case& c : cases) {
@@ -139,7 +160,7 @@ TEST_F(HttpTest, ReturnsStatusReasonHeadersAndBody) {
 }
 
 TEST_F(HttpTest, ReplyBodyIsBounded) {
-  const std::string big(1 << 20, 'x');  // 1 MiB
+  const std::string big(1 << 20, 'x');                                    // 1 MiB
   const std::vector<std::string> chunks(64, std::string(16 << 10, 'y'));  // 1 MiB chunked
   struct Case {
     std::string name;
@@ -172,15 +193,14 @@ TEST_F(HttpTest, ReplyBodyIsBounded) {
     r.max_body_bytes = c.bound;
     FailureKind kind = FailureKind::kNone;
     size_t streamed = 0;
-    base::Result<Response> resp =
-        c.streaming ? SendStreaming(
-                          r,
-                          [&](const Response&, std::string_view chunk) {
-                            streamed += chunk.size();
-                            return true;
-                          },
-                          &kind)
-                    : Send(r, &kind);
+    base::Result<Response> resp = c.streaming ? SendStreaming(
+                                                    r,
+                                                    [&](const Response&, std::string_view chunk) {
+                                                      streamed += chunk.size();
+                                                      return true;
+                                                    },
+                                                    &kind)
+                                              : Send(r, &kind);
     if (c.want_error.empty()) {
       ASSERT_TRUE(resp.ok()) << resp.error().message();
       EXPECT_EQ(c.streaming ? streamed : resp->body.size(), size_t{1} << 20);
@@ -203,11 +223,14 @@ TEST_F(HttpTest, HeaderThatWouldBreakTheRequestIsRefusedBeforeSending) {
   };
   const std::string url = server_->url() + "/p";
   const std::vector<Case> cases = {
-      {"LF in a value", {"X-Tenant", "t\nX-Injected: 1"},
+      {"LF in a value",
+       {"X-Tenant", "t\nX-Injected: 1"},
        "invalid value for header \"X-Tenant\": it contains CR, LF or NUL"},
-      {"CR LF in a token", {"Authorization", "Bearer secret\r\nX-Injected: 1"},
+      {"CR LF in a token",
+       {"Authorization", "Bearer secret\r\nX-Injected: 1"},
        "invalid value for header \"Authorization\": it contains CR, LF or NUL"},
-      {"NUL in a value", {"X-Tenant", std::string("t\0rest", 6)},
+      {"NUL in a value",
+       {"X-Tenant", std::string("t\0rest", 6)},
        "invalid value for header \"X-Tenant\": it contains CR, LF or NUL"},
       {"line break in a name", {"X-A\r\nX-B", "v"}, "invalid header name \"X-A\\r\\nX-B\""},
       {"colon in a name", {"X-A: b", "v"}, "invalid header name \"X-A: b\""},
@@ -256,35 +279,54 @@ TEST_F(HttpTest, TlsTrustAndVerification) {
   const std::string port = std::to_string(server_->port());
   const std::string named_url = named->url() + "/";
   const std::vector<Case> cases = {
-      {"trusted CA", server_->url() + "/", {pki_->ca_pem, "", "", false, ""}, "", FailureKind::kNone},
-      {"unrelated CA", server_->url() + "/", {pki_->other_ca_pem, "", "", false, ""},
+      {"trusted CA",
+       server_->url() + "/",
+       {pki_->ca_pem, "", "", false, ""},
+       "",
+       FailureKind::kNone},
+      {"unrelated CA",
+       server_->url() + "/",
+       {pki_->other_ca_pem, "", "", false, ""},
        "Get \"" + server_->url() +
            "/\": tls: failed to verify certificate: x509: certificate signed by unknown authority",
        FailureKind::kTls},
       {"insecure without CA", server_->url() + "/", {"", "", "", true, ""}, "", FailureKind::kNone},
-      {"address not in certificate", named_url, {pki_->ca_pem, "", "", false, ""},
+      {"address not in certificate",
+       named_url,
+       {pki_->ca_pem, "", "", false, ""},
        "Get \"" + named_url +
            "\": tls: failed to verify certificate: x509: cannot validate certificate for 127.0.0.1 "
            "because it doesn't contain any IP SANs",
        FailureKind::kTls},
-      {"other address", server_->url() + "/", {pki_->ca_pem, "", "", false, "127.0.0.2"},
+      {"other address",
+       server_->url() + "/",
+       {pki_->ca_pem, "", "", false, "127.0.0.2"},
        "Get \"" + server_->url() +
            "/\": tls: failed to verify certificate: x509: certificate is valid for 127.0.0.1, not "
            "127.0.0.2",
        FailureKind::kTls},
-      {"tls server name", named_url, {pki_->ca_pem, "", "", false, "eas.internal"}, "",
+      {"tls server name",
+       named_url,
+       {pki_->ca_pem, "", "", false, "eas.internal"},
+       "",
        FailureKind::kNone},
-      {"wrong tls server name", server_->url() + "/", {pki_->ca_pem, "", "", false, "eas.internal"},
+      {"wrong tls server name",
+       server_->url() + "/",
+       {pki_->ca_pem, "", "", false, "eas.internal"},
        "Get \"" + server_->url() +
            "/\": tls: failed to verify certificate: x509: certificate is valid for localhost, not "
            "eas.internal",
        FailureKind::kTls},
-      {"client certificate", mutual->url() + "/",
-       {pki_->ca_pem, pki_->client_cert_pem, pki_->client_key_pem, false, ""}, "", FailureKind::kNone},
+      {"client certificate",
+       mutual->url() + "/",
+       {pki_->ca_pem, pki_->client_cert_pem, pki_->client_key_pem, false, ""},
+       "",
+       FailureKind::kNone},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    for (HttpsServer* s : {server_.get(), named.get(), mutual.get()}) s->Script({Reply{200, "ok", "text/plain", {}, {}}});
+    for (HttpsServer* s : {server_.get(), named.get(), mutual.get()})
+      s->Script({Reply{200, "ok", "text/plain", {}, {}}});
     Request r;
     r.url = c.url;
     r.tls = c.tls;
@@ -313,8 +355,10 @@ std::string WithValidity(const std::string& cert_pem, const std::string& ca_key_
   EVP_PKEY* key = PEM_read_bio_PrivateKey(kb, nullptr, nullptr, nullptr);
   BIO_free(kb);
   std::string out;
-  if (cert != nullptr && key != nullptr && X509_time_adj_ex(X509_getm_notBefore(cert), 0, 0, &not_before) &&
-      X509_time_adj_ex(X509_getm_notAfter(cert), 0, 0, &not_after) && X509_sign(cert, key, EVP_sha256()) > 0) {
+  if (cert != nullptr && key != nullptr &&
+      X509_time_adj_ex(X509_getm_notBefore(cert), 0, 0, &not_before) &&
+      X509_time_adj_ex(X509_getm_notAfter(cert), 0, 0, &not_after) &&
+      X509_sign(cert, key, EVP_sha256()) > 0) {
     BIO* ob = BIO_new(BIO_s_mem());
     PEM_write_bio_X509(ob, cert);
     char* data = nullptr;
@@ -339,7 +383,8 @@ TEST_F(HttpTest, CertificateOutsideItsValidity) {
            {"not yet valid", now + 86400 * 400, now + 86400 * 800, ""},
        }) {
     SCOPED_TRACE(c.name);
-    std::string cert = WithValidity(pki_->server_cert_pem, pki_->ca_key_pem, c.not_before, c.not_after);
+    std::string cert =
+        WithValidity(pki_->server_cert_pem, pki_->ca_key_pem, c.not_before, c.not_after);
     ASSERT_FALSE(cert.empty());
     auto server = Start(cert, pki_->server_key_pem);
     ASSERT_NE(server, nullptr);
@@ -355,12 +400,14 @@ TEST_F(HttpTest, CertificateOutsideItsValidity) {
       std::strftime(buf, sizeof buf, " is before %Y-%m-%dT%H:%M:%SZ", &tm);
       want = buf;
     }
-    EXPECT_EQ(std::regex_replace(resp.error().message(),
-                                 std::regex("current time [0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}Z"),
-                                 "current time T"),
-              "Get \"" + server->url() +
-                  "/\": tls: failed to verify certificate: x509: certificate has expired or is not yet "
-                  "valid: current time T" + want);
+    EXPECT_EQ(
+        std::regex_replace(resp.error().message(),
+                           std::regex("current time [0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}Z"),
+                           "current time T"),
+        "Get \"" + server->url() +
+            "/\": tls: failed to verify certificate: x509: certificate has expired or is not yet "
+            "valid: current time T" +
+            want);
   }
 }
 
@@ -375,7 +422,8 @@ TEST_F(HttpTest, ConnectionsAreReusedOnlyWithTheSameTlsSettings) {
   ASSERT_NE(proxy, nullptr) << error;
   auto mutual = Start(pki_->server_cert_pem, pki_->server_key_pem, pki_->ca_pem);
   ASSERT_NE(mutual, nullptr);
-  for (HttpsServer* s : {server_.get(), mutual.get()}) s->Script({Reply{200, "ok", "text/plain", {}, {}}});
+  for (HttpsServer* s : {server_.get(), mutual.get()})
+    s->Script({Reply{200, "ok", "text/plain", {}, {}}});
   struct Step {
     std::string name;
     std::string url;
@@ -391,10 +439,16 @@ TEST_F(HttpTest, ConnectionsAreReusedOnlyWithTheSameTlsSettings) {
       {"another CA does not", plain, {pki_->other_ca_pem, "", "", false, ""}, false, 2},
       {"verification off does not", plain, {"", "", "", true, ""}, true, 3},
       {"the first settings still reuse theirs", plain, {pki_->ca_pem, "", "", false, ""}, true, 3},
-      {"client certificate", client_cert,
-       {pki_->ca_pem, pki_->client_cert_pem, pki_->client_key_pem, false, ""}, true, 4},
-      {"same client certificate reuses", client_cert,
-       {pki_->ca_pem, pki_->client_cert_pem, pki_->client_key_pem, false, ""}, true, 4},
+      {"client certificate",
+       client_cert,
+       {pki_->ca_pem, pki_->client_cert_pem, pki_->client_key_pem, false, ""},
+       true,
+       4},
+      {"same client certificate reuses",
+       client_cert,
+       {pki_->ca_pem, pki_->client_cert_pem, pki_->client_key_pem, false, ""},
+       true,
+       4},
       {"no client certificate does not", client_cert, {pki_->ca_pem, "", "", false, ""}, false, 5},
   };
   for (const Step& step : steps) {
@@ -481,7 +535,8 @@ TEST_F(HttpTest, RedirectsCarryCredentialsOnlyToTheSameOrigin) {
     }
     EXPECT_EQ(got.back().method, c.want_method);
     EXPECT_EQ(got.back().body, c.want_body);
-    const RecordedRequest& start = c.location == same_origin ? first[first.size() - 2] : first.back();
+    const RecordedRequest& start =
+        c.location == same_origin ? first[first.size() - 2] : first.back();
     EXPECT_EQ(start.path, "/start");
     EXPECT_EQ(start.Header("Authorization"), "Bearer secret-token");
   }
@@ -518,10 +573,12 @@ TEST_F(HttpTest, TransportFailuresKeepCurlsTextWithoutSecrets) {
   ASSERT_FALSE(resp.ok());
   EXPECT_EQ(kind, FailureKind::kConnectionRefused);
   EXPECT_EQ(WithoutTimings(resp.error().message()),
-            "Patch \"" + url + "\": Couldn't connect to server: Failed to connect to 127.0.0.1 port " +
+            "Patch \"" + url +
+                "\": Couldn't connect to server: Failed to connect to 127.0.0.1 port " +
                 std::to_string(closed_port) + " after N ms: Couldn't connect to server");
 
-  Request with_password = Trusted("https://user:hunter2@127.0.0.1:" + std::to_string(closed_port) + "/");
+  Request with_password =
+      Trusted("https://user:hunter2@127.0.0.1:" + std::to_string(closed_port) + "/");
   resp = Send(with_password);
   ASSERT_FALSE(resp.ok());
   EXPECT_EQ(resp.error().message().find("hunter2"), std::string::npos) << resp.error().message();
@@ -549,24 +606,27 @@ TEST_F(HttpTest, OverallTimeout) {
   ASSERT_FALSE(resp.ok());
   EXPECT_EQ(kind, FailureKind::kTimeout);
   EXPECT_LT(took, std::chrono::seconds(30));
-  EXPECT_EQ(std::regex_replace(resp.error().message(), std::regex("[0-9]+ milliseconds"), "N milliseconds"),
-            "Get \"" + server_->url() +
-                "/slow\": Timeout was reached: Operation timed out after N milliseconds with 0 bytes "
-                "received");
+  EXPECT_EQ(
+      std::regex_replace(resp.error().message(), std::regex("[0-9]+ milliseconds"),
+                         "N milliseconds"),
+      "Get \"" + server_->url() +
+          "/slow\": Timeout was reached: Operation timed out after N milliseconds with 0 bytes "
+          "received");
 }
 
 TEST_F(HttpTest, StreamingHandsOverChunksWithTheHead) {
-  server_->Script({Reply{200, "", "application/json", {{"X-Stream", "yes"}}, {"one\n", "two\n", "three\n"}}});
+  server_->Script(
+      {Reply{200, "", "application/json", {{"X-Stream", "yes"}}, {"one\n", "two\n", "three\n"}}});
   std::string seen;
   int status = 0;
   std::string header;
-  base::Result<Response> resp = SendStreaming(
-      Trusted(server_->url() + "/watch"), [&](const Response& head, std::string_view chunk) {
-        status = head.status;
-        header = head.headers.Get("x-stream");
-        seen.append(chunk);
-        return true;
-      });
+  base::Result<Response> resp = SendStreaming(Trusted(server_->url() + "/watch"),
+                                              [&](const Response& head, std::string_view chunk) {
+                                                status = head.status;
+                                                header = head.headers.Get("x-stream");
+                                                seen.append(chunk);
+                                                return true;
+                                              });
   ASSERT_TRUE(resp.ok()) << resp.error().message();
   EXPECT_EQ(resp->status, 200);
   EXPECT_EQ(resp->body, "");
@@ -654,8 +714,8 @@ TEST(HangUpTest, PeerEndingTheConnection) {
     base::Result<Response> resp = Send(r, &kind);
     ASSERT_FALSE(resp.ok());
     EXPECT_EQ(kind, c.want_kind);
-    std::string detail = std::regex_replace(c.want_detail, std::regex("\\{port\\}"),
-                                            std::to_string(server.port()));
+    std::string detail =
+        std::regex_replace(c.want_detail, std::regex("\\{port\\}"), std::to_string(server.port()));
     EXPECT_EQ(resp.error().message(), "Get \"" + r.url + "\": SSL connect error: " + detail);
     EXPECT_EQ(server.accepted(), 1);
   }
@@ -681,9 +741,9 @@ TEST(RedirectDowngradeTest, HttpsToHttpIsNotFollowedWithCredentials) {
   base::Result<Response> resp = Send(r, &kind);
   ASSERT_FALSE(resp.ok());
   EXPECT_EQ(kind, FailureKind::kOther);
-  EXPECT_EQ(resp.error().message(),
-            "Get \"" + server->url() + "/start\": refusing to follow a redirect from https to \"" +
-                location + "\" with credentials");
+  EXPECT_EQ(resp.error().message(), "Get \"" + server->url() +
+                                        "/start\": refusing to follow a redirect from https to \"" +
+                                        location + "\" with credentials");
   EXPECT_EQ(plain.accepted(), 0);
   EXPECT_EQ(server->requests().size(), 1u);
 
@@ -708,12 +768,14 @@ TEST(LoadFailureMessageTest, NamesTheLibraryAndItsPackage) {
       {"libcurl.so.4", "/lib/x86_64-linux-gnu/libssl.so.3: file too short",
        "cannot load the HTTPS library libssl.so.3: /lib/x86_64-linux-gnu/libssl.so.3: file too "
        "short (on Debian or Ubuntu install it with: apt-get install libssl3)"},
-      {"libcrypto.so.3", "libcrypto.so.3: cannot open shared object file: No such file or directory",
+      {"libcrypto.so.3",
+       "libcrypto.so.3: cannot open shared object file: No such file or directory",
        "cannot load the HTTPS library libcrypto.so.3: libcrypto.so.3: cannot open shared object "
        "file: No such file or directory (on Debian or Ubuntu install it with: apt-get install "
        "libssl3)"},
       // Another of libcurl's dependencies comes back with libcurl's package.
-      {"libcurl.so.4", "libnghttp2.so.14: cannot open shared object file: No such file or directory",
+      {"libcurl.so.4",
+       "libnghttp2.so.14: cannot open shared object file: No such file or directory",
        "cannot load the HTTPS library libcurl.so.4: libnghttp2.so.14: cannot open shared object "
        "file: No such file or directory (on Debian or Ubuntu install it with: apt-get install "
        "libcurl4)"},
@@ -799,9 +861,9 @@ TEST(ConnectLimitsTest, TcpConnectAndTlsHandshakeHaveTheirOwnLimits) {
     auto took = std::chrono::steady_clock::now() - start;
     ASSERT_FALSE(resp.ok());
     EXPECT_EQ(kind, FailureKind::kTimeout);
-    EXPECT_EQ(resp.error().message(),
-              "Get \"" + r.url + "\": " +
-                  std::regex_replace(c.want, std::regex("\\{port\\}"), std::to_string(server.port())));
+    EXPECT_EQ(resp.error().message(), "Get \"" + r.url + "\": " +
+                                          std::regex_replace(c.want, std::regex("\\{port\\}"),
+                                                             std::to_string(server.port())));
     EXPECT_GE(took, milliseconds(1200));
     EXPECT_LT(took, milliseconds(4000));  // limits are checked about once a second
   }
@@ -816,7 +878,9 @@ TEST(ProxyTest, FromEnvironment) {
   const std::vector<Case> cases = {
       {"https://api.example.com/", {{"HTTPS_PROXY", "http://p:3128"}}, "http://p:3128"},
       {"https://api.example.com/", {{"https_proxy", "p:3128"}}, "http://p:3128"},
-      {"https://api.example.com/", {{"HTTPS_PROXY", "http://upper"}, {"https_proxy", "http://lower"}}, "http://upper"},
+      {"https://api.example.com/",
+       {{"HTTPS_PROXY", "http://upper"}, {"https_proxy", "http://lower"}},
+       "http://upper"},
       {"https://api.example.com/", {{"HTTP_PROXY", "http://p"}}, ""},
       {"http://api.example.com/", {{"HTTP_PROXY", "http://p"}}, "http://p"},
       {"https://127.0.0.1:6443/", {{"HTTPS_PROXY", "http://p"}}, ""},
@@ -824,13 +888,21 @@ TEST(ProxyTest, FromEnvironment) {
       {"https://localhost/", {{"HTTPS_PROXY", "http://p"}}, ""},
       {"https://api.example.com/", {{"HTTPS_PROXY", "http://p"}, {"NO_PROXY", "example.com"}}, ""},
       {"https://example.com/", {{"HTTPS_PROXY", "http://p"}, {"NO_PROXY", "example.com"}}, ""},
-      {"https://example.com/", {{"HTTPS_PROXY", "http://p"}, {"NO_PROXY", ".example.com"}}, "http://p"},
+      {"https://example.com/",
+       {{"HTTPS_PROXY", "http://p"}, {"NO_PROXY", ".example.com"}},
+       "http://p"},
       {"https://a.example.com/", {{"HTTPS_PROXY", "http://p"}, {"no_proxy", "*.example.com"}}, ""},
-      {"https://notexample.com/", {{"HTTPS_PROXY", "http://p"}, {"NO_PROXY", "example.com"}}, "http://p"},
+      {"https://notexample.com/",
+       {{"HTTPS_PROXY", "http://p"}, {"NO_PROXY", "example.com"}},
+       "http://p"},
       {"https://10.1.2.3/", {{"HTTPS_PROXY", "http://p"}, {"NO_PROXY", "10.0.0.0/8"}}, ""},
       {"https://11.1.2.3/", {{"HTTPS_PROXY", "http://p"}, {"NO_PROXY", "10.0.0.0/8"}}, "http://p"},
-      {"https://api.example.com:6443/", {{"HTTPS_PROXY", "http://p"}, {"NO_PROXY", "api.example.com:443"}}, "http://p"},
-      {"https://api.example.com:6443/", {{"HTTPS_PROXY", "http://p"}, {"NO_PROXY", "api.example.com:6443"}}, ""},
+      {"https://api.example.com:6443/",
+       {{"HTTPS_PROXY", "http://p"}, {"NO_PROXY", "api.example.com:443"}},
+       "http://p"},
+      {"https://api.example.com:6443/",
+       {{"HTTPS_PROXY", "http://p"}, {"NO_PROXY", "api.example.com:6443"}},
+       ""},
       {"https://api.example.com/", {{"HTTPS_PROXY", "http://p"}, {"NO_PROXY", " x.org , * "}}, ""},
   };
   for (const Case& c : cases) {
@@ -891,13 +963,14 @@ TEST_F(HttpTest, CountsPemCertificates) {
   EXPECT_EQ(CountPemCertificates(pki_->ca_pem + pki_->server_key_pem + pki_->other_ca_pem), 2);
   EXPECT_EQ(CountPemCertificates(pki_->server_key_pem), 0);
   EXPECT_EQ(CountPemCertificates("garbage"), 0);
-  EXPECT_EQ(CountPemCertificates("-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n"), 0);
+  EXPECT_EQ(CountPemCertificates("-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n"),
+            0);
 }
 
 TEST_F(HttpTest, KeepsOnlyParsingCertificateBlocks) {
   const std::string broken = "-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n";
-  std::string kept = PemCertificates("text before\n" + pki_->ca_pem + pki_->server_key_pem + broken +
-                                     pki_->other_ca_pem + "text after\n");
+  std::string kept = PemCertificates("text before\n" + pki_->ca_pem + pki_->server_key_pem +
+                                     broken + pki_->other_ca_pem + "text after\n");
   EXPECT_EQ(CountPemCertificates(kept), 2);
   EXPECT_EQ(kept.find("PRIVATE KEY"), std::string::npos);
   EXPECT_EQ(kept.find("text"), std::string::npos);

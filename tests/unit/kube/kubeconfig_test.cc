@@ -39,25 +39,34 @@ struct Scenario {
   std::string name{};
   std::map<std::string, std::string> files;  // relative path -> content ({dir} expanded)
   std::map<std::string, std::string> env;    // {dir} expanded
-  std::string error{};                         // "" = success with `want`
+  std::string error{};                       // "" = success with `want`
   Want want{};
 };
 
-const char* kCa = "LS0tLS1CRUdJTiBDRVJUSUZJQ0FURS0tLS0tCkNBCg==";  // "-----BEGIN CERTIFICATE-----\nCA\n"
+const char* kCa =
+    "LS0tLS1CRUdJTiBDRVJUSUZJQ0FURS0tLS0tCkNBCg==";  // "-----BEGIN CERTIFICATE-----\nCA\n"
 
 std::vector<Scenario> Scenarios() {
   const std::string single =
       "apiVersion: v1\nkind: Config\ncurrent-context: c1\n"
       "contexts:\n- name: c1\n  context: {cluster: k1, user: u1}\n"
       "clusters:\n- name: k1\n  cluster:\n    server: https://eas.example:6443/prefix\n"
-      "    certificate-authority-data: " + std::string(kCa) + "\n    tls-server-name: eas.internal\n"
+      "    certificate-authority-data: " +
+      std::string(kCa) +
+      "\n    tls-server-name: eas.internal\n"
       "    proxy-url: http://proxy:3128\n"
       "users:\n- name: u1\n  user: {token: tok-1}\n";
   return {
-      {"single file", {{"a.yaml", single}}, {{"KUBECONFIG", "{dir}/a.yaml"}}, "",
+      {"single file",
+       {{"a.yaml", single}},
+       {{"KUBECONFIG", "{dir}/a.yaml"}},
+       "",
        {"https://eas.example:6443/prefix", "tok-1", "-----BEGIN CERTIFICATE-----\nCA\n", false,
         "eas.internal", "http://proxy:3128"}},
-      {"HOME default file", {{"home/.kube/config", single}}, {{"HOME", "{dir}/home"}}, "",
+      {"HOME default file",
+       {{"home/.kube/config", single}},
+       {{"HOME", "{dir}/home"}},
+       "",
        {"https://eas.example:6443/prefix", "tok-1", "-----BEGIN CERTIFICATE-----\nCA\n", false,
         "eas.internal", "http://proxy:3128"}},
       {"KUBECONFIG set replaces HOME",
@@ -66,75 +75,115 @@ std::vector<Scenario> Scenarios() {
        "invalid configuration: no configuration has been provided, try setting KUBERNETES_MASTER "
        "environment variable"},
       {"merge: context first, cluster second",
-       {{"a.yaml", "current-context: c1\ncontexts:\n- name: c1\n  context: {cluster: k1, user: u1}\n"
-                   "users:\n- name: u1\n  user: {token: from-a}\n"},
-        {"b.yaml", "current-context: other\nclusters:\n- name: k1\n  cluster: {server: 'https://b:1', "
-                   "insecure-skip-tls-verify: true}\nusers:\n- name: u1\n  user: {token: from-b}\n"}},
-       {{"KUBECONFIG", "{dir}/a.yaml::{dir}/missing.yaml:{dir}/b.yaml:{dir}/a.yaml"}}, "",
+       {{"a.yaml",
+         "current-context: c1\ncontexts:\n- name: c1\n  context: {cluster: k1, user: u1}\n"
+         "users:\n- name: u1\n  user: {token: from-a}\n"},
+        {"b.yaml",
+         "current-context: other\nclusters:\n- name: k1\n  cluster: {server: 'https://b:1', "
+         "insecure-skip-tls-verify: true}\nusers:\n- name: u1\n  user: {token: from-b}\n"}},
+       {{"KUBECONFIG", "{dir}/a.yaml::{dir}/missing.yaml:{dir}/b.yaml:{dir}/a.yaml"}},
+       "",
        {"https://b:1", "from-a", "", true}},
       {"first file's entry wins whole",
        {{"a.yaml", "clusters:\n- name: k1\n  cluster: {server: 'https://a:1'}\n"},
-        {"b.yaml", "current-context: c1\ncontexts:\n- name: c1\n  context: {cluster: k1}\n"
-                   "clusters:\n- name: k1\n  cluster: {server: 'https://b:1', tls-server-name: b}\n"}},
-       {{"KUBECONFIG", "{dir}/a.yaml:{dir}/b.yaml"}}, "", {"https://a:1"}},
+        {"b.yaml",
+         "current-context: c1\ncontexts:\n- name: c1\n  context: {cluster: k1}\n"
+         "clusters:\n- name: k1\n  cluster: {server: 'https://b:1', tls-server-name: b}\n"}},
+       {{"KUBECONFIG", "{dir}/a.yaml:{dir}/b.yaml"}},
+       "",
+       {"https://a:1"}},
       {"relative paths against the file's folder",
-       {{"sub/config", "current-context: c\ncontexts:\n- name: c\n  context: {cluster: k, user: u}\n"
-                       "clusters:\n- name: k\n  cluster: {server: 'https://h', certificate-authority: certs/ca.pem}\n"
-                       "users:\n- name: u\n  user: {tokenFile: tok, client-certificate: certs/c.pem, client-key: certs/k.pem}\n"},
+       {{"sub/config",
+         "current-context: c\ncontexts:\n- name: c\n  context: {cluster: k, user: u}\n"
+         "clusters:\n- name: k\n  cluster: {server: 'https://h', certificate-authority: "
+         "certs/ca.pem}\n"
+         "users:\n- name: u\n  user: {tokenFile: tok, client-certificate: certs/c.pem, client-key: "
+         "certs/k.pem}\n"},
         {"sub/certs/ca.pem", "CA-FILE"},
         {"sub/certs/c.pem", "CERT"},
         {"sub/certs/k.pem", "KEY"},
         {"sub/tok", "  file-token\n"}},
-       {{"KUBECONFIG", "{dir}/sub/config"}}, "",
+       {{"KUBECONFIG", "{dir}/sub/config"}},
+       "",
        {"https://h", "file-token", "CA-FILE", false, "", "", "", "", "CERT", "KEY"}},
       {"token file wins over token",
-       {{"a.yaml", "current-context: c\ncontexts:\n- name: c\n  context: {cluster: k, user: u}\n"
-                   "clusters:\n- name: k\n  cluster: {server: 'https://h'}\n"
-                   "users:\n- name: u\n  user: {token: inline, tokenFile: tok}\n"},
+       {{"a.yaml",
+         "current-context: c\ncontexts:\n- name: c\n  context: {cluster: k, user: u}\n"
+         "clusters:\n- name: k\n  cluster: {server: 'https://h'}\n"
+         "users:\n- name: u\n  user: {token: inline, tokenFile: tok}\n"},
         {"tok", "from-file\n"}},
-       {{"KUBECONFIG", "{dir}/a.yaml"}}, "", {"https://h", "from-file"}},
+       {{"KUBECONFIG", "{dir}/a.yaml"}},
+       "",
+       {"https://h", "from-file"}},
       {"empty token file",
-       {{"a.yaml", "current-context: c\ncontexts:\n- name: c\n  context: {cluster: k, user: u}\n"
-                   "clusters:\n- name: k\n  cluster: {server: 'https://h'}\n"
-                   "users:\n- name: u\n  user: {tokenFile: tok}\n"},
+       {{"a.yaml",
+         "current-context: c\ncontexts:\n- name: c\n  context: {cluster: k, user: u}\n"
+         "clusters:\n- name: k\n  cluster: {server: 'https://h'}\n"
+         "users:\n- name: u\n  user: {tokenFile: tok}\n"},
         {"tok", " \n"}},
-       {{"KUBECONFIG", "{dir}/a.yaml"}}, "read empty token from file \"{dir}/tok\""},
+       {{"KUBECONFIG", "{dir}/a.yaml"}},
+       "read empty token from file \"{dir}/tok\""},
       {"missing token file",
-       {{"a.yaml", "current-context: c\ncontexts:\n- name: c\n  context: {cluster: k, user: u}\n"
-                   "clusters:\n- name: k\n  cluster: {server: 'https://h'}\n"
-                   "users:\n- name: u\n  user: {tokenFile: nope}\n"}},
-       {{"KUBECONFIG", "{dir}/a.yaml"}}, "open {dir}/nope: no such file or directory"},
+       {{"a.yaml",
+         "current-context: c\ncontexts:\n- name: c\n  context: {cluster: k, user: u}\n"
+         "clusters:\n- name: k\n  cluster: {server: 'https://h'}\n"
+         "users:\n- name: u\n  user: {tokenFile: nope}\n"}},
+       {{"KUBECONFIG", "{dir}/a.yaml"}},
+       "open {dir}/nope: no such file or directory"},
       {"http server sends no credentials",
-       {{"a.yaml", "current-context: c\ncontexts:\n- name: c\n  context: {cluster: k, user: u}\n"
-                   "clusters:\n- name: k\n  cluster: {server: 'http://h:8080', insecure-skip-tls-verify: true}\n"
-                   "users:\n- name: u\n  user: {token: t}\n"}},
-       {{"KUBECONFIG", "{dir}/a.yaml"}}, "", {"http://h:8080"}},
+       {{"a.yaml",
+         "current-context: c\ncontexts:\n- name: c\n  context: {cluster: k, user: u}\n"
+         "clusters:\n- name: k\n  cluster: {server: 'http://h:8080', insecure-skip-tls-verify: "
+         "true}\n"
+         "users:\n- name: u\n  user: {token: t}\n"}},
+       {{"KUBECONFIG", "{dir}/a.yaml"}},
+       "",
+       {"http://h:8080"}},
       {"basic auth",
-       {{"a.yaml", "current-context: c\ncontexts:\n- name: c\n  context: {cluster: k, user: u}\n"
-                   "clusters:\n- name: k\n  cluster: {server: 'https://h'}\n"
-                   "users:\n- name: u\n  user: {username: ann, password: pw}\n"}},
-       {{"KUBECONFIG", "{dir}/a.yaml"}}, "", {"https://h", "", "", false, "", "", "ann", "pw"}},
+       {{"a.yaml",
+         "current-context: c\ncontexts:\n- name: c\n  context: {cluster: k, user: u}\n"
+         "clusters:\n- name: k\n  cluster: {server: 'https://h'}\n"
+         "users:\n- name: u\n  user: {username: ann, password: pw}\n"}},
+       {{"KUBECONFIG", "{dir}/a.yaml"}},
+       "",
+       {"https://h", "", "", false, "", "", "ann", "pw"}},
       {"missing user means anonymous",
-       {{"a.yaml", "current-context: c\ncontexts:\n- name: c\n  context: {cluster: k, user: ghost}\n"
-                   "clusters:\n- name: k\n  cluster: {server: 'https://h'}\n"}},
-       {{"KUBECONFIG", "{dir}/a.yaml"}}, "", {"https://h"}},
+       {{"a.yaml",
+         "current-context: c\ncontexts:\n- name: c\n  context: {cluster: k, user: ghost}\n"
+         "clusters:\n- name: k\n  cluster: {server: 'https://h'}\n"}},
+       {{"KUBECONFIG", "{dir}/a.yaml"}},
+       "",
+       {"https://h"}},
       {"exec plugin recorded, path relative to the file",
-       {{"a.yaml", "current-context: c\ncontexts:\n- name: c\n  context: {cluster: k, user: u}\n"
-                   "clusters:\n- name: k\n  cluster: {server: 'https://h'}\n"
-                   "users:\n- name: u\n  user:\n    exec: {apiVersion: client.authentication.k8s.io/v1beta1, command: ./bin/plug}\n"}},
-       {{"KUBECONFIG", "{dir}/a.yaml"}}, "", {"https://h", "", "", false, "", "", "", "", "", "", "{dir}/./bin/plug"}},
+       {{"a.yaml",
+         "current-context: c\ncontexts:\n- name: c\n  context: {cluster: k, user: u}\n"
+         "clusters:\n- name: k\n  cluster: {server: 'https://h'}\n"
+         "users:\n- name: u\n  user:\n    exec: {apiVersion: client.authentication.k8s.io/v1beta1, "
+         "command: ./bin/plug}\n"}},
+       {{"KUBECONFIG", "{dir}/a.yaml"}},
+       "",
+       {"https://h", "", "", false, "", "", "", "", "", "", "{dir}/./bin/plug"}},
       {"duplicate name in one file",
-       {{"a.yaml", "clusters:\n- name: k1\n  cluster: {server: 'https://a'}\n- name: k1\n  cluster: {server: 'https://b'}\n"}},
+       {{"a.yaml",
+         "clusters:\n- name: k1\n  cluster: {server: 'https://a'}\n- name: k1\n  cluster: {server: "
+         "'https://b'}\n"}},
        {{"KUBECONFIG", "{dir}/a.yaml"}},
        "error loading config file \"{dir}/a.yaml\": duplicate name \"k1\" in list clusters"},
-      {"bad YAML", {{"a.yaml", "a: [\n"}}, {{"KUBECONFIG", "{dir}/a.yaml"}},
+      {"bad YAML",
+       {{"a.yaml", "a: [\n"}},
+       {{"KUBECONFIG", "{dir}/a.yaml"}},
        "error loading config file \"{dir}/a.yaml\": yaml: line 2: end of sequence flow not found"},
-      {"bad base64", {{"a.yaml", "clusters:\n- name: k\n  cluster: {certificate-authority-data: 'a*b'}\n"}},
+      {"bad base64",
+       {{"a.yaml", "clusters:\n- name: k\n  cluster: {certificate-authority-data: 'a*b'}\n"}},
        {{"KUBECONFIG", "{dir}/a.yaml"}},
        "error loading config file \"{dir}/a.yaml\": illegal base64 data at input byte 1"},
-      {"a folder is not a file", {{"d/x", ""}}, {{"KUBECONFIG", "{dir}/d"}},
+      {"a folder is not a file",
+       {{"d/x", ""}},
+       {{"KUBECONFIG", "{dir}/d"}},
        "error loading config file \"{dir}/d\": read {dir}/d: is a directory"},
-      {"current context missing", {{"a.yaml", "current-context: nope\n"}}, {{"KUBECONFIG", "{dir}/a.yaml"}},
+      {"current context missing",
+       {{"a.yaml", "current-context: nope\n"}},
+       {{"KUBECONFIG", "{dir}/a.yaml"}},
        "invalid configuration: context was not found for specified context: nope"},
       {"context's cluster missing",
        {{"a.yaml", "current-context: c\ncontexts:\n- name: c\n  context: {cluster: k}\n"}},
@@ -142,60 +191,86 @@ std::vector<Scenario> Scenarios() {
        "invalid configuration: no configuration has been provided, try setting KUBERNETES_MASTER "
        "environment variable"},
       {"cluster without server",
-       {{"a.yaml", "current-context: c\ncontexts:\n- name: c\n  context: {cluster: k}\n"
-                   "clusters:\n- name: k\n  cluster: {insecure-skip-tls-verify: true}\n"}},
-       {{"KUBECONFIG", "{dir}/a.yaml"}}, "invalid configuration: no server found for cluster \"k\""},
-      {"several cluster problems",
-       {{"a.yaml", "current-context: c\ncontexts:\n- name: c\n  context: {cluster: k}\n"
-                   "clusters:\n- name: k\n  cluster: {server: 'https://h', proxy-url: 'ftp://p', "
-                   "certificate-authority: /nonexistent/ca, certificate-authority-data: " + std::string(kCa) + "}\n"}},
+       {{"a.yaml",
+         "current-context: c\ncontexts:\n- name: c\n  context: {cluster: k}\n"
+         "clusters:\n- name: k\n  cluster: {insecure-skip-tls-verify: true}\n"}},
        {{"KUBECONFIG", "{dir}/a.yaml"}},
-       "invalid configuration: [invalid 'proxy-url' \"ftp://p\" for cluster \"k\": unsupported scheme "
-       "\"ftp\", must be http, https, or socks5, certificate-authority-data and certificate-authority "
+       "invalid configuration: no server found for cluster \"k\""},
+      {"several cluster problems",
+       {{"a.yaml",
+         "current-context: c\ncontexts:\n- name: c\n  context: {cluster: k}\n"
+         "clusters:\n- name: k\n  cluster: {server: 'https://h', proxy-url: 'ftp://p', "
+         "certificate-authority: /nonexistent/ca, certificate-authority-data: " +
+             std::string(kCa) + "}\n"}},
+       {{"KUBECONFIG", "{dir}/a.yaml"}},
+       "invalid configuration: [invalid 'proxy-url' \"ftp://p\" for cluster \"k\": unsupported "
+       "scheme "
+       "\"ftp\", must be http, https, or socks5, certificate-authority-data and "
+       "certificate-authority "
        "are both specified for k. certificate-authority-data will override., unable to read "
        "certificate-authority /nonexistent/ca for k due to open /nonexistent/ca: no such file or "
        "directory]"},
       {"certificate without key",
-       {{"a.yaml", "current-context: c\ncontexts:\n- name: c\n  context: {cluster: k, user: u}\n"
-                   "clusters:\n- name: k\n  cluster: {server: 'https://h'}\n"
-                   "users:\n- name: u\n  user: {client-certificate-data: " + std::string(kCa) + "}\n"}},
+       {{"a.yaml",
+         "current-context: c\ncontexts:\n- name: c\n  context: {cluster: k, user: u}\n"
+         "clusters:\n- name: k\n  cluster: {server: 'https://h'}\n"
+         "users:\n- name: u\n  user: {client-certificate-data: " +
+             std::string(kCa) + "}\n"}},
        {{"KUBECONFIG", "{dir}/a.yaml"}},
        "invalid configuration: client-key-data or client-key must be specified for u to use the "
        "clientCert authentication method."},
       {"token and basic auth",
-       {{"a.yaml", "current-context: c\ncontexts:\n- name: c\n  context: {cluster: k, user: u}\n"
-                   "clusters:\n- name: k\n  cluster: {server: 'https://h'}\n"
-                   "users:\n- name: u\n  user: {token: t, username: a, password: b}\n"}},
+       {{"a.yaml",
+         "current-context: c\ncontexts:\n- name: c\n  context: {cluster: k, user: u}\n"
+         "clusters:\n- name: k\n  cluster: {server: 'https://h'}\n"
+         "users:\n- name: u\n  user: {token: t, username: a, password: b}\n"}},
        {{"KUBECONFIG", "{dir}/a.yaml"}},
        "invalid configuration: more than one authentication method found for u; found [token "
        "basicAuth], only one is allowed"},
       {"exec v1 without interactiveMode",
-       {{"a.yaml", "current-context: c\ncontexts:\n- name: c\n  context: {cluster: k, user: u}\n"
-                   "clusters:\n- name: k\n  cluster: {server: 'https://h'}\n"
-                   "users:\n- name: u\n  user:\n    exec: {apiVersion: client.authentication.k8s.io/v1, command: plug}\n"}},
+       {{"a.yaml",
+         "current-context: c\ncontexts:\n- name: c\n  context: {cluster: k, user: u}\n"
+         "clusters:\n- name: k\n  cluster: {server: 'https://h'}\n"
+         "users:\n- name: u\n  user:\n    exec: {apiVersion: client.authentication.k8s.io/v1, "
+         "command: plug}\n"}},
        {{"KUBECONFIG", "{dir}/a.yaml"}},
-       "invalid configuration: interactiveMode must be specified for u to use exec authentication plugin"},
+       "invalid configuration: interactiveMode must be specified for u to use exec authentication "
+       "plugin"},
       {"auth provider refused",
-       {{"a.yaml", "current-context: c\ncontexts:\n- name: c\n  context: {cluster: k, user: u}\n"
-                   "clusters:\n- name: k\n  cluster: {server: 'https://h'}\n"
-                   "users:\n- name: u\n  user:\n    auth-provider: {name: oidc, config: {}}\n"}},
-       {{"KUBECONFIG", "{dir}/a.yaml"}}, "no Auth Provider found for name \"oidc\""},
+       {{"a.yaml",
+         "current-context: c\ncontexts:\n- name: c\n  context: {cluster: k, user: u}\n"
+         "clusters:\n- name: k\n  cluster: {server: 'https://h'}\n"
+         "users:\n- name: u\n  user:\n    auth-provider: {name: oidc, config: {}}\n"}},
+       {{"KUBECONFIG", "{dir}/a.yaml"}},
+       "no Auth Provider found for name \"oidc\""},
       {"in-cluster fallback",
        {{"sa/token", "pod-token"}, {"sa/ca.crt", "not a certificate"}},
-       {{"KUBECONFIG", "{dir}/missing"}, {"KUBERNETES_SERVICE_HOST", "10.0.0.1"}, {"KUBERNETES_SERVICE_PORT", "443"}},
-       "", {"https://10.0.0.1:443", "pod-token"}},
+       {{"KUBECONFIG", "{dir}/missing"},
+        {"KUBERNETES_SERVICE_HOST", "10.0.0.1"},
+        {"KUBERNETES_SERVICE_PORT", "443"}},
+       "",
+       {"https://10.0.0.1:443", "pod-token"}},
       {"in-cluster IPv6",
        {{"sa/token", "pod-token"}},
-       {{"KUBECONFIG", "{dir}/missing"}, {"KUBERNETES_SERVICE_HOST", "fd00::1"}, {"KUBERNETES_SERVICE_PORT", "6443"}},
-       "", {"https://[fd00::1]:6443", "pod-token"}},
+       {{"KUBECONFIG", "{dir}/missing"},
+        {"KUBERNETES_SERVICE_HOST", "fd00::1"},
+        {"KUBERNETES_SERVICE_PORT", "6443"}},
+       "",
+       {"https://[fd00::1]:6443", "pod-token"}},
       {"in-cluster needs the token file",
        {},
-       {{"KUBECONFIG", "{dir}/missing"}, {"KUBERNETES_SERVICE_HOST", "10.0.0.1"}, {"KUBERNETES_SERVICE_PORT", "443"}},
+       {{"KUBECONFIG", "{dir}/missing"},
+        {"KUBERNETES_SERVICE_HOST", "10.0.0.1"},
+        {"KUBERNETES_SERVICE_PORT", "443"}},
        "invalid configuration: no configuration has been provided, try setting KUBERNETES_MASTER "
        "environment variable"},
-      {"kubeconfig wins over in-cluster", {{"a.yaml", single}, {"sa/token", "pod-token"}},
-       {{"KUBECONFIG", "{dir}/a.yaml"}, {"KUBERNETES_SERVICE_HOST", "10.0.0.1"}, {"KUBERNETES_SERVICE_PORT", "443"}},
-       "", {"https://eas.example:6443/prefix", "tok-1", "-----BEGIN CERTIFICATE-----\nCA\n", false,
+      {"kubeconfig wins over in-cluster",
+       {{"a.yaml", single}, {"sa/token", "pod-token"}},
+       {{"KUBECONFIG", "{dir}/a.yaml"},
+        {"KUBERNETES_SERVICE_HOST", "10.0.0.1"},
+        {"KUBERNETES_SERVICE_PORT", "443"}},
+       "",
+       {"https://eas.example:6443/prefix", "tok-1", "-----BEGIN CERTIFICATE-----\nCA\n", false,
         "eas.internal", "http://proxy:3128"}},
   };
 }
@@ -274,9 +349,11 @@ TEST(KubeconfigTest, TransportChecksTlsSettings) {
     std::string error;
   };
   for (const Case& c : std::vector<Case>{
-           {"CA with insecure", {"-----BEGIN CERTIFICATE-----\n", "", "", true, ""},
+           {"CA with insecure",
+            {"-----BEGIN CERTIFICATE-----\n", "", "", true, ""},
             "specifying a root certificates file with the insecure flag is not allowed"},
-           {"CA not PEM", {"garbage", "", "", false, ""},
+           {"CA not PEM",
+            {"garbage", "", "", false, ""},
             "unable to load root certificates: unable to parse bytes as PEM block"},
        }) {
     SCOPED_TRACE(c.name);
@@ -332,12 +409,15 @@ std::string Laughs(const std::string& indent) {
 TEST(KubeconfigTest, AliasExpansionIsBounded) {
   const std::string head =
       "current-context: c\ncontexts:\n- name: c\n  context: {cluster: k, user: u}\n";
-  const std::string exec_ext = "    extensions:\n    - name: client.authentication.k8s.io/exec\n"
-                               "      extension:\n";
+  const std::string exec_ext =
+      "    extensions:\n    - name: client.authentication.k8s.io/exec\n"
+      "      extension:\n";
   const std::string big(1 << 20, 'x');
-  std::string many_args = "users:\n- name: u\n  user:\n    exec:\n      command: c\n"
-                          "      apiVersion: client.authentication.k8s.io/v1\n"
-                          "      args: [&big '" + big + "'";
+  std::string many_args =
+      "users:\n- name: u\n  user:\n    exec:\n      command: c\n"
+      "      apiVersion: client.authentication.k8s.io/v1\n"
+      "      args: [&big '" +
+      big + "'";
   for (int i = 0; i < 100; ++i) many_args += ", *big";
   many_args += "]\n";
   std::string many_users = "users:\n- name: u0\n  user: &u {token: '" + big + "'}\n";
@@ -348,8 +428,10 @@ TEST(KubeconfigTest, AliasExpansionIsBounded) {
     bool refused;
   };
   const std::vector<Case> cases = {
-      {"laughs in the exec extension", head + "clusters:\n- name: k\n  cluster:\n    server: https://h\n" +
-           exec_ext + Laughs("        "), true},
+      {"laughs in the exec extension",
+       head + "clusters:\n- name: k\n  cluster:\n    server: https://h\n" + exec_ext +
+           Laughs("        "),
+       true},
       {"laughs in the extension of every cluster",
        head + "clusters:\n- name: k\n  cluster: &k\n    server: https://h\n" + exec_ext +
            "        x: &x [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16]\n"
@@ -357,7 +439,8 @@ TEST(KubeconfigTest, AliasExpansionIsBounded) {
            "        z: [*y, *y, *y, *y, *y, *y, *y, *y, *y, *y, *y, *y, *y, *y, *y, *y]\n" +
            [] {
              std::string more;
-             for (int i = 0; i < 2000; ++i) more += "- {name: k" + std::to_string(i) + ", cluster: *k}\n";
+             for (int i = 0; i < 2000; ++i)
+               more += "- {name: k" + std::to_string(i) + ", cluster: *k}\n";
              return more;
            }(),
        true},
@@ -373,7 +456,8 @@ TEST(KubeconfigTest, AliasExpansionIsBounded) {
       {"modest aliases",
        head + "clusters:\n- name: k\n  cluster: &k\n    server: https://h\n" + exec_ext +
            "        shared: &s {a: [1, 2], b: c}\n        again: *s\n"
-           "- {name: k2, cluster: *k}\nusers:\n- name: u\n  user: {token: &t tok}\n- name: v\n  user: {token: *t}\n",
+           "- {name: k2, cluster: *k}\nusers:\n- name: u\n  user: {token: &t tok}\n- name: v\n  "
+           "user: {token: *t}\n",
        false},
   };
   for (const Case& c : cases) {
@@ -394,8 +478,9 @@ TEST(KubeconfigTest, AliasExpansionIsBounded) {
   // The modest case converts in full.
   base::Result<Config> cfg = ParseKubeconfig(cases.back().text, "/d");
   ASSERT_TRUE(cfg.ok());
-  EXPECT_EQ(cfg->clusters.at("k2").exec_extension_json,
-            "{\"shared\":{\"a\":[\"1\",\"2\"],\"b\":\"c\"},\"again\":{\"a\":[\"1\",\"2\"],\"b\":\"c\"}}");
+  EXPECT_EQ(
+      cfg->clusters.at("k2").exec_extension_json,
+      "{\"shared\":{\"a\":[\"1\",\"2\"],\"b\":\"c\"},\"again\":{\"a\":[\"1\",\"2\"],\"b\":\"c\"}}");
   EXPECT_EQ(cfg->users.at("v").token, "tok");
 
   // Through the loader the error names the file.
@@ -405,17 +490,20 @@ TEST(KubeconfigTest, AliasExpansionIsBounded) {
   ASSERT_FALSE(rc.ok());
   EXPECT_EQ(rc.error().message(), "error loading config file \"" + path +
                                       "\": yaml: aliases expand the document beyond " +
-                                      std::to_string(cases[0].text.size() * 4 + (1 << 20)) + " bytes");
+                                      std::to_string(cases[0].text.size() * 4 + (1 << 20)) +
+                                      " bytes");
 }
 
 // kubectl, given the same files, must merge them into the same context.
 TEST(KubeconfigTest, MergedResultMatchesKubectl) {
-  if (std::system("kubectl version --client >/dev/null 2>&1") != 0) GTEST_SKIP() << "kubectl not installed";
+  if (std::system("kubectl version --client >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "kubectl not installed";
   TempDir dir;
   dir.Write("a.yaml",
             "current-context: c1\ncontexts:\n- name: c1\n  context: {cluster: k1, user: u1}\n"
             "users:\n- name: u1\n  user: {tokenFile: tok}\n"
-            "clusters:\n- name: k1\n  cluster: {server: 'https://a:1/p', certificate-authority: ca.pem}\n");
+            "clusters:\n- name: k1\n  cluster: {server: 'https://a:1/p', certificate-authority: "
+            "ca.pem}\n");
   dir.Write("b/b.yaml",
             "current-context: c2\ncontexts:\n- name: c2\n  context: {cluster: k2}\n"
             "clusters:\n- name: k1\n  cluster: {server: 'https://b:2'}\n"
@@ -423,7 +511,8 @@ TEST(KubeconfigTest, MergedResultMatchesKubectl) {
   dir.Write("tok", "tk\n");
   dir.Write("ca.pem", "x");
   const std::string kubeconfig = dir.path() + "/a.yaml:" + dir.path() + "/b/b.yaml";
-  std::string cmd = "KUBECONFIG='" + kubeconfig + "' kubectl config view --minify --raw -o json 2>&1";
+  std::string cmd =
+      "KUBECONFIG='" + kubeconfig + "' kubectl config view --minify --raw -o json 2>&1";
   std::FILE* p = ::popen(cmd.c_str(), "r");
   ASSERT_NE(p, nullptr);
   std::string out;
@@ -434,7 +523,8 @@ TEST(KubeconfigTest, MergedResultMatchesKubectl) {
   base::Result<base::Json> view = base::ParseJson(out);
   ASSERT_TRUE(view.ok()) << out;
 
-  base::Result<Config> ours = LoadKubeconfigFiles({dir.path() + "/a.yaml", dir.path() + "/b/b.yaml"});
+  base::Result<Config> ours =
+      LoadKubeconfigFiles({dir.path() + "/a.yaml", dir.path() + "/b/b.yaml"});
   ASSERT_TRUE(ours.ok()) << ours.error().message();
   const Context& ctx = ours->contexts.at(ours->current_context);
   const Cluster& cluster = ours->clusters.at(ctx.cluster);

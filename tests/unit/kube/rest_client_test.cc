@@ -64,20 +64,58 @@ TEST_F(RestClientTest, RequestForms) {
       {"get", {"GET", "objectstores", "my-store", {}, {}, {}}, "GET", R + "/my-store", "", "", ""},
       {"list", {"GET", "objectstores", std::nullopt, {}, {}, {}}, "GET", R, "", "", ""},
       {"list with options in order",
-       {"GET", "objectstores", std::nullopt, {}, {{"labelSelector", "a=b,c in (x y)"}, {"limit", "5"}}, {}},
-       "GET", R, "labelSelector=a%3Db%2Cc+in+%28x+y%29&limit=5", "", ""},
+       {"GET",
+        "objectstores",
+        std::nullopt,
+        {},
+        {{"labelSelector", "a=b,c in (x y)"}, {"limit", "5"}},
+        {}},
+       "GET",
+       R,
+       "labelSelector=a%3Db%2Cc+in+%28x+y%29&limit=5",
+       "",
+       ""},
       {"query sorted by key",
        {"GET", "objectstores", std::nullopt, {}, {{"watch", "true"}, {"resourceVersion", "7"}}, {}},
-       "GET", R, "resourceVersion=7&watch=true", "", ""},
-      {"create", {"POST", "objectstores", std::nullopt, {}, {}, std::string("{\"kind\":\"ObjectStore\"}\n")},
-       "POST", R, "", "{\"kind\":\"ObjectStore\"}\n", "application/json"},
+       "GET",
+       R,
+       "resourceVersion=7&watch=true",
+       "",
+       ""},
+      {"create",
+       {"POST", "objectstores", std::nullopt, {}, {}, std::string("{\"kind\":\"ObjectStore\"}\n")},
+       "POST",
+       R,
+       "",
+       "{\"kind\":\"ObjectStore\"}\n",
+       "application/json"},
       {"patch",
-       {"PATCH", "objectstores", "s1", {}, {}, std::string("{\"spec\":{}}"), "application/merge-patch+json"},
-       "PATCH", R + "/s1", "", "{\"spec\":{}}", "application/merge-patch+json"},
-      {"update status", {"PUT", "objectstores", "s1", {"status"}, {}, std::string("{}\n")}, "PUT",
-       R + "/s1/status", "", "{}\n", "application/json"},
-      {"delete with body", {"DELETE", "objectstores", "s1", {}, {}, std::string("{}\n")}, "DELETE",
-       R + "/s1", "", "{}\n", "application/json"},
+       {"PATCH",
+        "objectstores",
+        "s1",
+        {},
+        {},
+        std::string("{\"spec\":{}}"),
+        "application/merge-patch+json"},
+       "PATCH",
+       R + "/s1",
+       "",
+       "{\"spec\":{}}",
+       "application/merge-patch+json"},
+      {"update status",
+       {"PUT", "objectstores", "s1", {"status"}, {}, std::string("{}\n")},
+       "PUT",
+       R + "/s1/status",
+       "",
+       "{}\n",
+       "application/json"},
+      {"delete with body",
+       {"DELETE", "objectstores", "s1", {}, {}, std::string("{}\n")},
+       "DELETE",
+       R + "/s1",
+       "",
+       "{}\n",
+       "application/json"},
   };
   RestClient client = Client(Config("/prefix/"));
   for (const Case& c : cases) {
@@ -147,31 +185,42 @@ TEST_F(RestClientTest, ErrorsByReply) {
       {404, "application/json",
        R"({"kind":"Status","apiVersion":"v1","metadata":{},"status":"Failure","message":"objectstores \"my-store\" not found","reason":"NotFound","code":404})",
        "my-store", "objectstores \"my-store\" not found"},
-      {200, "application/json", R"({"kind":"Status","status":"Failure","message":"odd"})", "my-store", "odd"},
-      {400, "text/plain", "", "my-store", "the server rejected our request for an unknown reason" + suffix},
-      {401, "text/plain", "", "my-store", "the server has asked for the client to provide credentials" + suffix},
+      {200, "application/json", R"({"kind":"Status","status":"Failure","message":"odd"})",
+       "my-store", "odd"},
+      {400, "text/plain", "", "my-store",
+       "the server rejected our request for an unknown reason" + suffix},
+      {401, "text/plain", "", "my-store",
+       "the server has asked for the client to provide credentials" + suffix},
       {403, "text/plain", "  you may not  \n", "my-store", "you may not" + suffix},
       {403, "application/json", "{\"x\":1}", "my-store", "unknown" + suffix},
-      {404, "text/plain", "", "my-store", "the server could not find the requested resource" + suffix},
+      {404, "text/plain", "", "my-store",
+       "the server could not find the requested resource" + suffix},
       {404, "text/plain", "", std::nullopt,
        "the server could not find the requested resource (get objectstores.kesa.zorvik.com)"},
-      {405, "", "", "my-store", "the server does not allow this method on the requested resource" + suffix},
+      {405, "", "", "my-store",
+       "the server does not allow this method on the requested resource" + suffix},
       {409, "", "", "my-store", "the server reported a conflict" + suffix},
-      {422, "", "", "my-store", "the server rejected our request due to an error in our request" + suffix},
+      {422, "", "", "my-store",
+       "the server rejected our request due to an error in our request" + suffix},
       {429, "", "", "my-store",
        "the server has received too many requests and has asked us to try again later" + suffix},
       {500, "text/plain", "boom \"x\"\n", "my-store",
-       "an error on the server (\"boom \\\"x\\\"\") has prevented the request from succeeding" + suffix},
+       "an error on the server (\"boom \\\"x\\\"\") has prevented the request from succeeding" +
+           suffix},
       {502, "application/json", "{}", "my-store",
        "an error on the server (\"unknown\") has prevented the request from succeeding" + suffix},
       {503, "", "", "my-store", "the server is currently unable to handle the request" + suffix},
       {504, "", "", "my-store",
-       "the server was unable to return a response in the time allotted, but may still be processing "
-       "the request" + suffix},
+       "the server was unable to return a response in the time allotted, but may still be "
+       "processing "
+       "the request" +
+           suffix},
       {207, "", "", "my-store",
-       "the server responded with the status code 207 but did not return more information" + suffix},
+       "the server responded with the status code 207 but did not return more information" +
+           suffix},
       {418, "", "", "my-store",
-       "the server responded with the status code 418 but did not return more information" + suffix},
+       "the server responded with the status code 418 but did not return more information" +
+           suffix},
   };
   RestClient client = Client(Config());
   for (const Case& c : cases) {
@@ -195,18 +244,32 @@ TEST_F(RestClientTest, Retries) {
   const Reply busy{503, "", "text/plain", {{"Retry-After", "0"}}, {}};
   const Reply limited{429, "", "text/plain", {{"Retry-After", "0"}}, {}};
   const Reply no_hint{500, "", "text/plain", {}, {}};
-  const Reply date_hint{503, "", "text/plain", {{"Retry-After", "Wed, 21 Oct 2015 07:28:00 GMT"}}, {}};
+  const Reply date_hint{
+      503, "", "text/plain", {{"Retry-After", "Wed, 21 Oct 2015 07:28:00 GMT"}}, {}};
   const Reply conflict{409, "", "text/plain", {{"Retry-After", "0"}}, {}};
   const std::vector<Case> cases = {
       {"429 then success", "GET", {limited, limited, ok}, 3, ""},
       {"POST retried too", "POST", {busy, ok}, 2, ""},
-      {"500 without Retry-After", "GET", {no_hint, ok}, 1,
-       "an error on the server (\"\") has prevented the request from succeeding (get objectstores.kesa.zorvik.com)"},
-      {"Retry-After that is not seconds", "GET", {date_hint, ok}, 1,
+      {"500 without Retry-After",
+       "GET",
+       {no_hint, ok},
+       1,
+       "an error on the server (\"\") has prevented the request from succeeding (get "
+       "objectstores.kesa.zorvik.com)"},
+      {"Retry-After that is not seconds",
+       "GET",
+       {date_hint, ok},
+       1,
        "the server is currently unable to handle the request (get objectstores.kesa.zorvik.com)"},
-      {"4xx never retried", "GET", {conflict, ok}, 1,
+      {"4xx never retried",
+       "GET",
+       {conflict, ok},
+       1,
        "the server reported a conflict (get objectstores.kesa.zorvik.com)"},
-      {"gives up after ten retries", "GET", {busy}, 11,
+      {"gives up after ten retries",
+       "GET",
+       {busy},
+       11,
        "the server is currently unable to handle the request (get objectstores.kesa.zorvik.com)"},
   };
   RestConfig rc = Config();
@@ -243,8 +306,8 @@ TEST_F(RestClientTest, RetryAfterIsWaited) {
   EXPECT_EQ(server_->requests().size(), 3u);
   // The default bucket (10 tokens) has enough for three requests: the only
   // waits are the ones the server asked for.
-  EXPECT_EQ(clock->sleeps(), (std::vector<base::Clock::Duration>{std::chrono::seconds(3),
-                                                                  std::chrono::seconds(1)}));
+  EXPECT_EQ(clock->sleeps(),
+            (std::vector<base::Clock::Duration>{std::chrono::seconds(3), std::chrono::seconds(1)}));
 }
 
 TEST(RetryAfterWaitTest, ServerChosenWaitIsCapped) {
@@ -338,8 +401,14 @@ TEST(RestClientConfigTest, RateSettings) {
     int want_burst;
   };
   for (const Case& c : std::vector<Case>{
-           {10, 0, "burst is required to be greater than 0 when RateLimiter is not set and QPS is set to greater than 0", 0, 0},
-           {10, -1, "burst is required to be greater than 0 when RateLimiter is not set and QPS is set to greater than 0", 0, 0},
+           {10, 0,
+            "burst is required to be greater than 0 when RateLimiter is not set and QPS is set to "
+            "greater than 0",
+            0, 0},
+           {10, -1,
+            "burst is required to be greater than 0 when RateLimiter is not set and QPS is set to "
+            "greater than 0",
+            0, 0},
            {0, 0, "", 5, 10},
            {20, 30, "", 20, 30},
        }) {
@@ -387,15 +456,19 @@ TEST_F(RestClientTest, RefusedConnectionIsNotRetried) {
   base::Result<RestResponse> resp = Client(rc).Do({"GET", "objectstores", "x"});
   ASSERT_FALSE(resp.ok());
   EXPECT_TRUE(clock->sleeps().empty());  // no pause before a retry: none was made
-  EXPECT_EQ(resp.error().message().rfind("Get \"https://127.0.0.1:" + std::to_string(port) +
-                                             "/apis/kesa.zorvik.com/v1alpha1/objectstores/x\": Couldn't connect to server",
-                                         0),
+  EXPECT_EQ(resp.error().message().rfind(
+                "Get \"https://127.0.0.1:" + std::to_string(port) +
+                    "/apis/kesa.zorvik.com/v1alpha1/objectstores/x\": Couldn't connect to server",
+                0),
             0u)
       << resp.error().message();
 }
 
 TEST_F(RestClientTest, WatchHandsOverEvents) {
-  server_->Script({Reply{200, "", "application/json", {},
+  server_->Script({Reply{200,
+                         "",
+                         "application/json",
+                         {},
                          {"{\"type\":\"ADDED\",\"object\":{\"a\":1}}\n{\"type\":\"MOD",
                           "IFIED\",\"object\":{}}\n\n", "{\"type\":\"DELETED\"}"}}});
   std::vector<std::string> types;
@@ -418,7 +491,8 @@ TEST_F(RestClientTest, WatchHandsOverEvents) {
 TEST_F(RestClientTest, KubeconfigTrustAndCredentials) {
   auto named = HttpsServer::Start({pki_->named_cert_pem, pki_->named_key_pem, ""}, nullptr);
   std::string error;
-  auto mutual = HttpsServer::Start({pki_->server_cert_pem, pki_->server_key_pem, pki_->ca_pem}, &error);
+  auto mutual =
+      HttpsServer::Start({pki_->server_cert_pem, pki_->server_key_pem, pki_->ca_pem}, &error);
   ASSERT_NE(named, nullptr);
   ASSERT_NE(mutual, nullptr) << error;
   TempDir dir;
@@ -426,12 +500,13 @@ TEST_F(RestClientTest, KubeconfigTrustAndCredentials) {
   dir.Write("token", "file-token\n");
   dir.Write("client.pem", pki_->client_cert_pem);
   dir.Write("client-key.pem", pki_->client_key_pem);
-  dir.Write("plugin.sh",
-            "#!/bin/sh\nprintf '%s' \"$KUBERNETES_EXEC_INFO\" > \"$(dirname \"$0\")/exec-info\"\n"
-            "echo \"$PLUGIN_GREETING\" > \"$(dirname \"$0\")/exec-env\"\n"
-            "printf '{\"apiVersion\":\"client.authentication.k8s.io/v1\",\"kind\":\"ExecCredential\","
-            "\"status\":{\"token\":\"exec-token\"}}'\n",
-            0755);
+  dir.Write(
+      "plugin.sh",
+      "#!/bin/sh\nprintf '%s' \"$KUBERNETES_EXEC_INFO\" > \"$(dirname \"$0\")/exec-info\"\n"
+      "echo \"$PLUGIN_GREETING\" > \"$(dirname \"$0\")/exec-env\"\n"
+      "printf '{\"apiVersion\":\"client.authentication.k8s.io/v1\",\"kind\":\"ExecCredential\","
+      "\"status\":{\"token\":\"exec-token\"}}'\n",
+      0755);
   using Fields = std::vector<std::pair<std::string, std::string>>;
   struct Case {
     std::string name;
@@ -442,20 +517,45 @@ TEST_F(RestClientTest, KubeconfigTrustAndCredentials) {
     std::string want_authorization;
   };
   const std::vector<Case> cases = {
-      {"CA file and token file", server_.get(), {{"certificate-authority", "ca.pem"}},
-       {{"tokenFile", "token"}}, "", "Bearer file-token"},
-      {"CA data", server_.get(), {{"certificate-authority-data", EncodeBase64(pki_->ca_pem)}},
-       {{"token", "t1"}}, "", "Bearer t1"},
-      {"insecure", server_.get(), {{"insecure-skip-tls-verify", "true"}}, {{"token", "t2"}}, "", "Bearer t2"},
-      {"tls-server-name", named.get(),
-       {{"certificate-authority", "ca.pem"}, {"tls-server-name", "eas.internal"}}, {{"token", "t3"}}, "",
+      {"CA file and token file",
+       server_.get(),
+       {{"certificate-authority", "ca.pem"}},
+       {{"tokenFile", "token"}},
+       "",
+       "Bearer file-token"},
+      {"CA data",
+       server_.get(),
+       {{"certificate-authority-data", EncodeBase64(pki_->ca_pem)}},
+       {{"token", "t1"}},
+       "",
+       "Bearer t1"},
+      {"insecure",
+       server_.get(),
+       {{"insecure-skip-tls-verify", "true"}},
+       {{"token", "t2"}},
+       "",
+       "Bearer t2"},
+      {"tls-server-name",
+       named.get(),
+       {{"certificate-authority", "ca.pem"}, {"tls-server-name", "eas.internal"}},
+       {{"token", "t3"}},
+       "",
        "Bearer t3"},
-      {"client certificate", mutual.get(), {{"certificate-authority", "ca.pem"}},
-       {{"client-certificate", "client.pem"}, {"client-key", "client-key.pem"}}, "", ""},
-      {"exec plugin", server_.get(), {{"certificate-authority", "ca.pem"}},
-       {{"exec", "{apiVersion: client.authentication.k8s.io/v1, command: ./plugin.sh, interactiveMode: Never, "
-                 "env: [{name: PLUGIN_GREETING, value: hello}]}"}},
-       "", "Bearer exec-token"},
+      {"client certificate",
+       mutual.get(),
+       {{"certificate-authority", "ca.pem"}},
+       {{"client-certificate", "client.pem"}, {"client-key", "client-key.pem"}},
+       "",
+       ""},
+      {"exec plugin",
+       server_.get(),
+       {{"certificate-authority", "ca.pem"}},
+       {{"exec",
+         "{apiVersion: client.authentication.k8s.io/v1, command: ./plugin.sh, interactiveMode: "
+         "Never, "
+         "env: [{name: PLUGIN_GREETING, value: hello}]}"}},
+       "",
+       "Bearer exec-token"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -521,10 +621,13 @@ TEST_F(RestClientTest, UnusableKubeconfigCredentialsAreRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string path = dir.Write(
-        "config", "current-context: c\ncontexts:\n- name: c\n  context: {cluster: k, user: u}\n"
-                  "clusters:\n- name: k\n  cluster: {server: '" + server_->url() +
-                  "', certificate-authority-data: " + EncodeBase64(pki_->ca_pem) + "}\n"
-                  "users:\n- name: u\n  user: {" + c.user + "}\n");
+        "config",
+        "current-context: c\ncontexts:\n- name: c\n  context: {cluster: k, user: u}\n"
+        "clusters:\n- name: k\n  cluster: {server: '" +
+            server_->url() + "', certificate-authority-data: " + EncodeBase64(pki_->ca_pem) +
+            "}\n"
+            "users:\n- name: u\n  user: {" +
+            c.user + "}\n");
     base::Result<RestConfig> rc = LoadRestConfigFromFile(path);
     ASSERT_TRUE(rc.ok()) << rc.error().message();
     auto start = std::chrono::steady_clock::now();
@@ -552,22 +655,29 @@ TEST(ExecProviderTest, Failures) {
       {"bad apiVersion", "echo {}", "client.authentication.k8s.io/v2",
        "exec plugin: invalid apiVersion \"client.authentication.k8s.io/v2\""},
       {"empty apiVersion", "echo {}", "", "exec plugin: invalid apiVersion \"\""},
-      {"exit code", "exit 3", v1, "getting credentials: exec: executable {cmd} failed with exit code 3"},
+      {"exit code", "exit 3", v1,
+       "getting credentials: exec: executable {cmd} failed with exit code 3"},
       {"no status", "echo '{\"apiVersion\":\"" + v1 + "\",\"kind\":\"ExecCredential\"}'", v1,
        "getting credentials: exec plugin didn't return a status field"},
       {"empty status", "echo '{\"apiVersion\":\"" + v1 + "\",\"status\":{}}'", v1,
        "getting credentials: exec plugin didn't return a token or cert/key pair"},
-      {"certificate only", "echo '{\"apiVersion\":\"" + v1 + "\",\"status\":{\"clientCertificateData\":\"c\"}}'", v1,
+      {"certificate only",
+       "echo '{\"apiVersion\":\"" + v1 + "\",\"status\":{\"clientCertificateData\":\"c\"}}'", v1,
        "getting credentials: exec plugin returned only certificate or key, not both"},
-      {"other version back", "echo '{\"apiVersion\":\"client.authentication.k8s.io/v1beta1\",\"status\":{\"token\":\"t\"}}'", v1,
-       "getting credentials: exec plugin is configured to use API version client.authentication.k8s.io/v1, "
+      {"other version back",
+       "echo "
+       "'{\"apiVersion\":\"client.authentication.k8s.io/v1beta1\",\"status\":{\"token\":\"t\"}}'",
+       v1,
+       "getting credentials: exec plugin is configured to use API version "
+       "client.authentication.k8s.io/v1, "
        "plugin returned version client.authentication.k8s.io/v1beta1"},
   };
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string cmd = dir.path() + "/plugin" + std::to_string(n++);
-    if (!c.script.empty()) dir.Write(cmd.substr(dir.path().size() + 1), "#!/bin/sh\n" + c.script + "\n", 0755);
+    if (!c.script.empty())
+      dir.Write(cmd.substr(dir.path().size() + 1), "#!/bin/sh\n" + c.script + "\n", 0755);
     ExecProvider p;
     p.config.command = cmd;
     p.config.api_version = c.api_version;
@@ -591,7 +701,8 @@ TEST(ExecProviderTest, ClusterInfo) {
   EXPECT_EQ(ExecInfoJson(p),
             "{\"kind\":\"ExecCredential\",\"apiVersion\":\"client.authentication.k8s.io/v1beta1\","
             "\"spec\":{\"cluster\":{\"server\":\"https://h:6443\",\"tls-server-name\":\"eas\","
-            "\"certificate-authority-data\":\"YWJj\",\"config\":{\"k\":\"v\"}},\"interactive\":false}}\n");
+            "\"certificate-authority-data\":\"YWJj\",\"config\":{\"k\":\"v\"}},\"interactive\":"
+            "false}}\n");
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "kube/rest_transport.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include "kube/kubeconfig.h"
@@ -41,17 +40,21 @@ TEST(ProxyUrlTest, SchemesAcceptedAndRefused) {
            {"https://proxy", ""},
            {"socks5://proxy:1080", ""},
            {"HTTP://proxy:3128", ""},
-           {"ftp://p", prefix + "\"ftp://p\" for cluster \"k\": unsupported scheme \"ftp\", must be "
-                                "http, https, or socks5"},
-           {"socks4://p", prefix + "\"socks4://p\" for cluster \"k\": unsupported scheme \"socks4\", "
-                                   "must be http, https, or socks5"},
-           {"proxy:3128", prefix + "\"proxy:3128\" for cluster \"k\": unsupported scheme \"proxy\", "
-                                   "must be http, https, or socks5"},
+           {"ftp://p", prefix +
+                           "\"ftp://p\" for cluster \"k\": unsupported scheme \"ftp\", must be "
+                           "http, https, or socks5"},
+           {"socks4://p", prefix +
+                              "\"socks4://p\" for cluster \"k\": unsupported scheme \"socks4\", "
+                              "must be http, https, or socks5"},
+           {"proxy:3128", prefix +
+                              "\"proxy:3128\" for cluster \"k\": unsupported scheme \"proxy\", "
+                              "must be http, https, or socks5"},
            {"127.0.0.1:3128", prefix + "\"127.0.0.1:3128\" for cluster \"k\": could not parse: "
                                        "127.0.0.1:3128"},
            // The proxy's password never shows.
-           {"ftp://user:s3cret-pw@p:21", prefix + "\"ftp://user:xxxxx@p:21\" for cluster \"k\": "
-                                                  "unsupported scheme \"ftp\", must be http, https, or socks5"},
+           {"ftp://user:s3cret-pw@p:21",
+            prefix + "\"ftp://user:xxxxx@p:21\" for cluster \"k\": "
+                     "unsupported scheme \"ftp\", must be http, https, or socks5"},
        }) {
     SCOPED_TRACE(c.proxy_url);
     base::Result<RestConfig> rc = RestConfigFromKubeconfig(WithProxyUrl("https://h", c.proxy_url));
@@ -131,7 +134,8 @@ TEST_F(ProxyTransportTest, DeadProxyFailsWithoutShowingItsPassword) {
   ASSERT_FALSE(resp.ok());
   EXPECT_NE(resp.error().message().find("port " + std::to_string(dead_port)), std::string::npos)
       << resp.error().message();
-  EXPECT_EQ(resp.error().message().find("Pr0xy-Secret"), std::string::npos) << resp.error().message();
+  EXPECT_EQ(resp.error().message().find("Pr0xy-Secret"), std::string::npos)
+      << resp.error().message();
   EXPECT_EQ(server_->requests().size(), before);
 }
 
@@ -141,16 +145,19 @@ TEST_F(ProxyTransportTest, KubectlUsesTheSameProxy) {
     GTEST_SKIP() << "kubectl is not installed";
   }
   testsupport::TempDir dir;
-  std::string kubeconfig = dir.Write(
-      "config", "apiVersion: v1\nkind: Config\ncurrent-context: c\n"
+  std::string kubeconfig =
+      dir.Write("config",
+                "apiVersion: v1\nkind: Config\ncurrent-context: c\n"
                 "contexts:\n- name: c\n  context: {cluster: k, user: u}\n"
-                "clusters:\n- name: k\n  cluster:\n    server: " + server_->url() +
-                    "\n    proxy-url: " + proxy_->url() +
+                "clusters:\n- name: k\n  cluster:\n    server: " +
+                    server_->url() + "\n    proxy-url: " + proxy_->url() +
                     "\n    certificate-authority-data: " + EncodeBase64(pki_->ca_pem) +
                     "\nusers:\n- name: u\n  user: {token: tok-123}\n");
-  testsupport::ProcessResult kubectl = testsupport::RunProcess(
-      {"kubectl", "--kubeconfig", kubeconfig, "get", "--raw", "/version"},
-      {std::nullopt, {{"HOME", dir.path()}}, {"HTTPS_PROXY", "https_proxy", "NO_PROXY", "no_proxy"}});
+  testsupport::ProcessResult kubectl =
+      testsupport::RunProcess({"kubectl", "--kubeconfig", kubeconfig, "get", "--raw", "/version"},
+                              {std::nullopt,
+                               {{"HOME", dir.path()}},
+                               {"HTTPS_PROXY", "https_proxy", "NO_PROXY", "no_proxy"}});
   ASSERT_EQ(kubectl.exit_code, 0) << kubectl.err;
   EXPECT_EQ(kubectl.out, "{\"kind\":\"Reached\"}");
   const size_t by_kubectl = proxy_->tunnels().size();

@@ -63,11 +63,13 @@ TEST(FormatObjectStoreDetailsTest, Table) {
   // line and a faked column.
   v1alpha1::ObjectStore hostile =
       Store("x\x1b]0;owned\a", "r\tfake", "v\nStatus:            Ready", "1", "\x1b[2JSmall",
-            {{{"Ready", "False", "", "down\r\xc2\x9b" "31m"}}});
+            {{{"Ready", "False", "",
+               "down\r\xc2\x9b"
+               "31m"}}});
   hostile.status.cert_status = "\x1b[5mValid";
   hostile.status.ose_endpoint = "https://ose/\x07";
-  hostile.status.services = v1alpha1::ServiceMap{
-      {"s3\x1b[1A", std::vector<std::string>{"https://a\n", "\x7f"}}};
+  hostile.status.services =
+      v1alpha1::ServiceMap{{"s3\x1b[1A", std::vector<std::string>{"https://a\n", "\x7f"}}};
 
   const std::vector<Case> cases = {
       {"seven lines when the optional ones are empty", minimal,
@@ -162,7 +164,8 @@ TEST(FormatObjectStoreTableTest, Table) {
        "NAME    REGION   VPC   CAPACITY   CLASS   STATUS\n"
        "größe   région   v     2Gi        Large   Ready\n"},
       {"cells escaped: a tab or line feed cannot fake a column or a row",
-       {Store("a\tb", "r\nx   y", "\x1b[31mv", "1", "S", {{{"Ready", "False", "", "m\x1b]0;t\a"}}})},
+       {Store("a\tb", "r\nx   y", "\x1b[31mv", "1", "S",
+              {{{"Ready", "False", "", "m\x1b]0;t\a"}}})},
        "NAME   REGION     VPC         CAPACITY   CLASS   STATUS\n"
        "a\\tb   r\\nx   y   \\x1b[31mv   1          S       m\\x1b]0;t\\a\n"},
       {"header only for no rows", {}, "NAME   REGION   VPC   CAPACITY   CLASS   STATUS\n"},
