@@ -34,8 +34,9 @@ void DecodeContext::Mismatch(const Json& value, std::string_view type) {
 
 namespace {
 
-// Case folding for key matching. Field names are ASCII; besides the ASCII
-// letters, the Kelvin sign and the long s fold to 'k' and 's'.
+// Case folding for key matching, wider than base::EqualFold's: field names
+// are ASCII, and besides the ASCII letters the Kelvin sign and the long s
+// in a key fold to 'k' and 's'.
 char32_t FoldRune(char32_t r) {
   if (r >= 'A' && r <= 'Z') return r + ('a' - 'A');
   if (r == 0x212A) return 'k';
@@ -43,7 +44,7 @@ char32_t FoldRune(char32_t r) {
   return r;
 }
 
-bool EqualFold(std::string_view a, std::string_view b) {
+bool EqualKeyFold(std::string_view a, std::string_view b) {
   while (!a.empty() && !b.empty()) {
     const DecodedRune ra = DecodeRune(a);
     const DecodedRune rb = DecodeRune(b);
@@ -66,7 +67,7 @@ const ObjectDecoder::FieldEntry* ObjectDecoder::Lookup(std::string_view key) con
     if (f.json_name == key) return &f;
   }
   for (const FieldEntry& f : fields_) {
-    if (EqualFold(f.json_name, key)) return &f;
+    if (EqualKeyFold(f.json_name, key)) return &f;
   }
   return nullptr;
 }

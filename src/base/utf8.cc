@@ -272,7 +272,7 @@ size_t RuneCount(std::string_view s) {
   return n;
 }
 
-bool IsSpace(char32_t r) {
+bool IsUnicodeSpace(char32_t r) {
   switch (r) {
     case U'\t':
     case U'\n':

@@ -35,10 +35,11 @@ bool IsPrint(char32_t r);
 /// Number of code points in `s`, malformed bytes counting one each.
 size_t RuneCount(std::string_view s);
 
-/// White space as Unicode classes it: ASCII tab, line feed, vertical tab,
-/// form feed, carriage return, space, and U+0085, U+00A0, U+1680,
-/// U+2000..U+200A, U+2028, U+2029, U+202F, U+205F, U+3000.
-bool IsSpace(char32_t r);
+/// White space as Unicode classes it (the White_Space property): ASCII
+/// tab, line feed, vertical tab, form feed, carriage return, space, and
+/// U+0085, U+00A0, U+1680, U+2000..U+200A, U+2028, U+2029, U+202F, U+205F,
+/// U+3000. JSON's white space is a smaller set (blank, tab, CR, LF).
+bool IsUnicodeSpace(char32_t r);
 
 }  // namespace base
 

@@ -5,19 +5,12 @@
 #include <utility>
 
 #include "base/gofmt.h"
+#include "base/strings.h"
 #include "cli/completion.h"
 #include "cli/default_usage.h"
 
 namespace cli {
 namespace {
-
-std::string ToLowerAscii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 size_t Levenshtein(std::string_view a, std::string_view b) {
   std::vector<size_t> row(b.size() + 1);
@@ -471,11 +464,11 @@ base::Result<Command::FindResult> Command::Find(const std::vector<std::string>& 
 }
 
 std::vector<std::string> Command::SuggestionsFor(std::string_view typed) const {
-  std::string lower_typed = ToLowerAscii(typed);
+  std::string lower_typed = base::AsciiLower(typed);
   std::vector<std::string> out;
   for (const auto& c : children_) {
     if (!c->IsAvailableCommand()) continue;
-    std::string lower_name = ToLowerAscii(c->Name());
+    std::string lower_name = base::AsciiLower(c->Name());
     if (Levenshtein(lower_typed, lower_name) <= 2 || lower_name.starts_with(lower_typed)) {
       out.push_back(c->Name());
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "base/strings.h"
 #include "cli/command.h"
 
 namespace cli {
@@ -16,13 +17,6 @@ std::string FunctionName(std::string_view program) {
     out += word ? c : '_';
   }
   return out;
-}
-
-std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-  return text;
 }
 
 std::string FirstLine(std::string_view s) { return std::string(s.substr(0, s.find('\n'))); }
@@ -450,9 +444,9 @@ std::string CompletionScript(Shell shell, std::string_view program, bool descrip
   }
   std::string desc = shell == Shell::kPowerShell ? (descriptions ? "$true" : "$false")
                                                  : (descriptions ? "1" : "0");
-  std::string script = ReplaceAll(std::string(tmpl), "@FN@", FunctionName(program));
-  script = ReplaceAll(std::move(script), "@DESC@", desc);
-  return ReplaceAll(std::move(script), "@PROG@", program);
+  std::string script = base::ReplaceAll(std::string(tmpl), "@FN@", FunctionName(program));
+  script = base::ReplaceAll(std::move(script), "@DESC@", desc);
+  return base::ReplaceAll(std::move(script), "@PROG@", program);
 }
 
 std::string CompletionAnswer(Command& root, const std::vector<std::string>& words) {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/gofmt.h"
+#include "base/strings.h"
 #include "base/utf8.h"
 #include "cli/value_parse.h"
 
@@ -11,12 +12,7 @@ namespace cli {
 namespace {
 
 std::string JoinSlice(const std::vector<std::string>& items) {
-  std::string out = "[";
-  for (size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) out += ',';
-    out += items[i];
-  }
-  return out + "]";
+  return "[" + base::Join(items, ",") + "]";
 }
 
 std::vector<std::string> SplitCommas(std::string_view s) {

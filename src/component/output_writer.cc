@@ -10,9 +10,10 @@
 #include <regex>
 #include <utility>
 
-#include "base/json.h"
-#include "component/table.h"
 #include "base/gofmt.h"
+#include "base/json.h"
+#include "base/strings.h"
+#include "component/table.h"
 #include "component/terminal.h"
 
 namespace component {
@@ -266,10 +267,7 @@ std::string NormalizeKey(std::string_view key) {
     if (c == ' ') c = '_';
   }
   // ASCII lower-casing: keys are column names from the program's own source.
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
+  return base::AsciiLower(out);
 }
 
 }  // namespace component

@@ -5,29 +5,13 @@
 #include <cstdlib>
 #include <optional>
 
+#include "base/strings.h"
 #include "base/utf8.h"
 
 namespace component {
 namespace {
 
 bool IsSet(const char* value) { return value != nullptr && value[0] != '\0'; }
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-bool IsWhiteSpace(char32_t r) { return base::IsSpace(r); }
-
-namespace {
 
 std::optional<Colorizer>& Slot() {
   static std::optional<Colorizer> colorizer;
@@ -52,7 +36,7 @@ bool ColorAllowed(const char* orn_no_color, const char* no_color, const char* te
                   bool stdout_is_terminal) {
   if (IsSet(orn_no_color)) return false;
   if (IsSet(no_color)) return false;
-  if (IsSet(term) && EqualsIgnoreCase(term, "dumb")) return false;
+  if (IsSet(term) && base::EqualFold(term, "dumb")) return false;
   return stdout_is_terminal;
 }
 
@@ -93,19 +77,6 @@ std::string Underline(std::string_view text) { return Underline(text, CurrentCol
 
 std::string Underline(std::string_view text, Colorizer colorizer) {
   return colorizer == Colorizer::kStyling ? Sgr("4", text) : std::string(text);
-}
-
-std::string TrimRightSpace(std::string_view text) {
-  // Forward decoding finds the same rune boundaries as decoding from the end:
-  // a lead byte can only begin a sequence.
-  size_t keep = 0;
-  size_t i = 0;
-  while (i < text.size()) {
-    const base::DecodedRune d = base::DecodeRune(text.substr(i));
-    i += d.size;
-    if (!IsWhiteSpace(d.rune)) keep = i;
-  }
-  return std::string(text.substr(0, keep));
 }
 
 bool BeginsWith(std::string_view text, std::string_view prefix) { return text.starts_with(prefix); }

@@ -2,7 +2,7 @@
 #define OBJECTSTORE_COMPONENT_TERMINAL_H_
 
 // Text helpers for help output: padding, bold and underlined text when the
-// terminal takes colour, trimming and a prefix test. Whether colour is used
+// terminal takes colour, and a prefix test. Whether colour is used
 // is decided once per process (InitColorizer, or the first styling call) so
 // piped output never carries escape sequences.
 
@@ -44,15 +44,6 @@ std::string Bold(std::string_view text, Colorizer colorizer);
 /// ESC "[4m" text ESC "[0m" with the process's colorizer styling; else `text`.
 std::string Underline(std::string_view text);
 std::string Underline(std::string_view text, Colorizer colorizer);
-
-/// `text` without trailing Unicode white space (including NEL, NBSP and the
-/// other space separators); malformed bytes are not white space.
-std::string TrimRightSpace(std::string_view text);
-
-/// Whether `r` is Unicode white space: \t \n \v \f \r, space, NEL, NBSP
-/// and the space separators (U+1680, U+2000..U+200A, U+2028, U+2029,
-/// U+202F, U+205F, U+3000).
-bool IsWhiteSpace(char32_t r);
 
 /// Whether `text` starts with `prefix`, byte for byte.
 bool BeginsWith(std::string_view text, std::string_view prefix);

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "base/gofmt.h"
+#include "base/strings.h"
 #include "http/curl_handles.h"
 #include "http/proxy.h"
 #include "http/tls_errors.h"
@@ -19,29 +20,19 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-bool EqualFold(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-           return std::tolower(x) == std::tolower(y);
-         });
-}
-
-std::string_view TrimSpace(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() &&
-         (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
-    s.remove_suffix(1);
-  }
-  return s;
+// A line of text from libcurl (a header line, its parts, the error buffer)
+// without the blanks before it and the blanks and line end after it.
+std::string_view TrimCurlLine(std::string_view s) {
+  return base::TrimRightChars(base::TrimLeftChars(s, " \t"), " \t\r\n");
 }
 
 bool HasHeader(const std::vector<Header>& headers, std::string_view name) {
   return std::any_of(headers.begin(), headers.end(),
-                     [&](const Header& h) { return EqualFold(h.name, name); });
+                     [&](const Header& h) { return base::EqualFold(h.name, name); });
 }
 
 void RemoveHeader(std::vector<Header>& headers, std::string_view name) {
-  std::erase_if(headers, [&](const Header& h) { return EqualFold(h.name, name); });
+  std::erase_if(headers, [&](const Header& h) { return base::EqualFold(h.name, name); });
 }
 
 bool IsRedirect(int status) {
@@ -150,20 +141,20 @@ size_t OnHeader(char* data, size_t size, size_t n, void* user) {
     // starts the head afresh.
     state->response.headers = Headers();
     state->response.reason.clear();
-    std::string_view rest = TrimSpace(line);
+    std::string_view rest = TrimCurlLine(line);
     size_t sp = rest.find(' ');
     rest = sp == std::string_view::npos ? std::string_view() : rest.substr(sp + 1);
     size_t sp2 = rest.find(' ');
     std::string code(rest.substr(0, sp2));
     state->response.status = std::atoi(code.c_str());
     if (sp2 != std::string_view::npos)
-      state->response.reason = std::string(TrimSpace(rest.substr(sp2 + 1)));
+      state->response.reason = std::string(TrimCurlLine(rest.substr(sp2 + 1)));
     return size * n;
   }
   size_t colon = line.find(':');
   if (colon != std::string_view::npos) {
-    state->response.headers.Add(std::string(TrimSpace(line.substr(0, colon))),
-                                std::string(TrimSpace(line.substr(colon + 1))));
+    state->response.headers.Add(std::string(TrimCurlLine(line.substr(0, colon))),
+                                std::string(TrimCurlLine(line.substr(colon + 1))));
   }
   return size * n;
 }
@@ -532,7 +523,7 @@ HopResult PerformHop(const Request& request, const Hop& hop,
     CertificateWatch watch(&peer);
     result.code = curl_easy_perform(easy.get());
   }
-  result.detail = WithoutProxyCredentials(std::string(TrimSpace(errbuf)), proxy);
+  result.detail = WithoutProxyCredentials(std::string(TrimCurlLine(errbuf)), proxy);
   if (result.code != CURLE_OK) {
     curl_easy_getinfo(easy.get(), CURLINFO_OS_ERRNO, &result.os_errno);
     if (result.code == CURLE_ABORTED_BY_CALLBACK && phase.hit != ConnectLimit::kNone) {
@@ -681,7 +672,7 @@ void Headers::Add(std::string name, std::string value) {
 
 std::string Headers::Get(std::string_view name) const {
   for (const Header& h : entries_) {
-    if (EqualFold(h.name, name)) return h.value;
+    if (base::EqualFold(h.name, name)) return h.value;
   }
   return "";
 }
@@ -690,11 +681,7 @@ bool Headers::Has(std::string_view name) const { return HasHeader(entries_, name
 
 std::string MethodForError(std::string_view method) {
   if (method.empty()) return "";
-  std::string out(1, method[0]);
-  for (size_t i = 1; i < method.size(); ++i) {
-    out += static_cast<char>(std::tolower(static_cast<unsigned char>(method[i])));
-  }
-  return out;
+  return std::string(1, method[0]) + base::AsciiLower(method.substr(1));
 }
 
 std::string RedactUrl(std::string_view url) {

@@ -13,13 +13,6 @@
 namespace http {
 namespace {
 
-std::string Trim(std::string_view s) {
-  size_t b = s.find_first_not_of(" \t");
-  if (b == std::string_view::npos) return "";
-  size_t e = s.find_last_not_of(" \t");
-  return std::string(s.substr(b, e - b + 1));
-}
-
 std::string FirstSet(const EnvLookup& env, const char* upper, const char* lower) {
   std::string v = env(upper);
   if (v.empty()) v = env(lower);
@@ -88,8 +81,9 @@ bool NoProxyMatches(const std::string& no_proxy, const Url& target) {
   size_t start = 0;
   while (start <= no_proxy.size()) {
     size_t comma = no_proxy.find(',', start);
-    std::string entry = base::AsciiLower(Trim(std::string_view(no_proxy).substr(
-        start, comma == std::string::npos ? std::string::npos : comma - start)));
+    const std::string_view raw = std::string_view(no_proxy).substr(
+        start, comma == std::string::npos ? std::string::npos : comma - start);
+    std::string entry = base::AsciiLower(base::TrimChars(raw, " \t"));
     start = comma == std::string::npos ? no_proxy.size() + 1 : comma + 1;
     if (entry.empty()) continue;
     if (entry == "*") return true;

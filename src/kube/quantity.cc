@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/utf8.h"
+#include "base/strings.h"
 
 namespace kube {
 namespace {
@@ -135,27 +135,6 @@ void RoundToNano(std::string& digits, int64_t& exponent) {
   StripTrailingZeros(digits, exponent);
 }
 
-
-std::string_view TrimSpace(std::string_view s) {
-  while (!s.empty()) {
-    base::DecodedRune d = base::DecodeRune(s);
-    if (!base::IsSpace(d.rune)) break;
-    s.remove_prefix(d.size);
-  }
-  while (!s.empty()) {
-    // Step back to the start of the last code point.
-    size_t start = s.size() - 1;
-    while (start > 0 && s.size() - start < 4 &&
-           (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) {
-      --start;
-    }
-    base::DecodedRune d = base::DecodeRune(s.substr(start));
-    if (d.size != s.size() - start || !base::IsSpace(d.rune)) break;
-    s.remove_suffix(d.size);
-  }
-  return s;
-}
-
 }  // namespace
 
 base::Result<Quantity> Quantity::Parse(std::string_view text) {
@@ -256,7 +235,7 @@ base::Result<Quantity> QuantityFromJson(const base::Json& json) {
     case base::Json::Kind::kNull:
       return Quantity();
     case base::Json::Kind::kString:
-      return Quantity::Parse(TrimSpace(json.text()));
+      return Quantity::Parse(base::TrimUnicodeSpace(json.text()));
     case base::Json::Kind::kNumber:
       return Quantity::Parse(json.text());
     default:

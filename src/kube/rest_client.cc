@@ -6,23 +6,11 @@
 #include <cctype>
 
 #include "base/gofmt.h"
+#include "base/strings.h"
 #include "http/url.h"
 
 namespace kube {
 namespace {
-
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
-
-std::string Trim(const std::string& s) {
-  size_t b = s.find_first_not_of(" \t\r\n\v\f");
-  if (b == std::string::npos) return "";
-  size_t e = s.find_last_not_of(" \t\r\n\v\f");
-  return s.substr(b, e - b + 1);
-}
 
 bool IsSuccess(int status) { return (status >= 200 && status <= 206) || status == 101; }
 
@@ -60,9 +48,10 @@ std::optional<int> RetryAfter(const http::Response& r) {
 // What the server said in a non-Status reply: the trimmed body (at most
 // kMaxErrorBodyShown bytes) when it is text, else "unknown".
 std::string ServerMessage(const http::Response& r) {
-  std::string type = Lower(Trim(r.headers.Get("Content-Type")));
+  std::string type = base::AsciiLower(base::TrimAsciiSpace(r.headers.Get("Content-Type")));
   if (!type.empty() && type.rfind("text/", 0) != 0) return "unknown";
-  return Trim(r.body.substr(0, std::min(r.body.size(), http::kMaxErrorBodyShown)));
+  return std::string(
+      base::TrimAsciiSpace(std::string_view(r.body).substr(0, http::kMaxErrorBodyShown)));
 }
 
 }  // namespace
@@ -94,9 +83,8 @@ base::Status ValidateResourceName(const std::string& name) {
   if (name.find('/') != std::string::npos) reasons.push_back("may not contain '/'");
   if (name.find('%') != std::string::npos) reasons.push_back("may not contain '%'");
   if (reasons.empty()) return base::Ok();
-  std::string joined;
-  for (const std::string& r : reasons) joined += (joined.empty() ? "" : " ") + r;
-  return base::Errorf("invalid resource name {}: [{}]", base::Quote(name), joined);
+  return base::Errorf("invalid resource name {}: [{}]", base::Quote(name),
+                      base::Join(reasons, " "));
 }
 
 base::Error ResponseError(const RestRequest& request, const std::string& group,
@@ -150,8 +138,8 @@ base::Error ResponseError(const RestRequest& request, const std::string& group,
   if (!request.resource.empty()) {
     std::string qualified = request.resource + (group.empty() ? "" : "." + group);
     std::string name = request.name.value_or("");
-    message +=
-        " (" + Lower(request.verb) + " " + qualified + (name.empty() ? "" : " " + name) + ")";
+    message += " (" + base::AsciiLower(request.verb) + " " + qualified +
+               (name.empty() ? "" : " " + name) + ")";
   }
   return base::Error(message);
 }
@@ -376,7 +364,7 @@ base::Status RestClient::Watch(const RestRequest& request,
     pending.append(chunk);
     size_t nl;
     while ((nl = pending.find('\n')) != std::string::npos) {
-      std::string line = Trim(pending.substr(0, nl));
+      std::string line(base::TrimAsciiSpace(std::string_view(pending).substr(0, nl)));
       pending.erase(0, nl + 1);
       if (line.empty()) continue;
       base::Result<base::Json> event = base::ParseJson(line);
@@ -396,7 +384,7 @@ base::Status RestClient::Watch(const RestRequest& request,
     full.body = std::move(error_body);
     return ResponseError(request, group_version_.group, full);
   }
-  std::string rest = Trim(pending);
+  std::string rest(base::TrimAsciiSpace(pending));
   if (!rest.empty()) {
     base::Result<base::Json> event = base::ParseJson(rest);
     if (!event.ok()) return event.error().Wrap("unable to decode an event from the watch stream");

@@ -9,24 +9,16 @@
 #include <vector>
 
 #include "base/gofmt.h"
+#include "base/strings.h"
 #include "http/http.h"
 #include "http/pem.h"
 
 namespace kube {
 namespace {
 
-std::string TrimSpace(const std::string& s) {
-  size_t b = s.find_first_not_of(" \t\r\n\v\f");
-  if (b == std::string::npos) return "";
-  size_t e = s.find_last_not_of(" \t\r\n\v\f");
-  return s.substr(b, e - b + 1);
-}
-
 base::Error Invalid(const std::vector<std::string>& reasons) {
   if (reasons.size() == 1) return base::Error("invalid configuration: " + reasons[0]);
-  std::string joined;
-  for (const std::string& r : reasons) joined += (joined.empty() ? "" : ", ") + r;
-  return base::Error("invalid configuration: [" + joined + "]");
+  return base::Error("invalid configuration: [" + base::Join(reasons, ", ") + "]");
 }
 
 bool IsEmpty(const Cluster& c) { return c == Cluster(); }
@@ -39,13 +31,13 @@ std::string ProxyUrlProblem(const std::string& url) {
   std::string scheme;
   if (colon != std::string::npos && colon > 0 && std::isalpha(static_cast<unsigned char>(url[0]))) {
     scheme = url.substr(0, colon);
-    for (char& ch : scheme) {
+    for (const char ch : scheme) {
       if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '+' && ch != '-' && ch != '.') {
         scheme.clear();
         break;
       }
-      ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     }
+    scheme = base::AsciiLower(scheme);
   }
   if (scheme.empty() && colon != std::string::npos && colon < url.find('/')) {
     return "could not parse: " + http::RedactUrl(url);
@@ -215,7 +207,7 @@ base::Result<RestConfig> RestConfigFromKubeconfig(const Config& config) {
   if (!user.token_file.empty()) {
     base::Result<std::string> token = ReadKubeFile(user.token_file);
     if (!token.ok()) return token.error();
-    std::string trimmed = TrimSpace(*token);
+    std::string trimmed(base::TrimAsciiSpace(*token));
     if (trimmed.empty())
       return base::Errorf("read empty token from file {}", base::Quote(user.token_file));
     rc.bearer_token = trimmed;

@@ -21,20 +21,22 @@ std::string Inv(const InvocationContext& context) {
   return BuildInvocationString({context.invoked_group(), context.invoked_command()});
 }
 
-bool IsBlank(std::string_view s) { return component::TrimRightSpace(s).empty(); }
-
+bool IsBlank(std::string_view s) { return base::TrimRightUnicodeSpace(s).empty(); }
 
 std::string Title(std::string_view title) { return component::Bold(title) + "\n"; }
 
 std::string BoldText(std::string_view s) { return component::Bold(s); }
 std::string UnderlineText(std::string_view s) { return component::Underline(s); }
+std::string TrimTrailingSpace(std::string_view s) {
+  return std::string(base::TrimRightUnicodeSpace(s));
+}
 
 constexpr std::array<TemplateFunc, 6> kTemplateFuncs = {{
     {"printHelp", &PrintHelp},
     {"rpad", &component::Rpad},
     {"bold", &BoldText},
     {"underline", &UnderlineText},
-    {"trimTrailingWhitespaces", &component::TrimRightSpace},
+    {"trimTrailingWhitespaces", &TrimTrailingSpace},
     {"beginsWith", &component::BeginsWith},
 }};
 

@@ -1,13 +1,11 @@
 #include "plugin/invocation.h"
 
-#include "base/strings.h"
-
 #include <algorithm>
 #include <cstdlib>
 #include <utility>
 
+#include "base/strings.h"
 #include "base/utf8.h"
-#include "component/terminal.h"
 
 namespace plugin {
 namespace {
@@ -62,7 +60,7 @@ std::vector<std::string> SplitPath(std::string_view path) {
   size_t i = 0;
   while (i < path.size()) {
     const base::DecodedRune d = base::DecodeRune(path.substr(i));
-    if (component::IsWhiteSpace(d.rune)) {
+    if (base::IsUnicodeSpace(d.rune)) {
       if (in_word) words.emplace_back(path.substr(start, i - start));
       in_word = false;
     } else if (!in_word) {
@@ -78,7 +76,7 @@ std::vector<std::string> SplitPath(std::string_view path) {
 std::string BuildInvocationString(const std::vector<std::string>& texts) {
   std::string out;
   for (const std::string& text : texts) {
-    if (component::TrimRightSpace(text).empty()) continue;
+    if (base::TrimRightUnicodeSpace(text).empty()) continue;
     if (!out.empty()) out += ' ';
     out += text;
   }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/gofmt.h"
+#include "base/strings.h"
 #include "http/http.h"
 #include "http/url.h"
 #include "kube/kubeconfig.h"
@@ -15,13 +16,6 @@ constexpr std::string_view kTenantContextHeader = "X-ZORVIK-NIMBAR-TENANT-CONTEX
 constexpr std::string_view kProjectContextHeader = "X-ZORVIK-NIMBAR-PROJECT-CONTEXT";
 
 std::string MediaType(const std::string& version) { return "application/json;version=" + version; }
-
-bool EqualFold(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-           return std::tolower(x) == std::tolower(y);
-         });
-}
 
 // The host of an absolute URL that parsed, in the letter case it was
 // written in; an IPv6 address without brackets.
@@ -39,7 +33,7 @@ std::string HostAsWritten(std::string_view url, const http::Url& parsed) {
   } else {
     host = host.substr(0, host.find(':'));
   }
-  if (!EqualFold(host, parsed.host)) return parsed.host;
+  if (!base::EqualFold(host, parsed.host)) return parsed.host;
   return std::string(host);
 }
 
@@ -93,7 +87,7 @@ base::Result<std::string> APIClient::DoRequest(std::string_view method, std::str
     auto first_added = request.headers.begin() + static_cast<std::ptrdiff_t>(own_headers);
     request.headers.erase(std::remove_if(first_added, request.headers.end(),
                                          [](const http::Header& h) {
-                                           return EqualFold(h.name, "Authorization");
+                                           return base::EqualFold(h.name, "Authorization");
                                          }),
                           request.headers.end());
   }

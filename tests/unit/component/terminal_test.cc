@@ -107,30 +107,6 @@ TEST(RpadTest, PadsCodePointsNeverCuts) {
   }
 }
 
-TEST(TrimRightSpaceTest, UnicodeWhiteSpaceAtTheEndOnly) {
-  const struct {
-    std::string text;
-    std::string want;
-  } cases[] = {
-      {"text  \t\n", "text"},
-      {"  lead and inner  kept \r\n\v\f", "  lead and inner  kept"},
-      {"", ""},
-      {" \t\n", ""},
-      {"nel\xc2\x85", "nel"},
-      {"nbsp\xc2\xa0", "nbsp"},
-      {"ideographic\xe3\x80\x80", "ideographic"},
-      {"en quad\xe2\x80\x80 hair\xe2\x80\x8a", "en quad\xe2\x80\x80 hair"},
-      {"zero width\xe2\x80\x8b", "zero width\xe2\x80\x8b"},
-      {"line sep\xe2\x80\xa8", "line sep"},
-      {"lone continuation \x85", "lone continuation \x85"},
-      {"truncated \xc2", "truncated \xc2"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(TrimRightSpace(c.text), c.want);
-  }
-}
-
 TEST(BeginsWithTest, BytePrefix) {
   const struct {
     std::string text;
