@@ -68,8 +68,8 @@ base::Result<std::string> EncodeUpdatePatch(const UpdateObjectStoreRequest& requ
   return base::TryEncodeCompact(patch);
 }
 
-base::Result<EASClient> EASClient::New() {
-  base::Result<kube::RestConfig> config = kube::LoadDefaultRestConfig();
+base::Result<EASClient> EASClient::New(const kube::LoadEnvironment& where) {
+  base::Result<kube::RestConfig> config = kube::LoadDefaultRestConfig(where);
   if (!config.ok()) return config.error().Wrap("error loading kubeconfig");
   base::Result<clientset::Clientset> cs = clientset::Clientset::NewForConfig(*config);
   if (!cs.ok()) return cs.error().Wrap("error creating clientset");

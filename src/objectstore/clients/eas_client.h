@@ -16,6 +16,7 @@
 #include "base/error.h"
 #include "base/json.h"
 #include "clientset/clientset.h"
+#include "kube/rest_config.h"
 
 namespace objectstore::common {
 
@@ -52,10 +53,10 @@ base::Result<std::string> EncodeUpdatePatch(const UpdateObjectStoreRequest& requ
 
 class EASClient {
  public:
-  /// Reads the kubeconfig by the default rules (in-cluster fallback) and
-  /// builds the clientset. "error loading kubeconfig: %w" /
-  /// "error creating clientset: %w".
-  static base::Result<EASClient> New();
+  /// Reads the kubeconfig by the default rules (in-cluster fallback) as
+  /// `where` finds it and builds the clientset. "error loading kubeconfig:
+  /// %w" / "error creating clientset: %w".
+  static base::Result<EASClient> New(const kube::LoadEnvironment& where = {});
 
   /// Typed access to the server.
   clientset::Interface& Clientset() const { return *clientset_; }
