@@ -9,7 +9,7 @@
 #include "kube/options.h"
 #include "kube/rest_config.h"
 
-namespace objectstore::common {
+namespace objectstore::clients {
 
 base::Status CreateObjectStoreRequest::Validate() const {
   if (name.empty()) return base::Error("missing required field: name");
@@ -147,4 +147,4 @@ base::Result<v1alpha1::ObjectStore> EASClient::GetObjectStore(const std::string&
   return object;
 }
 
-}  // namespace objectstore::common
+}  // namespace objectstore::clients

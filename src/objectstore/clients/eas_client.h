@@ -1,5 +1,5 @@
-#ifndef OBJECTSTORE_OBJECTSTORE_COMMON_EAS_CLIENT_H_
-#define OBJECTSTORE_OBJECTSTORE_COMMON_EAS_CLIENT_H_
+#ifndef OBJECTSTORE_OBJECTSTORE_CLIENTS_EAS_CLIENT_H_
+#define OBJECTSTORE_OBJECTSTORE_CLIENTS_EAS_CLIENT_H_
 
 // The facade through which the instance commands reach the extension API
 // server, and the two request records the commands read from files: the
@@ -18,7 +18,7 @@
 #include "clientset/clientset.h"
 #include "kube/rest_config.h"
 
-namespace objectstore::common {
+namespace objectstore::clients {
 
 namespace v1alpha1 = apis::objectstore::v1alpha1;
 
@@ -97,6 +97,6 @@ class EASClient {
 /// Free-function spelling used by the commands.
 inline base::Result<EASClient> NewEASClient() { return EASClient::New(); }
 
-}  // namespace objectstore::common
+}  // namespace objectstore::clients
 
-#endif  // OBJECTSTORE_OBJECTSTORE_COMMON_EAS_CLIENT_H_
+#endif  // OBJECTSTORE_OBJECTSTORE_CLIENTS_EAS_CLIENT_H_

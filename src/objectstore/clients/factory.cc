@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace objectstore::common {
+namespace objectstore::clients {
 
 ClientFactory ClientFactoryFromEnv(http::EnvLookup env) {
   ClientFactory f;
@@ -18,4 +18,4 @@ ClientFactory ClientFactoryFromEnv(http::EnvLookup env) {
   return f;
 }
 
-}  // namespace objectstore::common
+}  // namespace objectstore::clients

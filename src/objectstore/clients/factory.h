@@ -17,7 +17,7 @@
 #include "objectstore/clients/eas_client.h"
 #include "objectstore/clients/ose_client.h"
 
-namespace objectstore::common {
+namespace objectstore::clients {
 
 struct ClientFactory {
   /// The extension API server facade.
@@ -37,6 +37,6 @@ ClientFactory ClientFactoryFromEnv(http::EnvLookup env);
 /// The real clients, configured from the process environment.
 inline ClientFactory DefaultClientFactory() { return ClientFactoryFromEnv(http::ProcessEnv); }
 
-}  // namespace objectstore::common
+}  // namespace objectstore::clients
 
 #endif  // OBJECTSTORE_OBJECTSTORE_CLIENTS_FACTORY_H_

@@ -4,9 +4,9 @@
 
 namespace objectstore::cloud {
 
-base::Status RunCloudCall(const CloudCall& call, const common::APIClient& client,
+base::Status RunCloudCall(const CloudCall& call, const clients::APIClient& client,
                           std::ostream& out) {
-  common::RequestOptions options;
+  clients::RequestOptions options;
   options.version = std::string(kCloudAPIVersion);
   options.payload = call.payload;
   if (call.dry_run) {
@@ -18,7 +18,7 @@ base::Status RunCloudCall(const CloudCall& call, const common::APIClient& client
   if (call.reply_form == ReplyForm::kAsReceived) {
     out << base::EscapeTerminalText(*body) + "\n";
   } else {
-    out << common::FormatReplyBody(*body);
+    out << clients::FormatReplyBody(*body);
   }
   return base::Ok();
 }

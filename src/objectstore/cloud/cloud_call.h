@@ -22,7 +22,7 @@ inline constexpr std::string_view kCloudAPIVersion = "40.0";
 
 /// How a successful reply body is printed.
 enum class ReplyForm {
-  /// common::FormatReplyBody: re-indented JSON, else the text made safe.
+  /// clients::FormatReplyBody: re-indented JSON, else the text made safe.
   kFormatted,
   /// The body as received, unable to drive the terminal, and a line break.
   kAsReceived,
@@ -40,7 +40,7 @@ struct CloudCall {
 
 /// Sends `call` through `client` (or prints its curl command) and prints
 /// the reply on `out`. A failed request: "Request failed: <cause>".
-base::Status RunCloudCall(const CloudCall& call, const common::APIClient& client,
+base::Status RunCloudCall(const CloudCall& call, const clients::APIClient& client,
                           std::ostream& out);
 
 }  // namespace objectstore::cloud

@@ -8,7 +8,7 @@
 
 namespace objectstore::instance {
 
-std::unique_ptr<cli::Command> NewInstanceApplyCommand(common::ClientFactory factory) {
+std::unique_ptr<cli::Command> NewInstanceApplyCommand(clients::ClientFactory factory) {
   auto cmd = std::make_unique<cli::Command>("apply [instance name]");
   cmd->complete_args = CompleteInstanceName;
   cmd->short_desc = "Apply changes to an ObjectStore instance";
@@ -47,16 +47,16 @@ std::unique_ptr<cli::Command> NewInstanceApplyCommand(common::ClientFactory fact
   return cmd;
 }
 
-base::Status RunApply(const ApplyOptions& options, const common::ClientFactory& factory,
+base::Status RunApply(const ApplyOptions& options, const clients::ClientFactory& factory,
                       std::ostream& out) {
   const std::string& name = options.name;
-  common::UpdateObjectStoreRequest request;
+  clients::UpdateObjectStoreRequest request;
   if (!options.file.empty()) {
     base::Result<std::string> text = base::ReadFile(options.file);
     if (!text.ok())
       return text.error().Wrap("failed to read patch file " + base::Quote(options.file));
-    base::Result<common::UpdateObjectStoreRequest> decoded =
-        common::DecodeUpdateObjectStoreRequest(*text);
+    base::Result<clients::UpdateObjectStoreRequest> decoded =
+        clients::DecodeUpdateObjectStoreRequest(*text);
     if (!decoded.ok()) return decoded.error().Wrap("failed to parse patch file");
     request = std::move(decoded).value();
   }
@@ -84,7 +84,7 @@ base::Status RunApply(const ApplyOptions& options, const common::ClientFactory& 
     return base::Ok();
   }
 
-  base::Result<common::EASClient> client = factory.eas();
+  base::Result<clients::EASClient> client = factory.eas();
   if (!client.ok()) return client.error().Wrap("failed to create EAS client");
   if (base::Status updated = client->UpdateObjectStore(name, request); !updated.ok()) {
     return updated.error().Wrap("failed to apply changes to objectstore " + base::Quote(name));

@@ -19,7 +19,7 @@ namespace objectstore::instance {
 
 /// The `instance` command group ("ObjectStore Instance commands").
 std::unique_ptr<cli::Command> NewInstanceCommand(
-    common::ClientFactory factory = common::DefaultClientFactory());
+    clients::ClientFactory factory = clients::DefaultClientFactory());
 
 struct CreateOptions {
   std::string file;
@@ -29,11 +29,11 @@ struct CreateOptions {
 };
 /// Validates the spec file (PEM files override its cert and key) and creates
 /// the resource, or prints a summary (dry run).
-base::Status RunCreate(const CreateOptions& options, const common::ClientFactory& factory,
+base::Status RunCreate(const CreateOptions& options, const clients::ClientFactory& factory,
                        std::ostream& out);
 /// `create -f spec.json`.
 std::unique_ptr<cli::Command> NewInstanceCreateCommand(
-    common::ClientFactory factory = common::DefaultClientFactory());
+    clients::ClientFactory factory = clients::DefaultClientFactory());
 
 struct ApplyOptions {
   std::string name;
@@ -43,11 +43,11 @@ struct ApplyOptions {
   bool dry_run = false;
 };
 /// Sends a new certificate and key as a merge patch.
-base::Status RunApply(const ApplyOptions& options, const common::ClientFactory& factory,
+base::Status RunApply(const ApplyOptions& options, const clients::ClientFactory& factory,
                       std::ostream& out);
 /// `apply NAME`.
 std::unique_ptr<cli::Command> NewInstanceApplyCommand(
-    common::ClientFactory factory = common::DefaultClientFactory());
+    clients::ClientFactory factory = clients::DefaultClientFactory());
 
 struct GetOptions {
   std::string name;
@@ -55,22 +55,22 @@ struct GetOptions {
   bool dry_run = false;
 };
 /// Labelled lines, or the fetched object as JSON (output "json").
-base::Status RunGet(const GetOptions& options, const common::ClientFactory& factory,
+base::Status RunGet(const GetOptions& options, const clients::ClientFactory& factory,
                     std::ostream& out);
 /// `get NAME`.
 std::unique_ptr<cli::Command> NewInstanceGetCommand(
-    common::ClientFactory factory = common::DefaultClientFactory());
+    clients::ClientFactory factory = clients::DefaultClientFactory());
 
 struct ListOptions {
   std::string output = "table";
   bool dry_run = false;
 };
 /// An aligned table, or the items as a JSON array (output "json").
-base::Status RunList(const ListOptions& options, const common::ClientFactory& factory,
+base::Status RunList(const ListOptions& options, const clients::ClientFactory& factory,
                      std::ostream& out);
 /// `list`.
 std::unique_ptr<cli::Command> NewInstanceListCommand(
-    common::ClientFactory factory = common::DefaultClientFactory());
+    clients::ClientFactory factory = clients::DefaultClientFactory());
 
 struct DeleteOptions {
   std::string name;
@@ -79,22 +79,22 @@ struct DeleteOptions {
 };
 /// Asks on `out` for the name again and reads it from `in` unless forced,
 /// then deletes.
-base::Status RunDelete(const DeleteOptions& options, const common::ClientFactory& factory,
+base::Status RunDelete(const DeleteOptions& options, const clients::ClientFactory& factory,
                        std::istream& in, std::ostream& out);
 /// `delete NAME`; the confirmation is read from the standard input.
 std::unique_ptr<cli::Command> NewInstanceDeleteCommand(
-    common::ClientFactory factory = common::DefaultClientFactory());
+    clients::ClientFactory factory = clients::DefaultClientFactory());
 
 struct UpgradeOptions {
   std::string name;
   bool dry_run = false;
 };
 /// Checks the instance exists, then refuses: the server has no upgrade.
-base::Status RunUpgrade(const UpgradeOptions& options, const common::ClientFactory& factory,
+base::Status RunUpgrade(const UpgradeOptions& options, const clients::ClientFactory& factory,
                         std::ostream& out);
 /// `upgrade NAME`.
 std::unique_ptr<cli::Command> NewInstanceUpgradeCommand(
-    common::ClientFactory factory = common::DefaultClientFactory());
+    clients::ClientFactory factory = clients::DefaultClientFactory());
 
 struct CredentialOptions {
   std::string name;
@@ -105,11 +105,11 @@ struct CredentialOptions {
   bool insecure_skip_tls_verify = false;
 };
 /// An instance user's S3 keys from its OSE adapter.
-base::Status RunCredential(const CredentialOptions& options, const common::ClientFactory& factory,
+base::Status RunCredential(const CredentialOptions& options, const clients::ClientFactory& factory,
                            std::ostream& out);
 /// `credential NAME`.
 std::unique_ptr<cli::Command> NewInstanceCredentialCommand(
-    common::ClientFactory factory = common::DefaultClientFactory());
+    clients::ClientFactory factory = clients::DefaultClientFactory());
 
 }  // namespace objectstore::instance
 

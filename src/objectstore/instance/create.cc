@@ -7,7 +7,7 @@
 
 namespace objectstore::instance {
 
-std::unique_ptr<cli::Command> NewInstanceCreateCommand(common::ClientFactory factory) {
+std::unique_ptr<cli::Command> NewInstanceCreateCommand(clients::ClientFactory factory) {
   auto cmd = std::make_unique<cli::Command>("create");
   cmd->short_desc = "Create an ObjectStore instance";
   cmd->long_desc =
@@ -44,14 +44,14 @@ std::unique_ptr<cli::Command> NewInstanceCreateCommand(common::ClientFactory fac
   return cmd;
 }
 
-base::Status RunCreate(const CreateOptions& options, const common::ClientFactory& factory,
+base::Status RunCreate(const CreateOptions& options, const clients::ClientFactory& factory,
                        std::ostream& out) {
   base::Result<std::string> text = base::ReadFile(options.file);
   if (!text.ok()) return text.error().Wrap("failed to read spec file " + base::Quote(options.file));
-  base::Result<common::CreateObjectStoreRequest> decoded =
-      common::DecodeCreateObjectStoreRequest(*text);
+  base::Result<clients::CreateObjectStoreRequest> decoded =
+      clients::DecodeCreateObjectStoreRequest(*text);
   if (!decoded.ok()) return decoded.error().Wrap("failed to parse spec file");
-  common::CreateObjectStoreRequest request = std::move(decoded).value();
+  clients::CreateObjectStoreRequest request = std::move(decoded).value();
   if (!options.cert_file.empty()) {
     base::Result<std::string> cert = base::ReadFile(options.cert_file);
     if (!cert.ok())
@@ -78,7 +78,7 @@ base::Status RunCreate(const CreateOptions& options, const common::ClientFactory
     return base::Ok();
   }
 
-  base::Result<common::EASClient> client = factory.eas();
+  base::Result<clients::EASClient> client = factory.eas();
   if (!client.ok()) return client.error().Wrap("failed to create EAS client");
   if (base::Status created = client->CreateObjectStore(request); !created.ok()) {
     return created.error().Wrap("failed to create objectstore");

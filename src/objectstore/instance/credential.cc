@@ -12,14 +12,14 @@ namespace {
 
 /// The instance's only tenant. Several tenants are listed on `out` before
 /// the error, so the user can pick one with --tenant.
-base::Result<std::string> discoverTenantID(const common::OSEClient& client,
+base::Result<std::string> discoverTenantID(const clients::OSEClient& client,
                                            const std::string& instance, std::ostream& out) {
-  base::Result<common::TenantPage> page = client.ListTenants();
+  base::Result<clients::TenantPage> page = client.ListTenants();
   if (!page.ok()) {
     return page.error().Wrap("failed to auto-discover tenant for objectstore " +
                              base::Quote(instance));
   }
-  const std::vector<common::Tenant>& tenants = page->items;
+  const std::vector<clients::Tenant>& tenants = page->items;
   if (tenants.empty())
     return base::Error("no tenants found on objectstore " + base::Quote(instance));
   if (tenants.size() == 1) {
@@ -27,7 +27,7 @@ base::Result<std::string> discoverTenantID(const common::OSEClient& client,
     return tenants[0].id;
   }
   out << "Multiple tenants found on objectstore " << base::Quote(instance) << ":\n";
-  for (const common::Tenant& t : tenants) {
+  for (const clients::Tenant& t : tenants) {
     out << "  " << base::EscapeTerminal(t.id) << " (" << base::EscapeTerminal(t.name) << ")\n";
   }
   return base::Error("multiple tenants found");
@@ -35,7 +35,7 @@ base::Result<std::string> discoverTenantID(const common::OSEClient& client,
 
 }  // namespace
 
-std::unique_ptr<cli::Command> NewInstanceCredentialCommand(common::ClientFactory factory) {
+std::unique_ptr<cli::Command> NewInstanceCredentialCommand(clients::ClientFactory factory) {
   auto cmd = std::make_unique<cli::Command>("credential [instance name]");
   cmd->complete_args = CompleteInstanceName;
   cmd->short_desc = "List S3 credentials for an ObjectStore instance";
@@ -71,7 +71,7 @@ std::unique_ptr<cli::Command> NewInstanceCredentialCommand(common::ClientFactory
   return cmd;
 }
 
-base::Status RunCredential(const CredentialOptions& options, const common::ClientFactory& factory,
+base::Status RunCredential(const CredentialOptions& options, const clients::ClientFactory& factory,
                            std::ostream& out) {
   const std::string& name = options.name;
   std::string user = options.user;
@@ -82,7 +82,7 @@ base::Status RunCredential(const CredentialOptions& options, const common::Clien
                        ": it contains CR, LF or NUL");
   }
 
-  base::Result<common::EASClient> eas = factory.eas();
+  base::Result<clients::EASClient> eas = factory.eas();
   if (!eas.ok()) return eas.error().Wrap("failed to create EAS client");
   base::Result<v1alpha1::ObjectStore> store = eas->GetObjectStore(name);
   // Doubled prefix intended: the client names the object too, and both layers wrap.
@@ -93,7 +93,7 @@ base::Status RunCredential(const CredentialOptions& options, const common::Clien
   }
   // The adapter presents the instance's own certificate, so spec.cert is
   // the one trusted root.
-  base::Result<common::OSEClient> ose = factory.ose(store->status.ose_endpoint, eas->Token(),
+  base::Result<clients::OSEClient> ose = factory.ose(store->status.ose_endpoint, eas->Token(),
                                                     options.insecure_skip_tls_verify,
                                                     store->spec.cert);
   if (!ose.ok()) return ose.error().Wrap("failed to create OSE client");
@@ -104,12 +104,12 @@ base::Status RunCredential(const CredentialOptions& options, const common::Clien
     tenant = std::move(found).value();
   }
   if (user.empty()) {
-    base::Result<common::CurrentUser> current = ose->GetCurrentUser(tenant);
+    base::Result<clients::CurrentUser> current = ose->GetCurrentUser(tenant);
     if (!current.ok()) return current.error().Wrap("failed to auto-discover current user");
     user = current->id;
     out << "Auto-discovered user: " << base::EscapeTerminal(user) << "\n";
   }
-  base::Result<common::S3CredentialPage> page = ose->ListCredentials(tenant, user);
+  base::Result<clients::S3CredentialPage> page = ose->ListCredentials(tenant, user);
   if (!page.ok()) return page.error().Wrap("failed to list credentials");
   if (page->items.empty()) {
     out << "No credentials found for user " << base::Quote(user) << " on objectstore "
@@ -119,9 +119,9 @@ base::Status RunCredential(const CredentialOptions& options, const common::Clien
   out << "Credentials for user " << base::Quote(user) << " on objectstore " << base::Quote(name)
       << ":\n";
   base::Json items = base::Json::Array();
-  for (const common::S3Credential& credential : page->items)
-    items.Push(common::ToJson(credential));
-  common::PrettyPrint(out, items);
+  for (const clients::S3Credential& credential : page->items)
+    items.Push(clients::ToJson(credential));
+  output::PrettyPrint(out, items);
   return base::Ok();
 }
 

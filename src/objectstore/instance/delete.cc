@@ -7,7 +7,7 @@
 
 namespace objectstore::instance {
 
-std::unique_ptr<cli::Command> NewInstanceDeleteCommand(common::ClientFactory factory) {
+std::unique_ptr<cli::Command> NewInstanceDeleteCommand(clients::ClientFactory factory) {
   auto cmd = std::make_unique<cli::Command>("delete [instance name]");
   cmd->complete_args = CompleteInstanceName;
   cmd->short_desc = "Delete an ObjectStore instance";
@@ -34,7 +34,7 @@ std::unique_ptr<cli::Command> NewInstanceDeleteCommand(common::ClientFactory fac
   return cmd;
 }
 
-base::Status RunDelete(const DeleteOptions& options, const common::ClientFactory& factory,
+base::Status RunDelete(const DeleteOptions& options, const clients::ClientFactory& factory,
                        std::istream& in, std::ostream& out) {
   const std::string& name = options.name;
   if (options.dry_run) {
@@ -49,7 +49,7 @@ base::Status RunDelete(const DeleteOptions& options, const common::ClientFactory
     if (!answer.ok()) return answer.error().Wrap("failed to read confirmation");
     if (*answer != name) return base::Error("confirmation did not match — delete cancelled");
   }
-  base::Result<common::EASClient> client = factory.eas();
+  base::Result<clients::EASClient> client = factory.eas();
   if (!client.ok()) return client.error().Wrap("failed to create EAS client");
   if (base::Status deleted = client->DeleteObjectStore(name); !deleted.ok()) {
     // Doubled prefix intended: the client names the object too, and both layers wrap.

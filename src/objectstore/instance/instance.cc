@@ -3,10 +3,10 @@
 
 namespace objectstore::instance {
 
-std::unique_ptr<cli::Command> NewInstanceCommand(common::ClientFactory factory) {
+std::unique_ptr<cli::Command> NewInstanceCommand(clients::ClientFactory factory) {
   auto cmd = std::make_unique<cli::Command>("instance");
   cmd->short_desc = "ObjectStore Instance commands";
-  cmd->persistent_pre_run = common::CompatibilityPreRunE;
+  cmd->persistent_pre_run = gate::CompatibilityPreRunE;
   cmd->AddCommand(NewInstanceCreateCommand(factory));
   cmd->AddCommand(NewInstanceApplyCommand(factory));
   cmd->AddCommand(NewInstanceDeleteCommand(factory));

@@ -9,7 +9,7 @@
 
 namespace objectstore::instance {
 
-std::unique_ptr<cli::Command> NewInstanceListCommand(common::ClientFactory factory) {
+std::unique_ptr<cli::Command> NewInstanceListCommand(clients::ClientFactory factory) {
   auto cmd = std::make_unique<cli::Command>("list");
   cmd->short_desc = "List ObjectStore Instances";
   cmd->long_desc =
@@ -20,7 +20,7 @@ std::unique_ptr<cli::Command> NewInstanceListCommand(common::ClientFactory facto
   auto options = std::make_shared<ListOptions>();
   cmd->Flags()
       .StringVar(&options->output, "output", 'o', "table", "Output format: table or json")
-      .complete = common::OutputFormatCompletions();
+      .complete = output::OutputFormatCompletions();
   cmd->Flags().BoolVar(&options->dry_run, "dry-run", cli::kNoShorthand, false,
                        "Print the request without executing");
   cmd->run = [options, factory = std::move(factory)](cli::Command& c,
@@ -34,9 +34,9 @@ namespace {
 
 // The JSON form is written as it goes: a reply that fails part-way leaves
 // an unfinished array (no closing bracket) before the error.
-base::Status PrintJsonList(const common::EASClient& client, std::ostream& out) {
+base::Status PrintJsonList(const clients::EASClient& client, std::ostream& out) {
   bool had_items = false;
-  common::PrettyArrayPrinter printer(out);
+  output::PrettyArrayPrinter printer(out);
   std::optional<base::Error> unencodable;
   base::Status st = client.ForEachObjectStore(
       [&](const v1alpha1::ObjectStore& o) -> base::Status {
@@ -62,13 +62,13 @@ base::Status PrintJsonList(const common::EASClient& client, std::ostream& out) {
 
 }  // namespace
 
-base::Status RunList(const ListOptions& options, const common::ClientFactory& factory,
+base::Status RunList(const ListOptions& options, const clients::ClientFactory& factory,
                      std::ostream& out) {
   if (options.dry_run) {
     out << "dry-run: list objectstores\n";
     return base::Ok();
   }
-  base::Result<common::EASClient> client = factory.eas();
+  base::Result<clients::EASClient> client = factory.eas();
   if (!client.ok()) return client.error().Wrap("failed to create EAS client");
   // Items are taken one at a time as the reply arrives, so that a very
   // large list never has its reply, its records or their JSON alive at

@@ -6,7 +6,7 @@
 
 namespace objectstore::instance {
 
-std::unique_ptr<cli::Command> NewInstanceUpgradeCommand(common::ClientFactory factory) {
+std::unique_ptr<cli::Command> NewInstanceUpgradeCommand(clients::ClientFactory factory) {
   auto cmd = std::make_unique<cli::Command>("upgrade [instance name]");
   cmd->complete_args = CompleteInstanceName;
   cmd->short_desc = "Upgrade an ObjectStore instance to the latest version";
@@ -28,14 +28,14 @@ std::unique_ptr<cli::Command> NewInstanceUpgradeCommand(common::ClientFactory fa
   return cmd;
 }
 
-base::Status RunUpgrade(const UpgradeOptions& options, const common::ClientFactory& factory,
+base::Status RunUpgrade(const UpgradeOptions& options, const clients::ClientFactory& factory,
                         std::ostream& out) {
   const std::string& name = options.name;
   if (options.dry_run) {
     out << "dry-run: upgrade objectstore " << base::Quote(name) << "\n";
     return base::Ok();
   }
-  base::Result<common::EASClient> client = factory.eas();
+  base::Result<clients::EASClient> client = factory.eas();
   if (!client.ok()) return client.error().Wrap("failed to create EAS client");
   // Any failure to fetch counts as "not found", whatever its cause.
   if (auto store = client->GetObjectStore(name); !store.ok()) {

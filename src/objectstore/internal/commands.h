@@ -21,18 +21,18 @@ inline constexpr const char* kInternalConfigPath =
 
 /// The `internal` command group ("ObjectStore internal commands").
 std::unique_ptr<cli::Command> NewInternalCommand(
-    common::ClientFactory factory = common::DefaultClientFactory());
+    clients::ClientFactory factory = clients::DefaultClientFactory());
 
 struct GetOptions {
   bool dry_run = false;
 };
 /// Prints the internal configuration; a dry run prints the curl command
 /// instead.
-base::Status RunGet(const GetOptions& options, const common::ClientFactory& factory,
+base::Status RunGet(const GetOptions& options, const clients::ClientFactory& factory,
                     std::ostream& out);
 /// `internal get`.
 std::unique_ptr<cli::Command> NewInternalGetCommand(
-    common::ClientFactory factory = common::DefaultClientFactory());
+    clients::ClientFactory factory = clients::DefaultClientFactory());
 
 struct SetOptions {
   /// The JSON file holding "instancesPerCluster".
@@ -42,11 +42,11 @@ struct SetOptions {
 /// Replaces the internal configuration with the file's setting; a dry run
 /// prints the curl command instead. The kubeconfig is checked before the
 /// file is read.
-base::Status RunSet(const SetOptions& options, const common::ClientFactory& factory,
+base::Status RunSet(const SetOptions& options, const clients::ClientFactory& factory,
                     std::ostream& out);
 /// `internal set -f FILE`.
 std::unique_ptr<cli::Command> NewInternalSetCommand(
-    common::ClientFactory factory = common::DefaultClientFactory());
+    clients::ClientFactory factory = clients::DefaultClientFactory());
 
 }  // namespace objectstore::internal
 

@@ -3,7 +3,7 @@
 
 namespace objectstore::internal {
 
-std::unique_ptr<cli::Command> NewInternalGetCommand(common::ClientFactory factory) {
+std::unique_ptr<cli::Command> NewInternalGetCommand(clients::ClientFactory factory) {
   auto cmd = std::make_unique<cli::Command>("get");
   cmd->short_desc = "Get the configration for Kesa Object Store service/instance";
   auto options = std::make_shared<GetOptions>();
@@ -16,9 +16,9 @@ std::unique_ptr<cli::Command> NewInternalGetCommand(common::ClientFactory factor
   return cmd;
 }
 
-base::Status RunGet(const GetOptions& options, const common::ClientFactory& factory,
+base::Status RunGet(const GetOptions& options, const clients::ClientFactory& factory,
                     std::ostream& out) {
-  base::Result<common::APIClient> client = factory.api();
+  base::Result<clients::APIClient> client = factory.api();
   if (!client.ok()) return client.error();
   cloud::CloudCall call;
   call.method = "GET";

@@ -48,7 +48,7 @@ base::Json ToJson(const SetInternalRequest& request) {
 
 }  // namespace
 
-std::unique_ptr<cli::Command> NewInternalSetCommand(common::ClientFactory factory) {
+std::unique_ptr<cli::Command> NewInternalSetCommand(clients::ClientFactory factory) {
   auto cmd = std::make_unique<cli::Command>("set");
   cmd->short_desc = "Configure internal options for Kesa Object Store service/instance";
   auto options = std::make_shared<SetOptions>();
@@ -65,9 +65,9 @@ std::unique_ptr<cli::Command> NewInternalSetCommand(common::ClientFactory factor
   return cmd;
 }
 
-base::Status RunSet(const SetOptions& options, const common::ClientFactory& factory,
+base::Status RunSet(const SetOptions& options, const clients::ClientFactory& factory,
                     std::ostream& out) {
-  base::Result<common::APIClient> client = factory.api();
+  base::Result<clients::APIClient> client = factory.api();
   if (!client.ok()) return client.error();
   base::Result<std::string> content = base::ReadFile(options.file);
   if (!content.ok()) return content.error().Wrap("Error reading file " + options.file);

@@ -20,7 +20,7 @@ inline constexpr const char* kServicePath = "/api/extension/trevanic/kesa-terlo/
 
 /// The `service` command group ("ObjectStore service commands").
 std::unique_ptr<cli::Command> NewServiceCommand(
-    common::ClientFactory factory = common::DefaultClientFactory());
+    clients::ClientFactory factory = clients::DefaultClientFactory());
 
 struct VersionOptions {
   bool dry_run = false;
@@ -28,11 +28,11 @@ struct VersionOptions {
 };
 /// Prints the service information resource, as received or (output "json")
 /// re-indented; a dry run prints the curl command instead.
-base::Status RunVersion(const VersionOptions& options, const common::ClientFactory& factory,
+base::Status RunVersion(const VersionOptions& options, const clients::ClientFactory& factory,
                         std::ostream& out);
 /// `service version`.
 std::unique_ptr<cli::Command> NewServiceVersionCommand(
-    common::ClientFactory factory = common::DefaultClientFactory());
+    clients::ClientFactory factory = clients::DefaultClientFactory());
 
 }  // namespace objectstore::service
 

@@ -4,7 +4,7 @@
 
 namespace objectstore::service {
 
-std::unique_ptr<cli::Command> NewServiceVersionCommand(common::ClientFactory factory) {
+std::unique_ptr<cli::Command> NewServiceVersionCommand(clients::ClientFactory factory) {
   auto cmd = std::make_unique<cli::Command>("version");
   cmd->short_desc = "Get Kesa object store service version";
   auto options = std::make_shared<VersionOptions>();
@@ -12,7 +12,7 @@ std::unique_ptr<cli::Command> NewServiceVersionCommand(common::ClientFactory fac
                        "print curl command");
   cmd->Flags()
       .StringVar(&options->output, "output", 'o', "table", "Output format: table or json")
-      .complete = common::OutputFormatCompletions();
+      .complete = output::OutputFormatCompletions();
   cmd->run = [options, factory = std::move(factory)](cli::Command& c,
                                                      const std::vector<std::string>&) {
     return RunVersion(*options, factory, c.OutOrStdout());
@@ -20,9 +20,9 @@ std::unique_ptr<cli::Command> NewServiceVersionCommand(common::ClientFactory fac
   return cmd;
 }
 
-base::Status RunVersion(const VersionOptions& options, const common::ClientFactory& factory,
+base::Status RunVersion(const VersionOptions& options, const clients::ClientFactory& factory,
                         std::ostream& out) {
-  base::Result<common::APIClient> client = factory.api();
+  base::Result<clients::APIClient> client = factory.api();
   if (!client.ok()) return client.error();
   cloud::CloudCall call;
   call.method = "GET";

@@ -16,14 +16,14 @@
 
 namespace {
 
-using objectstore::common::ClientFactory;
+using objectstore::clients::ClientFactory;
 using testsupport::Emulator;
 using testsupport::EmulatorOptions;
 
 // HOME is the emulator's home; nothing else (no KUBECONFIG, no proxy).
 ClientFactory FactoryFor(const Emulator& emu) {
   const std::string home = emu.home();
-  return objectstore::common::ClientFactoryFromEnv(
+  return objectstore::clients::ClientFactoryFromEnv(
       [home](const std::string& name) { return name == "HOME" ? home : std::string(); });
 }
 
@@ -105,7 +105,7 @@ TEST(InstanceRunInProcessTest, ListGetAndDeleteAgainstTheEmulator) {
 
 TEST(InstanceRunInProcessTest, AFactoryThatFailsIsReportedByTheCommand) {
   ClientFactory broken;
-  broken.eas = []() -> base::Result<objectstore::common::EASClient> {
+  broken.eas = []() -> base::Result<objectstore::clients::EASClient> {
     return base::Error("error loading kubeconfig: no configuration");
   };
   std::ostringstream out;
