@@ -9,7 +9,7 @@
 #include "http/url.h"
 #include "kube/kubeconfig.h"
 
-namespace objectstore::common {
+namespace objectstore::clients {
 namespace {
 
 constexpr std::string_view kTenantContextHeader = "X-ZORVIK-NIMBAR-TENANT-CONTEXT";
@@ -164,4 +164,4 @@ std::string FormatReplyBody(std::string_view body) {
   return base::EscapeTerminalText(body) + "\n";
 }
 
-}  // namespace objectstore::common
+}  // namespace objectstore::clients

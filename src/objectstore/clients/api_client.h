@@ -1,5 +1,5 @@
-#ifndef OBJECTSTORE_OBJECTSTORE_COMMON_API_CLIENT_H_
-#define OBJECTSTORE_OBJECTSTORE_COMMON_API_CLIENT_H_
+#ifndef OBJECTSTORE_OBJECTSTORE_CLIENTS_API_CLIENT_H_
+#define OBJECTSTORE_OBJECTSTORE_CLIENTS_API_CLIENT_H_
 
 // Client of the cloud server's extension REST API: one request per call to
 // port 443 of the kubeconfig server's host, with the kubeconfig's token and
@@ -18,7 +18,7 @@
 #include "kube/rest_config.h"
 #include "kube/rest_transport.h"
 
-namespace objectstore::common {
+namespace objectstore::clients {
 
 /// Printed in curl commands in place of the bearer token.
 inline constexpr std::string_view kTokenMask = "<redacted>";
@@ -85,6 +85,6 @@ base::Result<APIClient> NewAPIClient(const http::EnvLookup& env = http::ProcessE
 /// (base::EscapeTerminalText); a line break follows either way.
 std::string FormatReplyBody(std::string_view body);
 
-}  // namespace objectstore::common
+}  // namespace objectstore::clients
 
-#endif  // OBJECTSTORE_OBJECTSTORE_COMMON_API_CLIENT_H_
+#endif  // OBJECTSTORE_OBJECTSTORE_CLIENTS_API_CLIENT_H_

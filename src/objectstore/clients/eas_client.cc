@@ -9,7 +9,7 @@
 #include "kube/options.h"
 #include "kube/rest_config.h"
 
-namespace objectstore::common {
+namespace objectstore::clients {
 
 base::Status CreateObjectStoreRequest::Validate() const {
   if (name.empty()) return base::Error("missing required field: name");
@@ -68,8 +68,8 @@ base::Result<std::string> EncodeUpdatePatch(const UpdateObjectStoreRequest& requ
   return base::TryEncodeCompact(patch);
 }
 
-base::Result<EASClient> EASClient::New() {
-  base::Result<kube::RestConfig> config = kube::LoadDefaultRestConfig();
+base::Result<EASClient> EASClient::New(const kube::LoadEnvironment& where) {
+  base::Result<kube::RestConfig> config = kube::LoadDefaultRestConfig(where);
   if (!config.ok()) return config.error().Wrap("error loading kubeconfig");
   base::Result<clientset::Clientset> cs = clientset::Clientset::NewForConfig(*config);
   if (!cs.ok()) return cs.error().Wrap("error creating clientset");
@@ -147,4 +147,4 @@ base::Result<v1alpha1::ObjectStore> EASClient::GetObjectStore(const std::string&
   return object;
 }
 
-}  // namespace objectstore::common
+}  // namespace objectstore::clients

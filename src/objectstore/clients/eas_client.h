@@ -1,5 +1,5 @@
-#ifndef OBJECTSTORE_OBJECTSTORE_COMMON_EAS_CLIENT_H_
-#define OBJECTSTORE_OBJECTSTORE_COMMON_EAS_CLIENT_H_
+#ifndef OBJECTSTORE_OBJECTSTORE_CLIENTS_EAS_CLIENT_H_
+#define OBJECTSTORE_OBJECTSTORE_CLIENTS_EAS_CLIENT_H_
 
 // The facade through which the instance commands reach the extension API
 // server, and the two request records the commands read from files: the
@@ -16,8 +16,9 @@
 #include "base/error.h"
 #include "base/json.h"
 #include "clientset/clientset.h"
+#include "kube/rest_config.h"
 
-namespace objectstore::common {
+namespace objectstore::clients {
 
 namespace v1alpha1 = apis::objectstore::v1alpha1;
 
@@ -52,10 +53,10 @@ base::Result<std::string> EncodeUpdatePatch(const UpdateObjectStoreRequest& requ
 
 class EASClient {
  public:
-  /// Reads the kubeconfig by the default rules (in-cluster fallback) and
-  /// builds the clientset. "error loading kubeconfig: %w" /
-  /// "error creating clientset: %w".
-  static base::Result<EASClient> New();
+  /// Reads the kubeconfig by the default rules (in-cluster fallback) as
+  /// `where` finds it and builds the clientset. "error loading kubeconfig:
+  /// %w" / "error creating clientset: %w".
+  static base::Result<EASClient> New(const kube::LoadEnvironment& where = {});
 
   /// Typed access to the server.
   clientset::Interface& Clientset() const { return *clientset_; }
@@ -96,6 +97,6 @@ class EASClient {
 /// Free-function spelling used by the commands.
 inline base::Result<EASClient> NewEASClient() { return EASClient::New(); }
 
-}  // namespace objectstore::common
+}  // namespace objectstore::clients
 
-#endif  // OBJECTSTORE_OBJECTSTORE_COMMON_EAS_CLIENT_H_
+#endif  // OBJECTSTORE_OBJECTSTORE_CLIENTS_EAS_CLIENT_H_

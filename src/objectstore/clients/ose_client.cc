@@ -9,7 +9,7 @@
 #include "http/pem.h"
 #include "http/url.h"
 
-namespace objectstore::common {
+namespace objectstore::clients {
 namespace {
 
 constexpr std::string_view kProjectContextHeader = "X-ZORVIK-NIMBAR-PROJECT-CONTEXT";
@@ -247,4 +247,4 @@ base::Result<S3CredentialPage> OSEClient::ListCredentials(std::string_view tenan
   return page;
 }
 
-}  // namespace objectstore::common
+}  // namespace objectstore::clients

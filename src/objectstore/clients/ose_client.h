@@ -1,5 +1,5 @@
-#ifndef OBJECTSTORE_OBJECTSTORE_COMMON_OSE_CLIENT_H_
-#define OBJECTSTORE_OBJECTSTORE_COMMON_OSE_CLIENT_H_
+#ifndef OBJECTSTORE_OBJECTSTORE_CLIENTS_OSE_CLIENT_H_
+#define OBJECTSTORE_OBJECTSTORE_CLIENTS_OSE_CLIENT_H_
 
 // Client of an instance's OSE adapter, the REST service that administers the
 // instance's Ceph RGW tenants, users and S3 keys. Only the three reads the
@@ -17,7 +17,7 @@
 #include "http/http.h"
 #include "objectstore/clients/ose_types.h"
 
-namespace objectstore::common {
+namespace objectstore::clients {
 
 /// Bound on each whole exchange with an adapter.
 inline constexpr std::chrono::milliseconds kOSEExchangeTimeout = std::chrono::seconds(30);
@@ -71,6 +71,6 @@ std::string EscapePathSegment(std::string_view id);
 /// standard phrase of the code when it sent none.
 std::string StatusText(int status, std::string_view reason);
 
-}  // namespace objectstore::common
+}  // namespace objectstore::clients
 
-#endif  // OBJECTSTORE_OBJECTSTORE_COMMON_OSE_CLIENT_H_
+#endif  // OBJECTSTORE_OBJECTSTORE_CLIENTS_OSE_CLIENT_H_

@@ -5,7 +5,7 @@
 
 #include "base/json_decode.h"
 
-namespace objectstore::common {
+namespace objectstore::clients {
 namespace {
 
 base::ObjectDecoder::Handler OptionalStringField(std::optional<std::string>* out) {
@@ -139,4 +139,4 @@ base::Status DecodeS3CredentialPage(const base::Json& json, S3CredentialPage& ou
   return d.Decode(json);
 }
 
-}  // namespace objectstore::common
+}  // namespace objectstore::clients

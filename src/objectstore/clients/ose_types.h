@@ -11,7 +11,7 @@
 #include "base/error.h"
 #include "base/json.h"
 
-namespace objectstore::common {
+namespace objectstore::clients {
 
 /// The caller behind the bearer token.
 struct CurrentUser {
@@ -73,6 +73,6 @@ base::Status DecodeCurrentUser(const base::Json& json, CurrentUser& out);
 base::Status DecodeTenantPage(const base::Json& json, TenantPage& out);
 base::Status DecodeS3CredentialPage(const base::Json& json, S3CredentialPage& out);
 
-}  // namespace objectstore::common
+}  // namespace objectstore::clients
 
 #endif  // OBJECTSTORE_OBJECTSTORE_CLIENTS_OSE_TYPES_H_

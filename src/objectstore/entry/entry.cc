@@ -3,9 +3,9 @@
 #include <utility>
 
 #include "log/logger.h"
-#include "objectstore/instance/instance.h"
-#include "objectstore/internal/internal.h"
-#include "objectstore/service/service.h"
+#include "objectstore/instance/commands.h"
+#include "objectstore/internal/commands.h"
+#include "objectstore/service/commands.h"
 #include "plugin/buildinfo/buildinfo.h"
 
 namespace objectstore {

@@ -6,7 +6,7 @@
 #include "base/semver.h"
 #include "clientset/rest.h"
 
-namespace objectstore::common {
+namespace objectstore::gate {
 namespace {
 
 /// spec.version of the first item of a generic list reply: an object with
@@ -31,7 +31,7 @@ std::optional<std::string> FirstItemVersion(const std::string& body) {
 
 }  // namespace
 
-base::Status CheckServerCompatibility(const EASClient& client) {
+base::Status CheckServerCompatibility(const clients::EASClient& client) {
   clientset::RestRequest request;
   request.resource = "serviceinfos";
   base::Result<clientset::RestResponse> reply =
@@ -64,9 +64,9 @@ base::Status CompatibilityPreRunE(cli::Command& cmd, const std::vector<std::stri
   base::Result<bool> dry_run = cmd.Flags().GetBool("dry-run");
   if (dry_run.ok() && *dry_run) return base::Ok();
   // The command meets the same failure with its own client and reports it.
-  base::Result<EASClient> client = NewEASClient();
+  base::Result<clients::EASClient> client = clients::NewEASClient();
   if (!client.ok()) return base::Ok();
   return CheckServerCompatibility(*client);
 }
 
-}  // namespace objectstore::common
+}  // namespace objectstore::gate

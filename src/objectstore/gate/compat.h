@@ -1,5 +1,5 @@
-#ifndef OBJECTSTORE_OBJECTSTORE_COMMON_COMPAT_H_
-#define OBJECTSTORE_OBJECTSTORE_COMMON_COMPAT_H_
+#ifndef OBJECTSTORE_OBJECTSTORE_GATE_COMPAT_H_
+#define OBJECTSTORE_OBJECTSTORE_GATE_COMPAT_H_
 
 // The server compatibility gate run before the instance (and internal)
 // commands: refuses a server whose release lies outside the supported
@@ -12,7 +12,7 @@
 #include "cli/command.h"
 #include "objectstore/clients/eas_client.h"
 
-namespace objectstore::common {
+namespace objectstore::gate {
 
 /// Lowest supported server version, inclusive.
 inline constexpr char MinServerVersion[] = "v9.1.1";
@@ -23,13 +23,13 @@ inline constexpr char MaxServerVersion[] = "v9.2.0";
 /// older- or newer-version warning as an error when it lies outside
 /// [MinServerVersion, MaxServerVersion]. A failed request, an
 /// undecodable reply, a missing, empty or unparsable version: Ok.
-base::Status CheckServerCompatibility(const EASClient& client);
+base::Status CheckServerCompatibility(const clients::EASClient& client);
 
 /// Persistent pre-run hook: Ok for commands without a run function and for
 /// dry runs (no request at all) and when no client can be built; else
 /// CheckServerCompatibility.
 base::Status CompatibilityPreRunE(cli::Command& cmd, const std::vector<std::string>& args);
 
-}  // namespace objectstore::common
+}  // namespace objectstore::gate
 
-#endif  // OBJECTSTORE_OBJECTSTORE_COMMON_COMPAT_H_
+#endif  // OBJECTSTORE_OBJECTSTORE_GATE_COMPAT_H_

@@ -3,14 +3,12 @@
 #include "base/file.h"
 #include "base/gofmt.h"
 #include "cli/completion.h"
-#include "objectstore/clients/eas_client.h"
 #include "objectstore/instance/commands.h"
 #include "objectstore/instance/completion.h"
-#include "objectstore/instance/flag_values.h"
 
 namespace objectstore::instance {
 
-std::unique_ptr<cli::Command> NewInstanceApplyCommand() {
+std::unique_ptr<cli::Command> NewInstanceApplyCommand(clients::ClientFactory factory) {
   auto cmd = std::make_unique<cli::Command>("apply [instance name]");
   cmd->complete_args = CompleteInstanceName;
   cmd->short_desc = "Apply changes to an ObjectStore instance";
@@ -25,68 +23,74 @@ std::unique_ptr<cli::Command> NewInstanceApplyCommand() {
       "  orn objectstore instance apply my-store --cert-file new.crt --key-file new.key\n"
       "  orn objectstore instance apply my-store -f patch.json --dry-run";
   cmd->args = cli::ExactArgs(1);
+  auto options = std::make_shared<ApplyOptions>();
   cli::FlagSet& flags = cmd->Flags();
   // Not marked required: the two PEM files alone are a complete change.
-  flags.String("file", 'f', "", "Path to JSON patch file (required)").complete =
+  flags.StringVar(&options->file, "file", 'f', "", "Path to JSON patch file (required)").complete =
       cli::FileCompletions();
   flags
-      .String("cert-file", cli::kNoShorthand, "",
-              "Path to PEM certificate file (overrides cert in patch)")
+      .StringVar(&options->cert_file, "cert-file", cli::kNoShorthand, "",
+                 "Path to PEM certificate file (overrides cert in patch)")
       .complete = cli::FileCompletions();
   flags
-      .String("key-file", cli::kNoShorthand, "",
-              "Path to PEM private key file (overrides key in patch)")
+      .StringVar(&options->key_file, "key-file", cli::kNoShorthand, "",
+                 "Path to PEM private key file (overrides key in patch)")
       .complete = cli::FileCompletions();
-  flags.Bool("dry-run", cli::kNoShorthand, false, "Print the request without executing");
-
-  cmd->run = [](cli::Command& c, const std::vector<std::string>& args) -> base::Status {
-    const std::string& name = args.at(0);
-    const std::string file = StringFlag(c, "file");
-    const std::string cert_file = StringFlag(c, "cert-file");
-    const std::string key_file = StringFlag(c, "key-file");
-
-    common::UpdateObjectStoreRequest request;
-    if (!file.empty()) {
-      base::Result<std::string> text = base::ReadFile(file);
-      if (!text.ok()) return text.error().Wrap("failed to read patch file " + base::Quote(file));
-      base::Result<common::UpdateObjectStoreRequest> decoded =
-          common::DecodeUpdateObjectStoreRequest(*text);
-      if (!decoded.ok()) return decoded.error().Wrap("failed to parse patch file");
-      request = std::move(decoded).value();
-    }
-    if (!cert_file.empty()) {
-      base::Result<std::string> cert = base::ReadFile(cert_file);
-      if (!cert.ok())
-        return cert.error().Wrap("failed to read cert file " + base::Quote(cert_file));
-      request.cert = std::move(cert).value();
-    }
-    if (!key_file.empty()) {
-      base::Result<std::string> key = base::ReadFile(key_file);
-      if (!key.ok()) return key.error().Wrap("failed to read key file " + base::Quote(key_file));
-      request.key = std::move(key).value();
-    }
-    if (base::Status valid = request.Validate(); !valid.ok()) {
-      return valid.error().Wrap("validation failed");
-    }
-
-    std::ostream& out = c.OutOrStdout();
-    if (BoolFlag(c, "dry-run")) {
-      // Only whether they are there: the PEM texts themselves stay private.
-      out << "dry-run: apply objectstore " << base::Quote(name) << "\n";
-      if (!request.cert.empty()) out << "  cert: (provided)\n";
-      if (!request.key.empty()) out << "  key:  (provided)\n";
-      return base::Ok();
-    }
-
-    base::Result<common::EASClient> client = common::NewEASClient();
-    if (!client.ok()) return client.error().Wrap("failed to create EAS client");
-    if (base::Status updated = client->UpdateObjectStore(name, request); !updated.ok()) {
-      return updated.error().Wrap("failed to apply changes to objectstore " + base::Quote(name));
-    }
-    out << "ObjectStore " << base::Quote(name) << " updated successfully.\n";
-    return base::Ok();
+  flags.BoolVar(&options->dry_run, "dry-run", cli::kNoShorthand, false,
+                "Print the request without executing");
+  cmd->run = [options, factory = std::move(factory)](cli::Command& c,
+                                                     const std::vector<std::string>& args) {
+    ApplyOptions given = *options;
+    given.name = args.at(0);
+    return RunApply(given, factory, c.OutOrStdout());
   };
   return cmd;
+}
+
+base::Status RunApply(const ApplyOptions& options, const clients::ClientFactory& factory,
+                      std::ostream& out) {
+  const std::string& name = options.name;
+  clients::UpdateObjectStoreRequest request;
+  if (!options.file.empty()) {
+    base::Result<std::string> text = base::ReadFile(options.file);
+    if (!text.ok())
+      return text.error().Wrap("failed to read patch file " + base::Quote(options.file));
+    base::Result<clients::UpdateObjectStoreRequest> decoded =
+        clients::DecodeUpdateObjectStoreRequest(*text);
+    if (!decoded.ok()) return decoded.error().Wrap("failed to parse patch file");
+    request = std::move(decoded).value();
+  }
+  if (!options.cert_file.empty()) {
+    base::Result<std::string> cert = base::ReadFile(options.cert_file);
+    if (!cert.ok())
+      return cert.error().Wrap("failed to read cert file " + base::Quote(options.cert_file));
+    request.cert = std::move(cert).value();
+  }
+  if (!options.key_file.empty()) {
+    base::Result<std::string> key = base::ReadFile(options.key_file);
+    if (!key.ok())
+      return key.error().Wrap("failed to read key file " + base::Quote(options.key_file));
+    request.key = std::move(key).value();
+  }
+  if (base::Status valid = request.Validate(); !valid.ok()) {
+    return valid.error().Wrap("validation failed");
+  }
+
+  if (options.dry_run) {
+    // Only whether they are there: the PEM texts themselves stay private.
+    out << "dry-run: apply objectstore " << base::Quote(name) << "\n";
+    if (!request.cert.empty()) out << "  cert: (provided)\n";
+    if (!request.key.empty()) out << "  key:  (provided)\n";
+    return base::Ok();
+  }
+
+  base::Result<clients::EASClient> client = factory.eas();
+  if (!client.ok()) return client.error().Wrap("failed to create EAS client");
+  if (base::Status updated = client->UpdateObjectStore(name, request); !updated.ok()) {
+    return updated.error().Wrap("failed to apply changes to objectstore " + base::Quote(name));
+  }
+  out << "ObjectStore " << base::Quote(name) << " updated successfully.\n";
+  return base::Ok();
 }
 
 }  // namespace objectstore::instance

@@ -1,66 +1,115 @@
 #ifndef OBJECTSTORE_OBJECTSTORE_INSTANCE_COMMANDS_H_
 #define OBJECTSTORE_OBJECTSTORE_INSTANCE_COMMANDS_H_
 
-// The seven commands of the `instance` group, and the pure pieces of their
-// output and input handling that tests call directly.
+// The `instance` group and its seven commands: per command its options (the
+// flags, bound by the constructor; the instance name from the arguments),
+// its run function and its constructor. The clients come from the factory
+// given to the constructor.
 
 #include <istream>
 #include <memory>
+#include <ostream>
 #include <string>
-#include <string_view>
-#include <vector>
 
-#include "apis/objectstore/v1alpha1/types.h"
 #include "base/error.h"
 #include "cli/command.h"
+#include "objectstore/clients/factory.h"
 
 namespace objectstore::instance {
 
-namespace v1alpha1 = apis::objectstore::v1alpha1;
+/// The `instance` command group ("ObjectStore Instance commands").
+std::unique_ptr<cli::Command> NewInstanceCommand(
+    clients::ClientFactory factory = clients::DefaultClientFactory());
 
-/// `create -f spec.json`: validates the spec file (PEM files override its
-/// cert and key) and creates the resource, or prints a summary (--dry-run).
-std::unique_ptr<cli::Command> NewInstanceCreateCommand();
-/// `apply NAME`: sends a new certificate and key as a merge patch.
-std::unique_ptr<cli::Command> NewInstanceApplyCommand();
-/// `get NAME`: labelled lines, or the fetched object as JSON (-o json).
-std::unique_ptr<cli::Command> NewInstanceGetCommand();
-/// `list`: an aligned table, or the items as a JSON array (-o json).
-std::unique_ptr<cli::Command> NewInstanceListCommand();
-/// `delete NAME`: asks for the name again unless --force.
-std::unique_ptr<cli::Command> NewInstanceDeleteCommand();
-/// `upgrade NAME`: checks the instance exists, then refuses.
-std::unique_ptr<cli::Command> NewInstanceUpgradeCommand();
-/// `credential NAME`: an instance user's S3 keys from its OSE adapter.
-std::unique_ptr<cli::Command> NewInstanceCredentialCommand();
+struct CreateOptions {
+  std::string file;
+  std::string cert_file;
+  std::string key_file;
+  bool dry_run = false;
+};
+/// Validates the spec file (PEM files override its cert and key) and creates
+/// the resource, or prints a summary (dry run).
+base::Status RunCreate(const CreateOptions& options, const clients::ClientFactory& factory,
+                       std::ostream& out);
+/// `create -f spec.json`.
+std::unique_ptr<cli::Command> NewInstanceCreateCommand(
+    clients::ClientFactory factory = clients::DefaultClientFactory());
 
-/// The labelled lines of `get` (values in column 20).
-std::string FormatObjectStoreDetails(const apis::objectstore::v1alpha1::ObjectStore& store);
+struct ApplyOptions {
+  std::string name;
+  std::string file;
+  std::string cert_file;
+  std::string key_file;
+  bool dry_run = false;
+};
+/// Sends a new certificate and key as a merge patch.
+base::Status RunApply(const ApplyOptions& options, const clients::ClientFactory& factory,
+                      std::ostream& out);
+/// `apply NAME`.
+std::unique_ptr<cli::Command> NewInstanceApplyCommand(
+    clients::ClientFactory factory = clients::DefaultClientFactory());
 
-/// The header line of the `list` table, before alignment.
-inline constexpr char kObjectStoreTableHeader[] = "NAME\tREGION\tVPC\tCAPACITY\tCLASS\tSTATUS\n";
+struct GetOptions {
+  std::string name;
+  std::string output = "table";
+  bool dry_run = false;
+};
+/// Labelled lines, or the fetched object as JSON (output "json").
+base::Status RunGet(const GetOptions& options, const clients::ClientFactory& factory,
+                    std::ostream& out);
+/// `get NAME`.
+std::unique_ptr<cli::Command> NewInstanceGetCommand(
+    clients::ClientFactory factory = clients::DefaultClientFactory());
 
-/// One row of the `list` table before alignment: the six cells separated by
-/// tabs, ending in a line break.
-std::string FormatObjectStoreTableRow(const apis::objectstore::v1alpha1::ObjectStore& store);
+struct ListOptions {
+  std::string output = "table";
+  bool dry_run = false;
+};
+/// An aligned table, or the items as a JSON array (output "json").
+base::Status RunList(const ListOptions& options, const clients::ClientFactory& factory,
+                     std::ostream& out);
+/// `list`.
+std::unique_ptr<cli::Command> NewInstanceListCommand(
+    clients::ClientFactory factory = clients::DefaultClientFactory());
 
-/// The aligned table of `list`, header included; the STATUS column is last
-/// and unpadded.
-std::string FormatObjectStoreTable(
-    const std::vector<apis::objectstore::v1alpha1::ObjectStore>& items);
+struct DeleteOptions {
+  std::string name;
+  bool dry_run = false;
+  bool force = false;
+};
+/// Asks on `out` for the name again and reads it from `in` unless forced,
+/// then deletes.
+base::Status RunDelete(const DeleteOptions& options, const clients::ClientFactory& factory,
+                       std::istream& in, std::ostream& out);
+/// `delete NAME`; the confirmation is read from the standard input.
+std::unique_ptr<cli::Command> NewInstanceDeleteCommand(
+    clients::ClientFactory factory = clients::DefaultClientFactory());
 
-/// Reads one line from `in` and returns the single word on it (blanks around
-/// it skipped). An empty line, end of input before a word, or a second word
-/// is an error whose text says which.
-base::Result<std::string> ReadConfirmationWord(std::istream& in);
+struct UpgradeOptions {
+  std::string name;
+  bool dry_run = false;
+};
+/// Checks the instance exists, then refuses: the server has no upgrade.
+base::Status RunUpgrade(const UpgradeOptions& options, const clients::ClientFactory& factory,
+                        std::ostream& out);
+/// `upgrade NAME`.
+std::unique_ptr<cli::Command> NewInstanceUpgradeCommand(
+    clients::ClientFactory factory = clients::DefaultClientFactory());
 
-
-/// The text shown in place of an instance's TLS private key in JSON output.
-inline constexpr std::string_view kRedactedKey = "(redacted)";
-
-/// The instance as the JSON output shows it: the private key, which only the
-/// owner's own files should hold, replaced by kRedactedKey when set.
-v1alpha1::ObjectStore ForDisplay(const v1alpha1::ObjectStore& store);
+struct CredentialOptions {
+  std::string name;
+  /// Empty: the adapter's current user.
+  std::string user;
+  /// Empty: the instance's only tenant.
+  std::string tenant;
+  bool insecure_skip_tls_verify = false;
+};
+/// An instance user's S3 keys from its OSE adapter.
+base::Status RunCredential(const CredentialOptions& options, const clients::ClientFactory& factory,
+                           std::ostream& out);
+/// `credential NAME`.
+std::unique_ptr<cli::Command> NewInstanceCredentialCommand(
+    clients::ClientFactory factory = clients::DefaultClientFactory());
 
 }  // namespace objectstore::instance
 

@@ -3,13 +3,11 @@
 #include "base/file.h"
 #include "base/gofmt.h"
 #include "cli/completion.h"
-#include "objectstore/clients/eas_client.h"
 #include "objectstore/instance/commands.h"
-#include "objectstore/instance/flag_values.h"
 
 namespace objectstore::instance {
 
-std::unique_ptr<cli::Command> NewInstanceCreateCommand() {
+std::unique_ptr<cli::Command> NewInstanceCreateCommand(clients::ClientFactory factory) {
   auto cmd = std::make_unique<cli::Command>("create");
   cmd->short_desc = "Create an ObjectStore instance";
   cmd->long_desc =
@@ -23,70 +21,72 @@ std::unique_ptr<cli::Command> NewInstanceCreateCommand() {
       "  orn objectstore instance create -f spec.json\n"
       "  orn objectstore instance create -f spec.json --cert-file tls.crt --key-file tls.key\n"
       "  orn objectstore instance create -f spec.json --dry-run";
+  auto options = std::make_shared<CreateOptions>();
   cli::FlagSet& flags = cmd->Flags();
-  flags.String("file", 'f', "", "Path to JSON spec file (required)").complete =
+  flags.StringVar(&options->file, "file", 'f', "", "Path to JSON spec file (required)").complete =
       cli::FileCompletions();
   flags
-      .String("cert-file", cli::kNoShorthand, "",
-              "Path to PEM certificate file (overrides cert in spec)")
+      .StringVar(&options->cert_file, "cert-file", cli::kNoShorthand, "",
+                 "Path to PEM certificate file (overrides cert in spec)")
       .complete = cli::FileCompletions();
   flags
-      .String("key-file", cli::kNoShorthand, "",
-              "Path to PEM private key file (overrides key in spec)")
+      .StringVar(&options->key_file, "key-file", cli::kNoShorthand, "",
+                 "Path to PEM private key file (overrides key in spec)")
       .complete = cli::FileCompletions();
-  flags.Bool("dry-run", cli::kNoShorthand, false, "Print the request without executing");
+  flags.BoolVar(&options->dry_run, "dry-run", cli::kNoShorthand, false,
+                "Print the request without executing");
   // The flag was defined just above, so marking it cannot fail.
   (void)cmd->MarkFlagRequired("file");
-
-  cmd->run = [](cli::Command& c, const std::vector<std::string>&) -> base::Status {
-    const std::string file = StringFlag(c, "file");
-    const std::string cert_file = StringFlag(c, "cert-file");
-    const std::string key_file = StringFlag(c, "key-file");
-    const bool dry_run = BoolFlag(c, "dry-run");
-
-    base::Result<std::string> text = base::ReadFile(file);
-    if (!text.ok()) return text.error().Wrap("failed to read spec file " + base::Quote(file));
-    base::Result<common::CreateObjectStoreRequest> decoded =
-        common::DecodeCreateObjectStoreRequest(*text);
-    if (!decoded.ok()) return decoded.error().Wrap("failed to parse spec file");
-    common::CreateObjectStoreRequest request = std::move(decoded).value();
-    if (!cert_file.empty()) {
-      base::Result<std::string> cert = base::ReadFile(cert_file);
-      if (!cert.ok())
-        return cert.error().Wrap("failed to read cert file " + base::Quote(cert_file));
-      request.spec.cert = std::move(cert).value();
-    }
-    if (!key_file.empty()) {
-      base::Result<std::string> key = base::ReadFile(key_file);
-      if (!key.ok()) return key.error().Wrap("failed to read key file " + base::Quote(key_file));
-      request.spec.key = std::move(key).value();
-    }
-    if (base::Status valid = request.Validate(); !valid.ok()) {
-      return valid.error().Wrap("validation failed");
-    }
-
-    std::ostream& out = c.OutOrStdout();
-    if (dry_run) {
-      out << "dry-run: create objectstore " << base::Quote(request.name) << "\n"
-          << "  regionName:       " << request.spec.region_name << "\n"
-          << "  vpcName:          " << request.spec.vpc_name << "\n"
-          << "  capacity:         " << request.spec.capacity.String() << "\n"
-          << "  performanceClass: " << request.spec.performance_class << "\n"
-          << "  enableTLS:        " << base::FormatBool(request.spec.enable_tls) << "\n";
-      return base::Ok();
-    }
-
-    base::Result<common::EASClient> client = common::NewEASClient();
-    if (!client.ok()) return client.error().Wrap("failed to create EAS client");
-    if (base::Status created = client->CreateObjectStore(request); !created.ok()) {
-      return created.error().Wrap("failed to create objectstore");
-    }
-    out << "ObjectStore " << base::Quote(request.name) << " creation request submitted.\n"
-        << "The EAS will provision the instance asynchronously.\n"
-        << "Check status with: orn objectstore instance get " << request.name << "\n";
-    return base::Ok();
+  cmd->run = [options, factory = std::move(factory)](cli::Command& c,
+                                                     const std::vector<std::string>&) {
+    return RunCreate(*options, factory, c.OutOrStdout());
   };
   return cmd;
+}
+
+base::Status RunCreate(const CreateOptions& options, const clients::ClientFactory& factory,
+                       std::ostream& out) {
+  base::Result<std::string> text = base::ReadFile(options.file);
+  if (!text.ok()) return text.error().Wrap("failed to read spec file " + base::Quote(options.file));
+  base::Result<clients::CreateObjectStoreRequest> decoded =
+      clients::DecodeCreateObjectStoreRequest(*text);
+  if (!decoded.ok()) return decoded.error().Wrap("failed to parse spec file");
+  clients::CreateObjectStoreRequest request = std::move(decoded).value();
+  if (!options.cert_file.empty()) {
+    base::Result<std::string> cert = base::ReadFile(options.cert_file);
+    if (!cert.ok())
+      return cert.error().Wrap("failed to read cert file " + base::Quote(options.cert_file));
+    request.spec.cert = std::move(cert).value();
+  }
+  if (!options.key_file.empty()) {
+    base::Result<std::string> key = base::ReadFile(options.key_file);
+    if (!key.ok())
+      return key.error().Wrap("failed to read key file " + base::Quote(options.key_file));
+    request.spec.key = std::move(key).value();
+  }
+  if (base::Status valid = request.Validate(); !valid.ok()) {
+    return valid.error().Wrap("validation failed");
+  }
+
+  if (options.dry_run) {
+    out << "dry-run: create objectstore " << base::Quote(request.name) << "\n"
+        << "  regionName:       " << request.spec.region_name << "\n"
+        << "  vpcName:          " << request.spec.vpc_name << "\n"
+        << "  capacity:         " << request.spec.capacity.String() << "\n"
+        << "  performanceClass: " << request.spec.performance_class << "\n"
+        << "  enableTLS:        " << base::FormatBool(request.spec.enable_tls) << "\n";
+    return base::Ok();
+  }
+
+  base::Result<clients::EASClient> client = factory.eas();
+  if (!client.ok()) return client.error().Wrap("failed to create EAS client");
+  if (base::Status created = client->CreateObjectStore(request); !created.ok()) {
+    return created.error().Wrap("failed to create objectstore");
+  }
+  out << "ObjectStore " << base::Quote(request.name) << " creation request submitted.\n"
+      << "The EAS will provision the instance asynchronously.\n"
+      << "Check status with: orn objectstore instance get " << request.name << "\n";
+  return base::Ok();
 }
 
 }  // namespace objectstore::instance

@@ -1,21 +1,19 @@
-#include "objectstore/instance/instance.h"
-
 #include "objectstore/gate/compat.h"
 #include "objectstore/instance/commands.h"
 
 namespace objectstore::instance {
 
-std::unique_ptr<cli::Command> NewInstanceCommand() {
+std::unique_ptr<cli::Command> NewInstanceCommand(clients::ClientFactory factory) {
   auto cmd = std::make_unique<cli::Command>("instance");
   cmd->short_desc = "ObjectStore Instance commands";
-  cmd->persistent_pre_run = common::CompatibilityPreRunE;
-  cmd->AddCommand(NewInstanceCreateCommand());
-  cmd->AddCommand(NewInstanceApplyCommand());
-  cmd->AddCommand(NewInstanceDeleteCommand());
-  cmd->AddCommand(NewInstanceListCommand());
-  cmd->AddCommand(NewInstanceUpgradeCommand());
-  cmd->AddCommand(NewInstanceGetCommand());
-  cmd->AddCommand(NewInstanceCredentialCommand());
+  cmd->persistent_pre_run = gate::CompatibilityPreRunE;
+  cmd->AddCommand(NewInstanceCreateCommand(factory));
+  cmd->AddCommand(NewInstanceApplyCommand(factory));
+  cmd->AddCommand(NewInstanceDeleteCommand(factory));
+  cmd->AddCommand(NewInstanceListCommand(factory));
+  cmd->AddCommand(NewInstanceUpgradeCommand(factory));
+  cmd->AddCommand(NewInstanceGetCommand(factory));
+  cmd->AddCommand(NewInstanceCredentialCommand(std::move(factory)));
   return cmd;
 }
 

@@ -1,29 +1,30 @@
-#include "objectstore/internal/get.h"
-
-#include "objectstore/clients/api_client.h"
+#include "objectstore/cloud/cloud_call.h"
+#include "objectstore/internal/commands.h"
 
 namespace objectstore::internal {
 
-std::unique_ptr<cli::Command> NewInternalGetCommand() {
+std::unique_ptr<cli::Command> NewInternalGetCommand(clients::ClientFactory factory) {
   auto cmd = std::make_unique<cli::Command>("get");
   cmd->short_desc = "Get the configration for Kesa Object Store service/instance";
-  cmd->Flags().Bool("dry-run", cli::kNoShorthand, false, "print curl command");
-  cmd->run = [](cli::Command& c, const std::vector<std::string>&) -> base::Status {
-    base::Result<bool> dry_run = c.Flags().GetBool("dry-run");
-    base::Result<common::APIClient> client = common::NewAPIClient();
-    if (!client.ok()) return client.error();
-    common::RequestOptions options;
-    options.version = "40.0";
-    if (dry_run.ok() && *dry_run) {
-      client->PrintCurl(c.OutOrStdout(), "GET", kInternalConfigPath, options);
-      return base::Ok();
-    }
-    base::Result<std::string> body = client->DoRequest("GET", kInternalConfigPath, options);
-    if (!body.ok()) return body.error().Wrap("Request failed");
-    c.Print(common::FormatReplyBody(*body));
-    return base::Ok();
+  auto options = std::make_shared<GetOptions>();
+  cmd->Flags().BoolVar(&options->dry_run, "dry-run", cli::kNoShorthand, false,
+                       "print curl command");
+  cmd->run = [options, factory = std::move(factory)](cli::Command& c,
+                                                     const std::vector<std::string>&) {
+    return RunGet(*options, factory, c.OutOrStdout());
   };
   return cmd;
+}
+
+base::Status RunGet(const GetOptions& options, const clients::ClientFactory& factory,
+                    std::ostream& out) {
+  base::Result<clients::APIClient> client = factory.api();
+  if (!client.ok()) return client.error();
+  cloud::CloudCall call;
+  call.method = "GET";
+  call.path = kInternalConfigPath;
+  call.dry_run = options.dry_run;
+  return cloud::RunCloudCall(call, *client, out);
 }
 
 }  // namespace objectstore::internal

@@ -1,17 +1,25 @@
-#include "objectstore/internal/set.h"
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "base/file.h"
 #include "base/json_decode.h"
 #include "cli/completion.h"
-#include "objectstore/clients/api_client.h"
-#include "objectstore/internal/get.h"
+#include "objectstore/cloud/cloud_call.h"
+#include "objectstore/internal/commands.h"
 
 namespace objectstore::internal {
+
+namespace {
+
+/// The body of `internal set`: only this setting is ever sent.
+struct SetInternalRequest {
+  int64_t instances_per_cluster = 0;
+};
+
+/// Decodes the file's JSON text: only "instancesPerCluster" (any letter
+/// case) is read; it must be present, not null, and an integer (0
+/// included); nothing may follow the value.
 base::Result<SetInternalRequest> DecodeSetInternalRequest(std::string_view text) {
   base::Result<base::Json> json = base::ParseJson(text);
   if (!json.ok()) return json.error();
@@ -31,42 +39,46 @@ base::Result<SetInternalRequest> DecodeSetInternalRequest(std::string_view text)
   return request;
 }
 
+/// {"instancesPerCluster":<n>}
 base::Json ToJson(const SetInternalRequest& request) {
   base::Json j = base::Json::Object();
   j.Add("instancesPerCluster", base::Json::Int(request.instances_per_cluster));
   return j;
 }
 
-std::unique_ptr<cli::Command> NewInternalSetCommand() {
+}  // namespace
+
+std::unique_ptr<cli::Command> NewInternalSetCommand(clients::ClientFactory factory) {
   auto cmd = std::make_unique<cli::Command>("set");
   cmd->short_desc = "Configure internal options for Kesa Object Store service/instance";
-  cmd->Flags().String("file", 'f', "", "Path to JSON file (-f)").complete = cli::FileCompletions();
-  cmd->Flags().Bool("dry-run", cli::kNoShorthand, false, "print curl command");
+  auto options = std::make_shared<SetOptions>();
+  cmd->Flags().StringVar(&options->file, "file", 'f', "", "Path to JSON file (-f)").complete =
+      cli::FileCompletions();
+  cmd->Flags().BoolVar(&options->dry_run, "dry-run", cli::kNoShorthand, false,
+                       "print curl command");
+  // The flag was defined just above, so marking it cannot fail.
   (void)cmd->MarkFlagRequired("file");
-  cmd->run = [](cli::Command& c, const std::vector<std::string>&) -> base::Status {
-    base::Result<bool> dry_run = c.Flags().GetBool("dry-run");
-    base::Result<std::string> path = c.Flags().GetString("file");
-    std::string file = path.ok() ? *path : std::string();
-    // The kubeconfig is checked before the file is looked at.
-    base::Result<common::APIClient> client = common::NewAPIClient();
-    if (!client.ok()) return client.error();
-    base::Result<std::string> content = base::ReadFile(file);
-    if (!content.ok()) return content.error().Wrap("Error reading file " + file);
-    base::Result<SetInternalRequest> request = DecodeSetInternalRequest(*content);
-    if (!request.ok()) return request.error().Wrap("Error parsing JSON");
-    common::RequestOptions options;
-    options.version = "40.0";
-    options.payload = ToJson(*request);
-    if (dry_run.ok() && *dry_run) {
-      client->PrintCurl(c.OutOrStdout(), "PUT", kInternalConfigPath, options);
-      return base::Ok();
-    }
-    base::Result<std::string> body = client->DoRequest("PUT", kInternalConfigPath, options);
-    if (!body.ok()) return body.error().Wrap("Request failed");
-    c.Print(common::FormatReplyBody(*body));
-    return base::Ok();
+  cmd->run = [options, factory = std::move(factory)](cli::Command& c,
+                                                     const std::vector<std::string>&) {
+    return RunSet(*options, factory, c.OutOrStdout());
   };
   return cmd;
+}
+
+base::Status RunSet(const SetOptions& options, const clients::ClientFactory& factory,
+                    std::ostream& out) {
+  base::Result<clients::APIClient> client = factory.api();
+  if (!client.ok()) return client.error();
+  base::Result<std::string> content = base::ReadFile(options.file);
+  if (!content.ok()) return content.error().Wrap("Error reading file " + options.file);
+  base::Result<SetInternalRequest> request = DecodeSetInternalRequest(*content);
+  if (!request.ok()) return request.error().Wrap("Error parsing JSON");
+  cloud::CloudCall call;
+  call.method = "PUT";
+  call.path = kInternalConfigPath;
+  call.payload = ToJson(*request);
+  call.dry_run = options.dry_run;
+  return cloud::RunCloudCall(call, *client, out);
 }
 
 }  // namespace objectstore::internal

@@ -1,17 +1,17 @@
-#ifndef OBJECTSTORE_OBJECTSTORE_COMMON_OUTPUT_FORMAT_H_
-#define OBJECTSTORE_OBJECTSTORE_COMMON_OUTPUT_FORMAT_H_
+#ifndef OBJECTSTORE_OBJECTSTORE_OUTPUT_OUTPUT_FORMAT_H_
+#define OBJECTSTORE_OBJECTSTORE_OUTPUT_OUTPUT_FORMAT_H_
 
 // The values shell completion offers for -o/--output. The commands still
 // accept any value: only "json" selects JSON, anything else the text form.
 
 #include "cli/completion.h"
 
-namespace objectstore::common {
+namespace objectstore::output {
 
 inline cli::CompletionFunc OutputFormatCompletions() {
   return cli::FixedCompletions({"table\tAligned text", "json\tIndented JSON"});
 }
 
-}  // namespace objectstore::common
+}  // namespace objectstore::output
 
-#endif  // OBJECTSTORE_OBJECTSTORE_COMMON_OUTPUT_FORMAT_H_
+#endif  // OBJECTSTORE_OBJECTSTORE_OUTPUT_OUTPUT_FORMAT_H_

@@ -1,6 +1,6 @@
 #include "objectstore/output/pretty_print.h"
 
-namespace objectstore::common {
+namespace objectstore::output {
 
 void PrettyPrint(std::ostream& out, const base::Json& value) {
   base::Result<std::string> text = base::TryEncodeIndent(value);
@@ -55,4 +55,4 @@ void PrettyArrayPrinter::Abandon() {
   Flush();
 }
 
-}  // namespace objectstore::common
+}  // namespace objectstore::output

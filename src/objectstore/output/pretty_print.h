@@ -1,5 +1,5 @@
-#ifndef OBJECTSTORE_OBJECTSTORE_COMMON_PRETTY_PRINT_H_
-#define OBJECTSTORE_OBJECTSTORE_COMMON_PRETTY_PRINT_H_
+#ifndef OBJECTSTORE_OBJECTSTORE_OUTPUT_PRETTY_PRINT_H_
+#define OBJECTSTORE_OBJECTSTORE_OUTPUT_PRETTY_PRINT_H_
 
 #include <cstddef>
 #include <ostream>
@@ -8,7 +8,7 @@
 #include "base/error.h"
 #include "base/json.h"
 
-namespace objectstore::common {
+namespace objectstore::output {
 
 /// Writes `value` as two-space indented JSON and a line break. A value that
 /// cannot be encoded (a non-finite number) writes
@@ -44,6 +44,6 @@ class PrettyArrayPrinter {
   std::string buffer_;
 };
 
-}  // namespace objectstore::common
+}  // namespace objectstore::output
 
-#endif  // OBJECTSTORE_OBJECTSTORE_COMMON_PRETTY_PRINT_H_
+#endif  // OBJECTSTORE_OBJECTSTORE_OUTPUT_PRETTY_PRINT_H_

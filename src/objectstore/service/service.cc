@@ -1,13 +1,11 @@
-#include "objectstore/service/service.h"
-
-#include "objectstore/service/version.h"
+#include "objectstore/service/commands.h"
 
 namespace objectstore::service {
 
-std::unique_ptr<cli::Command> NewServiceCommand() {
+std::unique_ptr<cli::Command> NewServiceCommand(clients::ClientFactory factory) {
   auto cmd = std::make_unique<cli::Command>("service");
   cmd->short_desc = "ObjectStore service commands";
-  cmd->AddCommand(NewServiceVersionCommand());
+  cmd->AddCommand(NewServiceVersionCommand(std::move(factory)));
   return cmd;
 }
 

@@ -1,39 +1,35 @@
-#include "objectstore/service/version.h"
-
-#include "base/gofmt.h"
-#include "objectstore/clients/api_client.h"
+#include "objectstore/cloud/cloud_call.h"
 #include "objectstore/output/output_format.h"
+#include "objectstore/service/commands.h"
 
 namespace objectstore::service {
 
-std::unique_ptr<cli::Command> NewServiceVersionCommand() {
+std::unique_ptr<cli::Command> NewServiceVersionCommand(clients::ClientFactory factory) {
   auto cmd = std::make_unique<cli::Command>("version");
   cmd->short_desc = "Get Kesa object store service version";
-  cmd->Flags().Bool("dry-run", cli::kNoShorthand, false, "print curl command");
-  cmd->Flags().String("output", 'o', "table", "Output format: table or json").complete =
-      common::OutputFormatCompletions();
-  cmd->run = [](cli::Command& c, const std::vector<std::string>&) -> base::Status {
-    base::Result<bool> dry_run = c.Flags().GetBool("dry-run");
-    base::Result<std::string> output = c.Flags().GetString("output");
-    base::Result<common::APIClient> client = common::NewAPIClient();
-    if (!client.ok()) return client.error();
-    common::RequestOptions options;
-    options.version = "40.0";
-    if (dry_run.ok() && *dry_run) {
-      client->PrintCurl(c.OutOrStdout(), "GET", kServicePath, options);
-      return base::Ok();
-    }
-    base::Result<std::string> body = client->DoRequest("GET", kServicePath, options);
-    if (!body.ok()) return body.error().Wrap("Request failed");
-    if (output.ok() && *output == "json") {
-      c.Print(common::FormatReplyBody(*body));
-    } else {
-      // The body as received, but unable to drive the terminal.
-      c.Print(base::EscapeTerminalText(*body) + "\n");
-    }
-    return base::Ok();
+  auto options = std::make_shared<VersionOptions>();
+  cmd->Flags().BoolVar(&options->dry_run, "dry-run", cli::kNoShorthand, false,
+                       "print curl command");
+  cmd->Flags()
+      .StringVar(&options->output, "output", 'o', "table", "Output format: table or json")
+      .complete = output::OutputFormatCompletions();
+  cmd->run = [options, factory = std::move(factory)](cli::Command& c,
+                                                     const std::vector<std::string>&) {
+    return RunVersion(*options, factory, c.OutOrStdout());
   };
   return cmd;
+}
+
+base::Status RunVersion(const VersionOptions& options, const clients::ClientFactory& factory,
+                        std::ostream& out) {
+  base::Result<clients::APIClient> client = factory.api();
+  if (!client.ok()) return client.error();
+  cloud::CloudCall call;
+  call.method = "GET";
+  call.path = kServicePath;
+  call.dry_run = options.dry_run;
+  if (options.output != "json") call.reply_form = cloud::ReplyForm::kAsReceived;
+  return RunCloudCall(call, *client, out);
 }
 
 }  // namespace objectstore::service

@@ -15,7 +15,7 @@
 #include "support/refused_port.h"
 #include "unit/clients/raw_tls_server.h"
 
-namespace objectstore::common {
+namespace objectstore::clients {
 namespace {
 
 using testsupport::RawReply;
@@ -409,4 +409,4 @@ TEST(FormatReplyBodyTest, JsonIsReindentedElseKept) {
 }
 
 }  // namespace
-}  // namespace objectstore::common
+}  // namespace objectstore::clients

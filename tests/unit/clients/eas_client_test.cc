@@ -8,7 +8,7 @@
 
 #include "unit/clientset/local_eas.h"
 
-namespace objectstore::common {
+namespace objectstore::clients {
 namespace {
 
 using testsupport::MakeReply;
@@ -416,4 +416,4 @@ TEST(EASClientNew, ClientsetErrorIsWrapped) {
 }
 
 }  // namespace
-}  // namespace objectstore::common
+}  // namespace objectstore::clients

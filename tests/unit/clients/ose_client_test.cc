@@ -12,7 +12,7 @@
 #include "support/https_server.h"
 #include "unit/clients/raw_tls_server.h"
 
-namespace objectstore::common {
+namespace objectstore::clients {
 namespace {
 
 using testsupport::HttpsServer;
@@ -544,4 +544,4 @@ TEST(StatusTextTest, CodeAndPhrase) {
 }
 
 }  // namespace
-}  // namespace objectstore::common
+}  // namespace objectstore::clients

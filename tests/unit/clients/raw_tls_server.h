@@ -3,8 +3,8 @@
 // target exactly as sent, and replies written byte for byte (a status line
 // without a reason phrase, a body cut short). One connection at a time;
 // every reply closes its connection.
-#ifndef OBJECTSTORE_TESTS_UNIT_COMMON_RAW_TLS_SERVER_H_
-#define OBJECTSTORE_TESTS_UNIT_COMMON_RAW_TLS_SERVER_H_
+#ifndef OBJECTSTORE_TESTS_UNIT_CLIENTS_RAW_TLS_SERVER_H_
+#define OBJECTSTORE_TESTS_UNIT_CLIENTS_RAW_TLS_SERVER_H_
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -241,4 +241,4 @@ class RawTlsServer {
 
 }  // namespace testsupport
 
-#endif  // OBJECTSTORE_TESTS_UNIT_COMMON_RAW_TLS_SERVER_H_
+#endif  // OBJECTSTORE_TESTS_UNIT_CLIENTS_RAW_TLS_SERVER_H_

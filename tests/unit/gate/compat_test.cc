@@ -8,7 +8,7 @@
 
 #include "unit/clientset/local_eas.h"
 
-namespace objectstore::common {
+namespace objectstore::gate {
 namespace {
 
 using testsupport::MakeReply;
@@ -37,7 +37,7 @@ std::string Newer(const std::string& v) {
 TEST(CheckServerCompatibility, VersionTable) {
   testsupport::LocalEas eas;
   ASSERT_TRUE(eas.ok()) << eas.error();
-  base::Result<EASClient> client = NewEASClient();
+  base::Result<clients::EASClient> client = clients::NewEASClient();
   ASSERT_TRUE(client.ok()) << client.error().message();
   const struct {
     std::string name;
@@ -104,7 +104,7 @@ TEST(CheckServerCompatibility, UnreachableServerLetsTheCommandRun) {
       "config",
       testsupport::KubeconfigBuilder("https://127.0.0.1:1").Token("t").Yaml());
   testsupport::ScopedEnv env("KUBECONFIG", config.c_str());
-  base::Result<EASClient> client = NewEASClient();
+  base::Result<clients::EASClient> client = clients::NewEASClient();
   ASSERT_TRUE(client.ok()) << client.error().message();
   EXPECT_TRUE(CheckServerCompatibility(*client).ok());
 }
@@ -163,4 +163,4 @@ TEST(CompatibilityPreRunE, NoUsableKubeconfigSkipsTheGate) {
 }
 
 }  // namespace
-}  // namespace objectstore::common
+}  // namespace objectstore::gate

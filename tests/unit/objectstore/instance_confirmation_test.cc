@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "objectstore/instance/commands.h"
+#include "objectstore/instance/confirmation.h"
 
 namespace {
 

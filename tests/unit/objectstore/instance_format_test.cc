@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "objectstore/instance/commands.h"
+#include "objectstore/instance/format.h"
 
 namespace {
 
 namespace v1alpha1 = apis::objectstore::v1alpha1;
 using objectstore::instance::FormatObjectStoreDetails;
-using objectstore::instance::FormatObjectStoreTable;
+using objectstore::instance::ObjectStoreTable;
 
 kube::Quantity Q(const std::string& text) {
   base::Result<kube::Quantity> q = kube::Quantity::Parse(text);
@@ -172,7 +172,10 @@ TEST(FormatObjectStoreTableTest, Table) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(FormatObjectStoreTable(c.items), c.want);
+    ObjectStoreTable table;
+    for (const v1alpha1::ObjectStore& o : c.items) table.Add(o);
+    EXPECT_EQ(table.rows(), c.items.size());
+    EXPECT_EQ(table.Aligned(), c.want);
   }
 }
 

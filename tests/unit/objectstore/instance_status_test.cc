@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "objectstore/instance/status.h"
+#include "objectstore/instance/format.h"
 
 namespace {
 

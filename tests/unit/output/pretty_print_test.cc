@@ -9,7 +9,7 @@
 
 #include "apis/objectstore/v1alpha1/json.h"
 
-namespace objectstore::common {
+namespace objectstore::output {
 namespace {
 
 namespace v1alpha1 = apis::objectstore::v1alpha1;
@@ -119,4 +119,4 @@ TEST(PrettyArrayPrinter, UnencodableElementIsRefusedAndNotWritten) {
 }
 
 }  // namespace
-}  // namespace objectstore::common
+}  // namespace objectstore::output
