@@ -568,7 +568,7 @@ void AppendQuoted(std::string& out, std::string_view s) {
 /// kept in `bad_number` for the Try* encoders to refuse.
 class Encoder {
  public:
-  explicit Encoder(bool indented) : indented_(indented) {}
+  Encoder(bool indented, std::string& out) : indented_(indented), out_(out) {}
 
   void Write(const Json& value, int level) {
     switch (value.kind()) {
@@ -628,7 +628,6 @@ class Encoder {
     }
   }
 
-  std::string& out() { return out_; }
   const std::string& bad_number() const { return bad_number_; }
 
  private:
@@ -639,29 +638,41 @@ class Encoder {
   }
 
   bool indented_;
-  std::string out_;
+  std::string& out_;
   std::string bad_number_;
 };
 
 Result<std::string> TryEncode(const Json& value, bool indented) {
-  Encoder e(indented);
+  std::string out;
+  Encoder e(indented, out);
   e.Write(value, 0);
   if (!e.bad_number().empty()) return Error("json: unsupported value: " + e.bad_number());
-  return std::move(e.out());
+  return out;
 }
 
 }  // namespace
 
 std::string EncodeCompact(const Json& value) {
-  Encoder e(false);
-  e.Write(value, 0);
-  return std::move(e.out());
+  std::string out;
+  Encoder(false, out).Write(value, 0);
+  return out;
 }
 
 std::string EncodeIndent(const Json& value) {
-  Encoder e(true);
-  e.Write(value, 0);
-  return std::move(e.out());
+  std::string out;
+  Encoder(true, out).Write(value, 0);
+  return out;
+}
+
+Status AppendIndent(std::string& out, const Json& value, int level) {
+  const size_t size = out.size();
+  Encoder e(true, out);
+  e.Write(value, level);
+  if (!e.bad_number().empty()) {
+    out.resize(size);
+    return Error("json: unsupported value: " + e.bad_number());
+  }
+  return Ok();
 }
 
 Result<std::string> TryEncodeCompact(const Json& value) { return TryEncode(value, false); }

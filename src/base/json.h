@@ -109,6 +109,11 @@ std::string EncodeIndent(const Json& value);
 /// instead of being written as null.
 Result<std::string> TryEncodeCompact(const Json& value);
 Result<std::string> TryEncodeIndent(const Json& value);
+/// Appends TryEncodeIndent's text of `value` to `out` as it reads nested
+/// `level` levels deep (each line break is followed by two more spaces per
+/// level): for writers that put elements into a larger document without
+/// an intermediate copy. On failure `out` is left as it was.
+Status AppendIndent(std::string& out, const Json& value, int level);
 /// A JSON string literal with the escape rules above.
 std::string QuoteJsonString(std::string_view s);
 /// Shortest round-trip text of a double in JSON number form: plain decimal
