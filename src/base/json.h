@@ -10,6 +10,7 @@
 //  - number formatting for values that pass through a double (shortest text
 //    that reads back the same, no trailing ".0", exponent only for very large
 //    or very small magnitudes);
+//  - (json_parse.cc holds the parser, json_encode.cc the encoders)
 //  - (json_decode.h) decoding an object into a record: each key matched to a field
 //    exactly, else ignoring letter case; unknown keys ignored; later duplicate
 //    wins; null leaves the field as it was.
@@ -82,6 +83,10 @@ class Json {
   std::vector<Json> items_;
   std::vector<Member> members_;
 };
+
+/// Whether a number's text is one of those Json::Double keeps for a value
+/// without a JSON form ("NaN", "+Inf", "-Inf").
+bool IsNonFiniteNumberText(std::string_view text);
 
 /// Parses one JSON value; leading/trailing white space allowed, anything
 /// else after the value is an error. Duplicate keys are all kept in order.
