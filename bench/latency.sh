@@ -25,35 +25,9 @@ have_kubectl=0
 command -v kubectl >/dev/null && have_kubectl=1
 
 tmp=$(mktemp -d)
-emu_pid=
-cleanup() {
-  if [[ -n $emu_pid ]]; then
-    kill "$emu_pid" 2>/dev/null || true
-    wait "$emu_pid" 2>/dev/null || true
-  fi
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-state() { python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))[sys.argv[2]])' "$tmp/state.json" "$1"; }
-
-mkdir -p "$tmp/home/.kube"
-"$emulator" --host 127.0.47.$(( RANDOM % 200 + 2 )) --port 0 --cloud-port 0 \
-  --kubeconfig "$tmp/home/.kube/config" --state-file "$tmp/state.json" \
-  --seed 10 >"$tmp/emu.out" 2>"$tmp/emu.err" &
-emu_pid=$!
-for _ in $(seq 600); do
-  grep -qx ready "$tmp/emu.out" 2>/dev/null && break
-  kill -0 "$emu_pid" 2>/dev/null || { cat "$tmp/emu.err" >&2; exit 1; }
-  sleep 0.1
-done
-grep -qx ready "$tmp/emu.out" || { echo "emulator did not start" >&2; exit 1; }
-state ca_pem >"$tmp/ca.pem"
-server=$(state server)
-printf 'Authorization: Bearer %s\n' "$(state token)" >"$tmp/auth-header"
-
-export HOME=$tmp/home
-export KUBECONFIG=$tmp/home/.kube/config
-unset HTTPS_PROXY https_proxy HTTP_PROXY http_proxy
+. "$here/emulator.sh"
+trap 'stop_emulator; rm -rf "$tmp"' EXIT
+start_emulator 10
 
 name=store-00001
 object=$server/apis/kesa.zorvik.com/v1alpha1/objectstores/$name

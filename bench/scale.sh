@@ -38,14 +38,7 @@ have_kubectl=0
 command -v kubectl >/dev/null && have_kubectl=1
 
 tmp=$(mktemp -d)
-emu_pid=
-stop_emulator() {
-  if [[ -n $emu_pid ]]; then
-    kill "$emu_pid" 2>/dev/null || true
-    wait "$emu_pid" 2>/dev/null || true
-    emu_pid=
-  fi
-}
+. "$here/emulator.sh"
 trap 'stop_emulator; rm -rf "$tmp"' EXIT
 
 # Peak RSS of one run in KiB.
@@ -71,30 +64,13 @@ C
   peak_kib() { "$tmp/rss" "$@" 2>/dev/null | tail -n1; }
 fi
 median() { sort -n | awk '{a[NR]=$1} END {if (NR%2) print a[(NR+1)/2]; else print (a[NR/2]+a[NR/2+1])/2}'; }
-state() { python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))[sys.argv[2]])' "$tmp/state.json" "$1"; }
 
-# Starts an emulator on a loopback address of its own holding `count` ready
-# instances; sets HOME's kubeconfig to it.
-start_emulator() {
+# Starts an emulator holding `count` ready instances and sets the floor
+# command: curl's GET of the list with the kubeconfig's CA and token.
+start_seeded() {
   local count=$1 seed=$1
   (( seed > 1000000 )) && seed=1000000  # the emulator's limit; the rest are created below
-  rm -f "$tmp/state.json"
-  mkdir -p "$tmp/home/.kube"
-  "$emulator" --host 127.0.47.$(( RANDOM % 200 + 2 )) --port 0 --cloud-port 0 \
-    --kubeconfig "$tmp/home/.kube/config" --state-file "$tmp/state.json" \
-    --seed "$seed" >"$tmp/emu.out" 2>"$tmp/emu.err" &
-  emu_pid=$!
-  for _ in $(seq 600); do
-    grep -qx ready "$tmp/emu.out" 2>/dev/null && break
-    kill -0 "$emu_pid" 2>/dev/null || { cat "$tmp/emu.err" >&2; exit 1; }
-    sleep 0.1
-  done
-  grep -qx ready "$tmp/emu.out" || { echo "emulator did not start" >&2; exit 1; }
-  state ca_pem >"$tmp/ca.pem"
-  server=$(state server)
-  local token
-  token=$(state token)
-  printf 'Authorization: Bearer %s\n' "$token" >"$tmp/auth-header"
+  start_emulator "$seed"
   for (( i = seed + 1; i <= count; i++ )); do
     curl -sS --fail -o /dev/null --cacert "$tmp/ca.pem" -H @"$tmp/auth-header" \
       -H 'Content-Type: application/json' \
@@ -103,13 +79,8 @@ start_emulator() {
   done
   reply_bytes=$(curl -sS --fail --cacert "$tmp/ca.pem" -H @"$tmp/auth-header" \
     "$server/apis/kesa.zorvik.com/v1alpha1/objectstores" | wc -c)
-  # The floor: the same GET with the kubeconfig's CA and token, body discarded.
   floor_cmd="curl -sS --fail -o /dev/null --cacert $tmp/ca.pem -H @$tmp/auth-header $server/apis/kesa.zorvik.com/v1alpha1/objectstores"
 }
-
-export HOME=$tmp/home
-export KUBECONFIG=$tmp/home/.kube/config
-unset HTTPS_PROXY https_proxy HTTP_PROXY http_proxy
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.1fx", a / b; else print "-" }'; }
 
@@ -117,7 +88,7 @@ fmt='%-34s %9s %11s %10s %10s %9s %10s\n'
 printf "$fmt" "command" "instances" "median wall" "peak RSS" "reply" "vs floor" "vs kubectl"
 printf "$fmt" "-------" "---------" "-----------" "--------" "-----" "--------" "----------"
 for n in "${sizes[@]}"; do
-  start_emulator "$n"
+  start_seeded "$n"
   names=("objectstore instance list" "objectstore instance list -o json" "curl (floor)")
   cmds=("$bin instance list" "$bin instance list -o json" "$floor_cmd")
   with_kubectl=$(( have_kubectl && n <= kubectl_max ))

@@ -110,44 +110,64 @@ std::string FormatList(const std::vector<std::string>& items) {
 
 std::string FormatBool(bool b) { return b ? "true" : "false"; }
 
-std::string FormatFloat(double v) {
+std::string FormatShortestFloat(double v, int plain_from, int plain_to, int exp_digits) {
   if (std::isnan(v)) return "NaN";
   if (std::isinf(v)) return v > 0 ? "+Inf" : "-Inf";
-  char buf[64];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
-  std::string_view sci(buf, static_cast<size_t>(end - buf));
-  const size_t e = sci.find('e');
-  std::string_view mantissa = sci.substr(0, e);
-  const int exp = std::atoi(std::string(sci.substr(e + 1)).c_str());
+  // The shortest digits that read back as v, as "[-]d[.ddd]e±XX"; both
+  // layouts are made from these same digits (padding with zeros, never
+  // with the double's exact binary expansion).
+  char sci[64];
+  const char* end = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific).ptr;
+  const char* p = sci;
   std::string out;
-  if (mantissa.front() == '-') {
-    out += '-';
-    mantissa.remove_prefix(1);
+  if (*p == '-') {
+    out.push_back('-');
+    ++p;
   }
-  std::string digits;
-  for (char c : mantissa) {
-    if (c != '.') digits += c;
+  char digits[32];
+  int ndigits = 0;
+  for (; *p != 'e'; ++p) {
+    if (*p != '.') digits[ndigits++] = *p;
   }
-  if (exp < -4 || exp >= 6) {
-    out += digits.substr(0, 1);
-    if (digits.size() > 1) out += "." + digits.substr(1);
-    out += exp < 0 ? "e-" : "e+";
-    const int mag = exp < 0 ? -exp : exp;
-    if (mag < 10) out += '0';
-    out += std::to_string(mag);
+  ++p;  // 'e'
+  const bool negative_exp = *p == '-';
+  ++p;  // sign
+  int mag = 0;
+  for (; p < end; ++p) mag = mag * 10 + (*p - '0');
+  const int exp = negative_exp ? -mag : mag;
+  const std::string_view d(digits, static_cast<size_t>(ndigits));
+  if (v != 0 && (exp < plain_from || exp >= plain_to)) {
+    out += d.substr(0, 1);
+    if (ndigits > 1) {
+      out.push_back('.');
+      out += d.substr(1);
+    }
+    out += negative_exp ? "e-" : "e+";
+    const std::string m = std::to_string(mag);
+    if (static_cast<int>(m.size()) < exp_digits) out.append(exp_digits - m.size(), '0');
+    out += m;
     return out;
   }
-  if (exp < 0) {
-    out += "0." + std::string(static_cast<size_t>(-exp - 1), '0') + digits;
-    return out;
-  }
-  const size_t int_len = static_cast<size_t>(exp) + 1;
-  if (digits.size() <= int_len) {
-    out += digits + std::string(int_len - digits.size(), '0');
+  // Position of the decimal point counted in digits from the left.
+  const int point = exp + 1;
+  if (point <= 0) {
+    out += "0.";
+    out.append(static_cast<size_t>(-point), '0');
+    out += d;
+  } else if (point >= ndigits) {
+    out += d;
+    out.append(static_cast<size_t>(point - ndigits), '0');
   } else {
-    out += digits.substr(0, int_len) + "." + digits.substr(int_len);
+    out += d.substr(0, static_cast<size_t>(point));
+    out.push_back('.');
+    out += d.substr(static_cast<size_t>(point));
   }
   return out;
+}
+
+std::string FormatFloat(double v) {
+  // Exponent form below 1e-4 and from 1e6 on, with two exponent digits.
+  return FormatShortestFloat(v, -4, 6, 2);
 }
 
 }  // namespace base

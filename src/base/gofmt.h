@@ -33,6 +33,14 @@ std::string EscapeTerminalText(std::string_view s);
 /// A text list as "[a b c]"; an empty list as "[]".
 std::string FormatList(const std::vector<std::string>& items);
 
+/// The one layout of a double's shortest round-trip digits, shared by the
+/// JSON number text (FormatDouble) and FormatFloat: with the value written
+/// d.ddd x 10^exp, plain decimal when plain_from <= exp < plain_to or the
+/// value is zero (zeros padded, never the binary expansion), else
+/// "d.ddde+XX" / "d.ddde-XX" with at least `exp_digits` exponent digits;
+/// NaN, +Inf, -Inf for the values without digits.
+std::string FormatShortestFloat(double v, int plain_from, int plain_to, int exp_digits);
+
 /// A double in the default value form of messages (%v): shortest digits
 /// that read back the same; exponent form ("1e+06") when the decimal
 /// exponent is below -4 or at least 6; NaN, +Inf, -Inf.

@@ -10,6 +10,7 @@
 //  - number formatting for values that pass through a double (shortest text
 //    that reads back the same, no trailing ".0", exponent only for very large
 //    or very small magnitudes);
+//  - (json_parse.cc holds the parser, json_encode.cc the encoders)
 //  - (json_decode.h) decoding an object into a record: each key matched to a field
 //    exactly, else ignoring letter case; unknown keys ignored; later duplicate
 //    wins; null leaves the field as it was.
@@ -83,6 +84,10 @@ class Json {
   std::vector<Member> members_;
 };
 
+/// Whether a number's text is one of those Json::Double keeps for a value
+/// without a JSON form ("NaN", "+Inf", "-Inf").
+bool IsNonFiniteNumberText(std::string_view text);
+
 /// Parses one JSON value; leading/trailing white space allowed, anything
 /// else after the value is an error. Duplicate keys are all kept in order.
 Result<Json> ParseJson(std::string_view text);
@@ -109,6 +114,11 @@ std::string EncodeIndent(const Json& value);
 /// instead of being written as null.
 Result<std::string> TryEncodeCompact(const Json& value);
 Result<std::string> TryEncodeIndent(const Json& value);
+/// Appends TryEncodeIndent's text of `value` to `out` as it reads nested
+/// `level` levels deep (each line break is followed by two more spaces per
+/// level): for writers that put elements into a larger document without
+/// an intermediate copy. On failure `out` is left as it was.
+Status AppendIndent(std::string& out, const Json& value, int level);
 /// A JSON string literal with the escape rules above.
 std::string QuoteJsonString(std::string_view s);
 /// Shortest round-trip text of a double in JSON number form: plain decimal

@@ -25,7 +25,7 @@ std::string_view JsonKindName(const Json& value) {
 void DecodeContext::Mismatch(std::string_view what, std::string_view type) {
   if (first_mismatch_->has_value()) return;
   first_mismatch_->emplace(Errorf("json: cannot unmarshal {} into field {}.{} of type {}",
-                                  what, struct_name_, path_, type));
+                                  what, *struct_name_, path(), type));
 }
 
 void DecodeContext::Mismatch(const Json& value, std::string_view type) {
@@ -77,9 +77,7 @@ Status ObjectDecoder::DecodeMembers(const Json& object, std::optional<Error>* fi
   for (const auto& [key, value] : object.members()) {
     const FieldEntry* field = Lookup(key);
     if (field == nullptr) continue;
-    std::string path = path_prefix.empty() ? field->json_name
-                                           : path_prefix + "." + field->json_name;
-    DecodeContext ctx(first_mismatch, type_name_, std::move(path));
+    DecodeContext ctx(first_mismatch, &type_name_, &path_prefix, &field->json_name);
     if (Status st = field->handler(value, ctx); !st.ok()) return st;
   }
   return Ok();
@@ -104,6 +102,14 @@ Status ObjectDecoder::DecodeField(const Json& value, DecodeContext& ctx) const {
     return Ok();
   }
   return DecodeMembers(value, ctx.first_mismatch_, ctx.path());
+}
+
+Status ObjectDecoder::DecodeElement(const Json& item, std::optional<Error>* first_mismatch,
+                                    const std::string& owner_type,
+                                    const std::string& field) const {
+  static const std::string kTop;
+  DecodeContext ctx(first_mismatch, &owner_type, &kTop, &field);
+  return DecodeField(item, ctx);
 }
 
 namespace {

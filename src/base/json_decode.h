@@ -45,11 +45,10 @@ std::string_view JsonKindName(const Json& value);
 class DecodeContext {
  public:
   /// Innermost record being decoded ("ObjectStoreSpec").
-  const std::string& struct_name() const { return struct_name_; }
+  const std::string& struct_name() const { return *struct_name_; }
   /// JSON names from the top-level record down to the field
-  /// ("spec.capacity").
-  const std::string& path() const { return path_; }
-
+  /// ("spec.capacity"); put together only when asked (an error text).
+  std::string path() const { return prefix_->empty() ? *name_ : *prefix_ + "." + *name_; }
   /// Notes "json: cannot unmarshal <what> into field <struct>.<path> of
   /// type <type>" unless a mismatch is already noted; decoding goes on.
   void Mismatch(std::string_view what, std::string_view type);
@@ -58,14 +57,16 @@ class DecodeContext {
 
  private:
   friend class ObjectDecoder;
-  DecodeContext(std::optional<Error>* first_mismatch, std::string struct_name, std::string path)
-      : first_mismatch_(first_mismatch),
-        struct_name_(std::move(struct_name)),
-        path_(std::move(path)) {}
+  // Views of texts that outlive the context: one is made per decoded
+  // member, so it must not copy them.
+  DecodeContext(std::optional<Error>* first_mismatch, const std::string* struct_name,
+                const std::string* prefix, const std::string* name)
+      : first_mismatch_(first_mismatch), struct_name_(struct_name), prefix_(prefix), name_(name) {}
 
   std::optional<Error>* first_mismatch_;
-  std::string struct_name_;
-  std::string path_;
+  const std::string* struct_name_;
+  const std::string* prefix_;
+  const std::string* name_;
 };
 
 /// Decodes a JSON object into a record through a table of fields.
@@ -101,6 +102,12 @@ class ObjectDecoder {
   Status DecodeMembersInto(const Json& object, std::optional<Error>* first_mismatch) const {
     return DecodeMembers(object, first_mismatch, "");
   }
+  /// Decodes `item` as one element of the list field `field` of a record
+  /// named `owner_type` (what RecordListField does for each element; null
+  /// leaves the record as it was): for readers that take a list's
+  /// elements one at a time and keep one decoder for all of them.
+  Status DecodeElement(const Json& item, std::optional<Error>* first_mismatch,
+                       const std::string& owner_type, const std::string& field) const;
 
  private:
   struct FieldEntry {

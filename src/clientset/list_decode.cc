@@ -489,21 +489,26 @@ void ObjectStoreListReader::OnItemsArray() {
 void ObjectStoreListReader::OnElement(base::Json value) {
   // The elements of a top-level array are read for their syntax only.
   if (!streaming_items_ || !Decoding()) return;
-  base::Json items = base::Json::Array();
-  items.Push(std::move(value));
-  base::Json object = base::Json::Object();
-  object.Add(key_, std::move(items));
-  v1::ObjectStoreList one;
-  base::Status st = v1::ObjectStoreListDecoder(one).DecodeMembersInto(object, &first_mismatch_);
+  // One record and one decoder bound to it serve every item: building a
+  // decoder per item cost as much as the decoding itself. The texts are
+  // the list decoder's own names for the record and its items field.
+  static const std::string kListType = "ObjectStoreList";
+  static const std::string kItemsField = "items";
+  if (!item_) {
+    item_ = std::make_unique<v1::ObjectStore>();
+    item_decoder_ = std::make_unique<base::ObjectDecoder>(v1::ObjectStoreDecoder(*item_));
+  }
+  *item_ = v1::ObjectStore{};
+  base::Status st = item_decoder_->DecodeElement(value, &first_mismatch_, kListType, kItemsField);
   if (!st.ok()) {
     hard_error_ = st.error();
     return;
   }
   // A reply that already fails hands on nothing more, but its later items
   // are still decoded: an error that stops decoding outranks a mismatch.
-  if (first_mismatch_ || conflict_ || !one.items || one.items->size() != 1) return;
+  if (first_mismatch_ || conflict_) return;
   ++handed_on_;
-  base::Status visited = visitor_.on_item(std::move(one.items->front()));
+  base::Status visited = visitor_.on_item(std::move(*item_));
   if (!visited.ok()) {
     visitor_error_ = visited.error();
     state_ = State::kDone;

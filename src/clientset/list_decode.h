@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,7 @@
 #include "apis/objectstore/v1alpha1/types.h"
 #include "base/error.h"
 #include "base/json.h"
+#include "base/json_decode.h"
 #include "kube/rest_client.h"
 
 namespace clientset {
@@ -116,6 +118,8 @@ class ObjectStoreListReader : public kube::BodyReader {
   size_t handed_on_ = 0;  // items given to the visitor, since the last restart
 
   apis::objectstore::v1alpha1::ObjectStoreList list_;
+  std::unique_ptr<apis::objectstore::v1alpha1::ObjectStore> item_;  // the item being decoded
+  std::unique_ptr<base::ObjectDecoder> item_decoder_;                // bound to *item_
   std::optional<base::Error> top_kind_error_;
   std::optional<base::Error> syntax_error_;
   std::optional<base::Error> hard_error_;

@@ -168,6 +168,16 @@ void Emulator::Handle(Server server, const httplib::Request& req, httplib::Respo
     }
   }
   res.status = reply.status;
+  if (reply.shared_body) {
+    // Sent straight from the shared text in large slices, never copied whole.
+    std::shared_ptr<const std::string> text = std::move(reply.shared_body);
+    res.set_content_provider(text->size(), reply.content_type,
+                             [text](size_t offset, size_t length, httplib::DataSink& sink) {
+                               constexpr size_t kSlice = size_t{1} << 20;
+                               return sink.write(text->data() + offset, std::min(length, kSlice));
+                             });
+    return;
+  }
   res.set_content(std::move(reply.body), reply.content_type);
 }
 

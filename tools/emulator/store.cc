@@ -317,7 +317,7 @@ Reply Store::List(int64_t limit, const std::string& continue_token) {
       body += "],\"kind\":\"ObjectStoreList\",\"metadata\":" + meta.dump() + "}";
     }
   }
-  if (cached) return Reply{200, "application/json", *cached};
+  if (cached) return Reply(std::move(cached));
   return Reply{200, "application/json", std::move(body)};
 }
 

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace emulator {
 
@@ -21,11 +22,20 @@ inline constexpr const char* kVersion = "v1alpha1";
 inline constexpr const char* kGroupVersion = "kesa.zorvik.com/v1alpha1";
 inline constexpr const char* kResource = "objectstores";
 
-/// An HTTP reply: status, content type and body.
+/// An HTTP reply: status, content type and body. A reply computed once and
+/// kept (the whole list) is shared instead of copied: at a million
+/// instances a copy per request would cost more than sending it.
 struct Reply {
+  Reply() = default;
+  Reply(int status, std::string content_type, std::string body)
+      : status(status), content_type(std::move(content_type)), body(std::move(body)) {}
+  explicit Reply(std::shared_ptr<const std::string> shared)
+      : shared_body(std::move(shared)) {}
+
   int status = 200;
   std::string content_type = "application/json";
   std::string body;
+  std::shared_ptr<const std::string> shared_body;  // when set, sent instead of body
 };
 
 /// A Kubernetes Status object (failure) as JSON text.

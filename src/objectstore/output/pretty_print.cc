@@ -19,18 +19,13 @@ constexpr size_t kWriteBlock = size_t{1} << 16;
 }  // namespace
 
 base::Status PrettyArrayPrinter::Add(const base::Json& element) {
-  base::Result<std::string> text = base::TryEncodeIndent(element);
-  if (!text.ok()) return text.error();
-  // Inside the array every line of the element is one level deeper; the
-  // encoder escapes line breaks in strings, so each '\n' starts a line.
+  const size_t size = buffer_.size();
+  // Inside the array every line of the element is one level deeper.
   buffer_.append(count_ == 0 ? "[\n  " : ",\n  ");
-  size_t start = 0;
-  for (size_t nl = text->find('\n'); nl != std::string::npos; nl = text->find('\n', start)) {
-    buffer_.append(*text, start, nl + 1 - start);
-    buffer_.append("  ");
-    start = nl + 1;
+  if (base::Status st = base::AppendIndent(buffer_, element, 1); !st.ok()) {
+    buffer_.resize(size);
+    return st;
   }
-  buffer_.append(*text, start, std::string::npos);
   ++count_;
   if (buffer_.size() >= kWriteBlock) Flush();
   return base::Ok();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <string>
 #include <vector>
 
@@ -116,6 +118,14 @@ TEST(FormatFloat, DefaultValueForm) {
       {0.00001, "1e-05"},
       {1e21, "1e+21"},
       {1e100, "1e+100"},
+      {-0.0, "-0"},
+      {123456.5, "123456.5"},
+      {-1.5e-7, "-1.5e-07"},
+      {0.000123, "0.000123"},
+      {5e-324, "5e-324"},
+      {1.7976931348623157e308, "1.7976931348623157e+308"},
+      {std::numeric_limits<double>::quiet_NaN(), "NaN"},
+      {-std::numeric_limits<double>::infinity(), "-Inf"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.want);

@@ -282,6 +282,30 @@ TEST(JsonTest, NonFiniteNumbersAreRefusedByTryEncoders) {
   EXPECT_EQ(*fine, "[\n  2.5\n]");
 }
 
+// AppendIndent writes what TryEncodeIndent gives, each line moved in by
+// the level, after what the buffer holds; a failure leaves the buffer as
+// it was.
+TEST(JsonTest, AppendIndentNestsTheIndentedTextInPlace) {
+  const Json value = *ParseJson(R"({"a":[1,{"b":"x\ny"},[]],"c":{},"d":null})");
+  for (int level : {0, 1, 3}) {
+    SCOPED_TRACE(level);
+    std::string want = *TryEncodeIndent(value);
+    const std::string pad(static_cast<size_t>(level) * 2, ' ');
+    for (size_t nl = want.find('\n'); nl != std::string::npos; nl = want.find('\n', nl + 1)) {
+      want.insert(nl + 1, pad);
+    }
+    std::string out = "head";
+    ASSERT_TRUE(AppendIndent(out, value, level).ok());
+    EXPECT_EQ(out, "head" + want);
+  }
+  std::string out = "head";
+  Status bad = AppendIndent(
+      out, Json::Array({Json::Int(1), Json::Double(std::numeric_limits<double>::quiet_NaN())}), 1);
+  ASSERT_FALSE(bad.ok());
+  EXPECT_EQ(bad.error().message(), "json: unsupported value: NaN");
+  EXPECT_EQ(out, "head");
+}
+
 TEST(JsonTest, Equality) {
   EXPECT_EQ(*ParseJson(R"({"a":[1,"x",null]})"),
             Json::Object({{"a", Json::Array({Json::Int(1), Json::String("x"), Json::Null()})}}));

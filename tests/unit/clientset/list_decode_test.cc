@@ -64,6 +64,13 @@ std::vector<std::string> Texts() {
       R"({"items":[{"metadata":{"annotations":{"x":"[{]}"}}}]})",
       R"({"items":[{"metadata":{"name":"a\\"}},{"metadata":{"name":"\"b\""}}]})",
       R"({"items":[{"metadata":{"name":"\ud83d\ude00 \ud800 \u00e9"}}]})",
+      // One record is reused for every item: nothing of one item may stay
+      // in the next, whatever fields, case or repetition each one has.
+      R"({"items":[{"spec":{"capacity":"1Gi","regionName":"r","enableTLS":true},)"
+      R"("metadata":{"labels":{"a":"b"},"finalizers":["f"]},"status":{"conditions":[{}]}},)"
+      R"({"metadata":{"name":"b"}},null,{"kind":"K"}]})",
+      R"({"Items":[{"METADATA":{"Name":"folded","name":"dup","name":null}},{"Spec":null}]})",
+      R"({"items":[{"metadata":{"generation":3,"generation":1.5}},{"metadata":{"name":"n"}}]})",
       R"({"unknown":[1,-2.5e+3,0,true,false,null,{"x":[]}],"n":-0.5E-2,"items":[]})",
       "{\"items\":[{\"metadata\":{\"name\":\"" + std::string(70000, 'x') + "\"}}]}",
       R"(null)",
@@ -75,6 +82,8 @@ std::vector<std::string> Texts() {
       // Decoding failures.
       R"({"items":"nope"})",
       R"({"items":[1]})",
+      R"({"items":[{"metadata":{"name":"a"}},"str",{"metadata":{"name":"c"}}]})",
+      R"({"items":[null,[],{"metadata":{"name":"c"}}]})",
       R"({"items":[{"spec":{"capacity":"5x"}}]})",
       R"({"items":[{"metadata":{"name":"ok"}},{"spec":{"capacity":"bad"}}]})",
       R"({"items":[{"spec":{"regionName":7}},{"spec":{"capacity":"bad"}}]})",

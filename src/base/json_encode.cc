@@ -1,0 +1,213 @@
+#include "base/json.h"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+
+#include "base/gofmt.h"
+#include "base/utf8.h"
+
+// The compact and indented encoders and the number text of doubles (see
+// json.h for their rules).
+
+namespace base {
+
+namespace {
+
+/// Bytes written as they are inside a quoted string.
+struct Unescaped {
+  bool table[256] = {};
+  constexpr Unescaped() {
+    for (int c = 0x20; c < 0x80; ++c) {
+      table[c] = c != '"' && c != '\\' && c != '<' && c != '>' && c != '&';
+    }
+  }
+};
+constexpr Unescaped kUnescaped;
+
+void AppendQuoted(std::string& out, std::string_view s) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out.push_back('"');
+  while (!s.empty()) {
+    size_t run = 0;
+    while (run < s.size() && kUnescaped.table[static_cast<unsigned char>(s[run])]) ++run;
+    if (run > 0) {
+      out.append(s.data(), run);
+      s.remove_prefix(run);
+      if (s.empty()) break;
+    }
+    const auto b = static_cast<unsigned char>(s[0]);
+    if (b < 0x80) {
+      s.remove_prefix(1);
+      switch (b) {
+        case '"':
+          out += "\\\"";
+          continue;
+        case '\\':
+          out += "\\\\";
+          continue;
+        case '\n':
+          out += "\\n";
+          continue;
+        case '\r':
+          out += "\\r";
+          continue;
+        case '\t':
+          out += "\\t";
+          continue;
+        default:
+          break;
+      }
+      if (b < 0x20 || b == '<' || b == '>' || b == '&') {
+        out += "\\u00";
+        out.push_back(kHex[b >> 4]);
+        out.push_back(kHex[b & 0xF]);
+      } else {
+        out.push_back(static_cast<char>(b));
+      }
+      continue;
+    }
+    const DecodedRune d = DecodeRune(s);
+    if (d.rune == kReplacementChar && d.size == 1) {
+      out += "\\ufffd";
+    } else if (d.rune == 0x2028) {
+      out += "\\u2028";
+    } else if (d.rune == 0x2029) {
+      out += "\\u2029";
+    } else {
+      out.append(s.substr(0, d.size));
+    }
+    s.remove_prefix(d.size);
+  }
+  out.push_back('"');
+}
+
+/// Writes values in the compact or the indented form. A number without a
+/// JSON form (NaN, an infinity) is written as null and the first such is
+/// kept in `bad_number` for the Try* encoders to refuse.
+class Encoder {
+ public:
+  Encoder(bool indented, std::string& out) : indented_(indented), out_(out) {}
+
+  void Write(const Json& value, int level) {
+    switch (value.kind()) {
+      case Json::Kind::kNull:
+        out_ += "null";
+        return;
+      case Json::Kind::kBool:
+        out_ += value.bool_value() ? "true" : "false";
+        return;
+      case Json::Kind::kNumber:
+        if (IsNonFiniteNumberText(value.text())) {
+          if (bad_number_.empty()) bad_number_ = value.text();
+          out_ += "null";
+        } else {
+          out_ += value.text();
+        }
+        return;
+      case Json::Kind::kString:
+        AppendQuoted(out_, value.text());
+        return;
+      case Json::Kind::kArray: {
+        if (value.items().empty()) {
+          out_ += "[]";
+          return;
+        }
+        out_.push_back('[');
+        bool first = true;
+        for (const Json& item : value.items()) {
+          if (!first) out_.push_back(',');
+          first = false;
+          NewLine(level + 1);
+          Write(item, level + 1);
+        }
+        NewLine(level);
+        out_.push_back(']');
+        return;
+      }
+      case Json::Kind::kObject: {
+        if (value.members().empty()) {
+          out_ += "{}";
+          return;
+        }
+        out_.push_back('{');
+        bool first = true;
+        for (const auto& [key, member] : value.members()) {
+          if (!first) out_.push_back(',');
+          first = false;
+          NewLine(level + 1);
+          AppendQuoted(out_, key);
+          out_ += indented_ ? ": " : ":";
+          Write(member, level + 1);
+        }
+        NewLine(level);
+        out_.push_back('}');
+        return;
+      }
+    }
+  }
+
+  const std::string& bad_number() const { return bad_number_; }
+
+ private:
+  void NewLine(int level) {
+    if (!indented_) return;
+    out_.push_back('\n');
+    out_.append(static_cast<size_t>(level) * 2, ' ');
+  }
+
+  bool indented_;
+  std::string& out_;
+  std::string bad_number_;
+};
+
+Result<std::string> TryEncode(const Json& value, bool indented) {
+  std::string out;
+  Encoder e(indented, out);
+  e.Write(value, 0);
+  if (!e.bad_number().empty()) return Error("json: unsupported value: " + e.bad_number());
+  return out;
+}
+
+}  // namespace
+
+std::string EncodeCompact(const Json& value) {
+  std::string out;
+  Encoder(false, out).Write(value, 0);
+  return out;
+}
+
+std::string EncodeIndent(const Json& value) {
+  std::string out;
+  Encoder(true, out).Write(value, 0);
+  return out;
+}
+
+Status AppendIndent(std::string& out, const Json& value, int level) {
+  const size_t size = out.size();
+  Encoder e(true, out);
+  e.Write(value, level);
+  if (!e.bad_number().empty()) {
+    out.resize(size);
+    return Error("json: unsupported value: " + e.bad_number());
+  }
+  return Ok();
+}
+
+Result<std::string> TryEncodeCompact(const Json& value) { return TryEncode(value, false); }
+
+Result<std::string> TryEncodeIndent(const Json& value) { return TryEncode(value, true); }
+
+std::string QuoteJsonString(std::string_view s) {
+  std::string out;
+  out.reserve(s.size() + 2);
+  AppendQuoted(out, s);
+  return out;
+}
+
+std::string FormatDouble(double v) {
+  // Plain decimal for 1e-6 <= |v| < 1e21, exponents of one digit or more.
+  return FormatShortestFloat(v, -6, 21, 1);
+}
+
+}  // namespace base
