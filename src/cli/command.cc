@@ -117,7 +117,6 @@ std::unique_ptr<Command> Command::CloneShallow() const {
   copy->complete_args = complete_args;
   copy->usage_func = usage_func;
   copy->help_func = help_func;
-  copy->in_ = in_;
   copy->out_ = out_;
   copy->err_ = err_;
   // Flags merged in from the ancestors belong to them, not to this command.
@@ -325,13 +324,6 @@ base::Status Command::ValidateRequiredFlags() {
 }
 
 // ---- Streams ----
-
-std::istream& Command::InOrStdin() const {
-  for (const Command* c = this; c != nullptr; c = c->parent_) {
-    if (c->in_ != nullptr) return *c->in_;
-  }
-  return std::cin;
-}
 
 std::ostream& Command::OutOrStdout() const {
   for (const Command* c = this; c != nullptr; c = c->parent_) {

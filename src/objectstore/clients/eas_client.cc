@@ -4,6 +4,7 @@
 
 #include "apis/objectstore/v1alpha1/json.h"
 #include "base/gofmt.h"
+#include "base/json.h"
 #include "base/json_decode.h"
 #include "clientset/scheme.h"
 #include "kube/options.h"
@@ -109,13 +110,6 @@ base::Status EASClient::DeleteObjectStore(const std::string& name) const {
   return base::Ok();
 }
 
-base::Result<std::optional<std::vector<v1alpha1::ObjectStore>>> EASClient::ListObjectStores() const {
-  base::Result<v1alpha1::ObjectStoreList> list =
-      clientset_->KesaV1alpha1().ObjectStores()->List(kube::ListOptions{});
-  if (!list.ok()) return list.error().Wrap("failed to list objectstores");
-  return std::move(list->items);
-}
-
 base::Status EASClient::ForEachObjectStore(
     const std::function<base::Status(const v1alpha1::ObjectStore&)>& visit, bool* had_items,
     const std::function<void()>& restart) const {
@@ -132,12 +126,6 @@ base::Status EASClient::ForEachObjectStore(
       clientset_->KesaV1alpha1().ObjectStores()->ListEach(kube::ListOptions{}, visitor, had_items);
   if (!st.ok() && !visit_failed) return st.error().Wrap("failed to list objectstores");
   return st;
-}
-
-base::Status EASClient::ForEachObjectStoreName(
-    const std::function<base::Status(const std::string& name)>& visit) const {
-  return ForEachObjectStore(
-      [&visit](const v1alpha1::ObjectStore& item) { return visit(item.metadata.name); }, nullptr);
 }
 
 base::Result<v1alpha1::ObjectStore> EASClient::GetObjectStore(const std::string& name) const {
