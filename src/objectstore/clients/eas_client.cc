@@ -105,9 +105,10 @@ base::Status EASClient::UpdateObjectStore(const std::string& name,
 }
 
 base::Status EASClient::DeleteObjectStore(const std::string& name) const {
-  base::Status st = clientset_->KesaV1alpha1().ObjectStores()->Delete(name, kube::DeleteOptions{});
-  if (!st.ok()) return st.error().Wrap("failed to delete objectstore " + base::Quote(name));
-  return base::Ok();
+  return clientset_->KesaV1alpha1()
+      .ObjectStores()
+      ->Delete(name, kube::DeleteOptions{})
+      .Wrap("failed to delete objectstore " + base::Quote(name));
 }
 
 base::Status EASClient::ForEachObjectStore(
@@ -129,10 +130,10 @@ base::Status EASClient::ForEachObjectStore(
 }
 
 base::Result<v1alpha1::ObjectStore> EASClient::GetObjectStore(const std::string& name) const {
-  base::Result<v1alpha1::ObjectStore> object =
-      clientset_->KesaV1alpha1().ObjectStores()->Get(name, kube::GetOptions{});
-  if (!object.ok()) return object.error().Wrap("failed to get objectstore " + base::Quote(name));
-  return object;
+  return clientset_->KesaV1alpha1()
+      .ObjectStores()
+      ->Get(name, kube::GetOptions{})
+      .Wrap("failed to get objectstore " + base::Quote(name));
 }
 
 }  // namespace objectstore::clients
