@@ -247,8 +247,8 @@ Flag& FlagSet::BoolVar(bool* p, std::string_view name, char shorthand, bool valu
                                        Flag::Value(value), p));
 }
 Flag& FlagSet::Bool(std::string_view name, char shorthand, bool value, std::string_view usage) {
-  return Define(std::make_shared<Flag>(std::string(name), shorthand, std::string(usage),
-                                       Flag::Value(value)));
+  return Define(
+      std::make_shared<Flag>(std::string(name), shorthand, std::string(usage), Flag::Value(value)));
 }
 Flag& FlagSet::StringVar(std::string* p, std::string_view name, char shorthand,
                          std::string_view value, std::string_view usage) {
@@ -266,8 +266,8 @@ Flag& FlagSet::Int32Var(int32_t* p, std::string_view name, char shorthand, int32
                                        Flag::Value(value), p));
 }
 Flag& FlagSet::Int32(std::string_view name, char shorthand, int32_t value, std::string_view usage) {
-  return Define(std::make_shared<Flag>(std::string(name), shorthand, std::string(usage),
-                                       Flag::Value(value)));
+  return Define(
+      std::make_shared<Flag>(std::string(name), shorthand, std::string(usage), Flag::Value(value)));
 }
 Flag& FlagSet::StringSliceVar(std::vector<std::string>* p, std::string_view name, char shorthand,
                               std::vector<std::string> value, std::string_view usage) {

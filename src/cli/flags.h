@@ -63,8 +63,8 @@ class Flag {
   using Value = std::variant<bool, std::string, int32_t, std::vector<std::string>>;
   /// The caller's variable a bound flag writes to, of the type its Value
   /// alternative names; monostate: the flag holds its value itself.
-  using Target = std::variant<std::monostate, bool*, std::string*, int32_t*,
-                              std::vector<std::string>*>;
+  using Target =
+      std::variant<std::monostate, bool*, std::string*, int32_t*, std::vector<std::string>*>;
 
   /// A flag whose value is held by the flag itself.
   Flag(std::string name, char shorthand, std::string usage, Value initial);

@@ -353,9 +353,12 @@ TEST_F(EASClientTest, FailuresAreWrapped) {
        },
        R"(failed to create objectstore "x": objectstores.kesa.zorvik.com "x" already exists)"},
       {"update", MakeReply(404, not_found),
-       [](const EASClient& c) { return c.UpdateObjectStore("x", {"C", "K"}); },
+       [](const EASClient& c) {
+         return c.UpdateObjectStore("x", {"C", "K"});
+       },
        R"(failed to update objectstore "x": objectstores.kesa.zorvik.com "x" not found)"},
-      {"delete", MakeReply(404, not_found), [](const EASClient& c) { return c.DeleteObjectStore("x"); },
+      {"delete", MakeReply(404, not_found),
+       [](const EASClient& c) { return c.DeleteObjectStore("x"); },
        R"(failed to delete objectstore "x": objectstores.kesa.zorvik.com "x" not found)"},
       {"list", MakeReply(403, "forbidden: org mismatch", "text/plain"),
        [](const EASClient& c) {
