@@ -5,65 +5,11 @@
 #include <utility>
 
 #include "base/gofmt.h"
-#include "base/strings.h"
 #include "cli/completion.h"
 #include "cli/default_usage.h"
+#include "cli/help_command.h"
 
 namespace cli {
-namespace {
-
-size_t Levenshtein(std::string_view a, std::string_view b) {
-  std::vector<size_t> row(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (size_t i = 1; i <= a.size(); ++i) {
-    size_t diagonal = row[0];
-    row[0] = i;
-    for (size_t j = 1; j <= b.size(); ++j) {
-      size_t above = row[j];
-      size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + cost});
-      diagonal = above;
-    }
-  }
-  return row[b.size()];
-}
-
-// A word in back quotes when it can stand there, else double-quoted: how
-// the help command names topics it does not know.
-std::string BackQuote(std::string_view s) {
-  bool plain = std::none_of(s.begin(), s.end(), [](char c) {
-    unsigned char b = static_cast<unsigned char>(c);
-    return c == '`' || b == 0x7f || (b < 0x20 && c != '\t');
-  });
-  return plain ? "`" + std::string(s) + "`" : base::Quote(s);
-}
-
-std::unique_ptr<Command> NewHelpCommand(const Command& parent) {
-  auto help = std::make_unique<Command>("help [command]");
-  help->short_desc = "Help about any command";
-  help->long_desc = "Help provides help for any command in the application.\nSimply type " +
-                    parent.Name() + " help [path to command] for full details.";
-  help->run = [](Command& c, const std::vector<std::string>& args) {
-    Command* root = c.Root();
-    base::Result<Command::FindResult> found = root->Find(args);
-    if (!found.ok()) {
-      std::string topics = "[";
-      for (size_t i = 0; i < args.size(); ++i) {
-        if (i > 0) topics += ' ';
-        topics += BackQuote(args[i]);
-      }
-      c.ErrOrStderr() << "Unknown help topic " << topics << "]\n";
-      root->Usage();
-      return base::Ok();
-    }
-    found->command->InitDefaultHelpFlag();
-    found->command->Help();
-    return base::Ok();
-  };
-  return help;
-}
-
-}  // namespace
 
 ArgsValidator ExactArgs(int n) {
   return [n](Command&, const std::vector<std::string>& args) -> base::Status {
@@ -110,7 +56,6 @@ std::unique_ptr<Command> Command::CloneShallow() const {
   copy->complete_args = complete_args;
   copy->usage_func = usage_func;
   copy->help_func = help_func;
-  copy->in_ = in_;
   copy->out_ = out_;
   copy->err_ = err_;
   // Flags merged in from the ancestors belong to them, not to this command.
@@ -319,13 +264,6 @@ base::Status Command::ValidateRequiredFlags() {
 
 // ---- Streams ----
 
-std::istream& Command::InOrStdin() const {
-  for (const Command* c = this; c != nullptr; c = c->parent_) {
-    if (c->in_ != nullptr) return *c->in_;
-  }
-  return std::cin;
-}
-
 std::ostream& Command::OutOrStdout() const {
   for (const Command* c = this; c != nullptr; c = c->parent_) {
     if (c->out_ != nullptr) return *c->out_;
@@ -367,27 +305,6 @@ std::string Command::HelpString() {
 void Command::Help() { OutOrStdout() << HelpString(); }
 
 void Command::Usage() { ErrOrStderr() << UsageString(); }
-
-void Command::InitDefaultHelpFlag() {
-  FlagSet& flags = Flags();
-  if (flags.Lookup("help") != nullptr) return;
-  char shorthand = flags.ShorthandLookup('h') == nullptr ? 'h' : kNoShorthand;
-  std::string name = Name();
-  flags.Bool("help", shorthand, false, "help for " + (name.empty() ? "this command" : name));
-}
-
-void Command::InitDefaultHelpCmd() {
-  if (!HasSubCommands()) return;
-  for (auto it = children_.begin(); it != children_.end(); ++it) {
-    if (it->get() == help_command_) {
-      // Keep the help command last among the children.
-      std::unique_ptr<Command> existing = RemoveCommand(help_command_);
-      AddCommand(std::move(existing));
-      return;
-    }
-  }
-  help_command_ = AddCommand(NewHelpCommand(*this));
-}
 
 void Command::InitDefaultCompletionCmd() {
   if (!HasSubCommands()) return;
@@ -461,19 +378,6 @@ base::Result<Command::FindResult> Command::Find(const std::vector<std::string>& 
     }
   }
   return FindResult{current, std::move(rest)};
-}
-
-std::vector<std::string> Command::SuggestionsFor(std::string_view typed) const {
-  std::string lower_typed = base::AsciiLower(typed);
-  std::vector<std::string> out;
-  for (const auto& c : children_) {
-    if (!c->IsAvailableCommand()) continue;
-    std::string lower_name = base::AsciiLower(c->Name());
-    if (Levenshtein(lower_typed, lower_name) <= 2 || lower_name.starts_with(lower_typed)) {
-      out.push_back(c->Name());
-    }
-  }
-  return out;
 }
 
 // ---- Execution ----

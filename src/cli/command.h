@@ -179,10 +179,8 @@ class Command {
 
   // ---- Streams ----
   /// Null resets to the parent's (the root's default: standard streams).
-  void SetIn(std::istream* in) { in_ = in; }
   void SetOut(std::ostream* out) { out_ = out; }
   void SetErr(std::ostream* err) { err_ = err; }
-  std::istream& InOrStdin() const;
   std::ostream& OutOrStdout() const;
   std::ostream& ErrOrStderr() const;
   /// Writes to OutOrStdout().
@@ -256,7 +254,6 @@ class Command {
   /// Flags that MergePersistentFlags put into flags_ (not defined there).
   std::vector<std::shared_ptr<Flag>> merged_;
 
-  std::istream* in_ = nullptr;
   std::ostream* out_ = nullptr;
   std::ostream* err_ = nullptr;
   Command* executed_ = nullptr;

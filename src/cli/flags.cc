@@ -1,6 +1,7 @@
 #include "cli/flags.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <utility>
 
 #include "base/gofmt.h"
@@ -127,9 +128,9 @@ std::string_view FlagTypeName(FlagType type) {
 // ---- Flag ----
 
 Flag::Flag(std::string name, char shorthand, std::string usage, Value initial)
-    : Flag(std::move(name), shorthand, std::move(usage), std::move(initial), nullptr) {}
+    : Flag(std::move(name), shorthand, std::move(usage), std::move(initial), std::monostate()) {}
 
-Flag::Flag(std::string name, char shorthand, std::string usage, Value initial, void* target)
+Flag::Flag(std::string name, char shorthand, std::string usage, Value initial, Target target)
     : name_(std::move(name)),
       shorthand_(shorthand),
       usage_(std::move(usage)),
@@ -137,27 +138,40 @@ Flag::Flag(std::string name, char shorthand, std::string usage, Value initial, v
       held_(std::move(initial)),
       target_(target) {
   if (held_.index() == 0) no_opt_default = "true";
-  if (target_ == nullptr) return;
-  // The bound variable starts at the default, as the caller expects after
+  // A bound variable starts at the default, as the caller expects after
   // defining the flag.
-  std::visit([this](const auto& v) { *static_cast<std::decay_t<decltype(v)>*>(target_) = v; },
-             held_);
+  std::visit(
+      [this](auto variable) {
+        if constexpr (!std::is_same_v<decltype(variable), std::monostate>) {
+          *variable = std::get<std::remove_pointer_t<decltype(variable)>>(held_);
+        }
+      },
+      target_);
+}
+
+template <typename T>
+T* Flag::Bound() const {
+  T* const* p = std::get_if<T*>(&target_);
+  return p != nullptr ? *p : nullptr;
 }
 
 FlagType Flag::type() const { return static_cast<FlagType>(held_.index()); }
 
 bool Flag::GetBool() const {
-  return target_ ? *static_cast<const bool*>(target_) : std::get<bool>(held_);
+  const bool* p = Bound<bool>();
+  return p != nullptr ? *p : std::get<bool>(held_);
 }
 const std::string& Flag::GetString() const {
-  return target_ ? *static_cast<const std::string*>(target_) : std::get<std::string>(held_);
+  const std::string* p = Bound<std::string>();
+  return p != nullptr ? *p : std::get<std::string>(held_);
 }
 int32_t Flag::GetInt32() const {
-  return target_ ? *static_cast<const int32_t*>(target_) : std::get<int32_t>(held_);
+  const int32_t* p = Bound<int32_t>();
+  return p != nullptr ? *p : std::get<int32_t>(held_);
 }
 const std::vector<std::string>& Flag::GetStringSlice() const {
-  return target_ ? *static_cast<const std::vector<std::string>*>(target_)
-                 : std::get<std::vector<std::string>>(held_);
+  const std::vector<std::string>* p = Bound<std::vector<std::string>>();
+  return p != nullptr ? *p : std::get<std::vector<std::string>>(held_);
 }
 
 std::string Flag::ValueString() const {
@@ -177,8 +191,8 @@ std::string Flag::ValueString() const {
 base::Status Flag::Set(std::string_view text) {
   auto store = [this](auto value) {
     using T = decltype(value);
-    if (target_) {
-      *static_cast<T*>(target_) = std::move(value);
+    if (T* p = Bound<T>(); p != nullptr) {
+      *p = std::move(value);
     } else {
       held_ = std::move(value);
     }
@@ -225,40 +239,40 @@ Flag& FlagSet::Define(std::shared_ptr<Flag> flag) {
 
 Flag& FlagSet::BoolVar(bool* p, std::string_view name, char shorthand, bool value,
                        std::string_view usage) {
-  return Define(std::make_shared<Flag>(NormalizeName(name), shorthand, std::string(usage),
+  return Define(std::make_shared<Flag>(std::string(name), shorthand, std::string(usage),
                                        Flag::Value(value), p));
 }
 Flag& FlagSet::Bool(std::string_view name, char shorthand, bool value, std::string_view usage) {
-  return Define(std::make_shared<Flag>(NormalizeName(name), shorthand, std::string(usage),
-                                       Flag::Value(value)));
+  return Define(
+      std::make_shared<Flag>(std::string(name), shorthand, std::string(usage), Flag::Value(value)));
 }
 Flag& FlagSet::StringVar(std::string* p, std::string_view name, char shorthand,
                          std::string_view value, std::string_view usage) {
-  return Define(std::make_shared<Flag>(NormalizeName(name), shorthand, std::string(usage),
+  return Define(std::make_shared<Flag>(std::string(name), shorthand, std::string(usage),
                                        Flag::Value(std::string(value)), p));
 }
 Flag& FlagSet::String(std::string_view name, char shorthand, std::string_view value,
                       std::string_view usage) {
-  return Define(std::make_shared<Flag>(NormalizeName(name), shorthand, std::string(usage),
+  return Define(std::make_shared<Flag>(std::string(name), shorthand, std::string(usage),
                                        Flag::Value(std::string(value))));
 }
 Flag& FlagSet::Int32Var(int32_t* p, std::string_view name, char shorthand, int32_t value,
                         std::string_view usage) {
-  return Define(std::make_shared<Flag>(NormalizeName(name), shorthand, std::string(usage),
+  return Define(std::make_shared<Flag>(std::string(name), shorthand, std::string(usage),
                                        Flag::Value(value), p));
 }
 Flag& FlagSet::Int32(std::string_view name, char shorthand, int32_t value, std::string_view usage) {
-  return Define(std::make_shared<Flag>(NormalizeName(name), shorthand, std::string(usage),
-                                       Flag::Value(value)));
+  return Define(
+      std::make_shared<Flag>(std::string(name), shorthand, std::string(usage), Flag::Value(value)));
 }
 Flag& FlagSet::StringSliceVar(std::vector<std::string>* p, std::string_view name, char shorthand,
                               std::vector<std::string> value, std::string_view usage) {
-  return Define(std::make_shared<Flag>(NormalizeName(name), shorthand, std::string(usage),
+  return Define(std::make_shared<Flag>(std::string(name), shorthand, std::string(usage),
                                        Flag::Value(std::move(value)), p));
 }
 Flag& FlagSet::StringSlice(std::string_view name, char shorthand, std::vector<std::string> value,
                            std::string_view usage) {
-  return Define(std::make_shared<Flag>(NormalizeName(name), shorthand, std::string(usage),
+  return Define(std::make_shared<Flag>(std::string(name), shorthand, std::string(usage),
                                        Flag::Value(std::move(value))));
 }
 
@@ -289,9 +303,8 @@ bool FlagSet::RemoveFlag(const Flag* flag) {
 // ---- FlagSet: look-up ----
 
 std::shared_ptr<Flag> FlagSet::LookupShared(std::string_view name) const {
-  std::string normalized = NormalizeName(name);
   for (const auto& f : flags_) {
-    if (f->name() == normalized) return f;
+    if (f->name() == name) return f;
   }
   return nullptr;
 }
@@ -355,22 +368,6 @@ bool FlagSet::Changed(std::string_view name) const {
   return f != nullptr && f->changed;
 }
 
-base::Status FlagSet::MarkHidden(std::string_view name) {
-  Flag* f = Lookup(name);
-  if (f == nullptr) return base::Error("flag " + base::Quote(name) + " does not exist");
-  f->hidden = true;
-  return base::Ok();
-}
-
-base::Status FlagSet::MarkDeprecated(std::string_view name, std::string_view message) {
-  Flag* f = Lookup(name);
-  if (f == nullptr) return base::Error("flag " + base::Quote(name) + " does not exist");
-  if (message.empty())
-    return base::Error("deprecated message for flag " + base::Quote(name) + " must be set");
-  f->deprecated = std::string(message);
-  return base::Ok();
-}
-
 base::Status FlagSet::SetAnnotation(std::string_view name, std::string_view key,
                                     std::vector<std::string> values) {
   Flag* f = Lookup(name);
@@ -396,20 +393,10 @@ bool FlagSet::HasAvailableFlags() const {
                      [](const std::shared_ptr<Flag>& f) { return !f->hidden; });
 }
 
-void FlagSet::SetNormalizeFunc(NormalizeFunc fn) {
-  normalize_ = std::move(fn);
-  for (auto& f : flags_) f->Rename(NormalizeName(f->name()));
-}
-
-std::string FlagSet::NormalizeName(std::string_view name) const {
-  return normalize_ ? normalize_(name) : std::string(name);
-}
-
 // ---- FlagSet: parsing ----
 
 base::Status FlagSet::Parse(const std::vector<std::string>& args) {
   args_.clear();
-  args_len_at_dash_ = -1;
   size_t next = 0;
   while (next < args.size()) {
     const std::string& word = args[next++];
@@ -418,7 +405,6 @@ base::Status FlagSet::Parse(const std::vector<std::string>& args) {
       continue;
     }
     if (word == "--") {
-      args_len_at_dash_ = static_cast<int>(args_.size());
       args_.insert(args_.end(), args.begin() + static_cast<std::ptrdiff_t>(next), args.end());
       break;
     }

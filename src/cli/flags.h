@@ -61,12 +61,17 @@ std::string_view FlagTypeName(FlagType type);
 class Flag {
  public:
   using Value = std::variant<bool, std::string, int32_t, std::vector<std::string>>;
+  /// The caller's variable a bound flag writes to, of the type its Value
+  /// alternative names; monostate: the flag holds its value itself.
+  using Target =
+      std::variant<std::monostate, bool*, std::string*, int32_t*, std::vector<std::string>*>;
 
   /// A flag whose value is held by the flag itself.
   Flag(std::string name, char shorthand, std::string usage, Value initial);
-  /// A flag bound to `*target`, which is set to `initial` now. The variable
-  /// must outlive the flag; its type must match the alternative of `initial`.
-  Flag(std::string name, char shorthand, std::string usage, Value initial, void* target);
+  /// A flag bound to `target`'s variable, which is set to `initial` now. The
+  /// variable must outlive the flag; its type must be the alternative of
+  /// `initial` (the Var definitions of FlagSet make sure of it).
+  Flag(std::string name, char shorthand, std::string usage, Value initial, Target target);
 
   const std::string& name() const { return name_; }
   /// The one-letter form, or kNoShorthand.
@@ -103,16 +108,16 @@ class Flag {
   bool changed = false;
 
  private:
-  friend class FlagSet;
-  void Rename(std::string name) { name_ = std::move(name); }
+  /// The bound variable when it is a T, else null.
+  template <typename T>
+  T* Bound() const;
 
   std::string name_;
   char shorthand_;
   std::string usage_;
   std::string default_value_;
   Value held_;
-  /// Non-null: the caller's variable of the type held_ names.
-  void* target_ = nullptr;
+  Target target_;
   /// Slices are replaced by the first Set and appended to afterwards.
   bool slice_set_ = false;
 };
@@ -121,8 +126,6 @@ class Flag {
 /// visited or listed) with the parser.
 class FlagSet {
  public:
-  using NormalizeFunc = std::function<std::string(std::string_view)>;
-
   FlagSet() = default;
 
   // Definitions. Each returns the new flag for further marks. Defining a
@@ -148,7 +151,7 @@ class FlagSet {
   /// Removes this very flag (by identity); false when it is not in the set.
   bool RemoveFlag(const Flag* flag);
 
-  /// The flag of that name (after normalisation), or null.
+  /// The flag of that name, or null.
   Flag* Lookup(std::string_view name) const;
   std::shared_ptr<Flag> LookupShared(std::string_view name) const;
   /// The flag with that one-letter form, or null.
@@ -166,8 +169,6 @@ class FlagSet {
   /// Whether the flag exists and was given a value.
   bool Changed(std::string_view name) const;
 
-  base::Status MarkHidden(std::string_view name);
-  base::Status MarkDeprecated(std::string_view name, std::string_view message);
   base::Status SetAnnotation(std::string_view name, std::string_view key,
                              std::vector<std::string> values);
 
@@ -181,18 +182,11 @@ class FlagSet {
   /// Whether some flag is not hidden.
   bool HasAvailableFlags() const;
 
-  /// Name normalisation applied to definitions and look-ups; identity by
-  /// default. Renames the flags already in the set.
-  void SetNormalizeFunc(NormalizeFunc fn);
-  std::string NormalizeName(std::string_view name) const;
-
   /// Parses `args`: flags set their values, the other words (and all after
   /// "--") become Args(). Stops at the first error.
   base::Status Parse(const std::vector<std::string>& args);
   /// Positional words of the last Parse, in order.
   const std::vector<std::string>& Args() const { return args_; }
-  /// How many positional words came before "--"; -1 when there was none.
-  int ArgsLenAtDash() const { return args_len_at_dash_; }
 
   /// The standard listing: one line per visible flag in name order, usage
   /// texts aligned three columns after the longest left part.
@@ -207,9 +201,7 @@ class FlagSet {
                                size_t& next);
 
   std::vector<std::shared_ptr<Flag>> flags_;
-  NormalizeFunc normalize_;
   std::vector<std::string> args_;
-  int args_len_at_dash_ = -1;
 };
 
 }  // namespace cli

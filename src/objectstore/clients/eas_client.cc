@@ -4,6 +4,7 @@
 
 #include "apis/objectstore/v1alpha1/json.h"
 #include "base/gofmt.h"
+#include "base/json.h"
 #include "base/json_decode.h"
 #include "clientset/scheme.h"
 #include "kube/options.h"
@@ -104,16 +105,10 @@ base::Status EASClient::UpdateObjectStore(const std::string& name,
 }
 
 base::Status EASClient::DeleteObjectStore(const std::string& name) const {
-  base::Status st = clientset_->KesaV1alpha1().ObjectStores()->Delete(name, kube::DeleteOptions{});
-  if (!st.ok()) return st.error().Wrap("failed to delete objectstore " + base::Quote(name));
-  return base::Ok();
-}
-
-base::Result<std::optional<std::vector<v1alpha1::ObjectStore>>> EASClient::ListObjectStores() const {
-  base::Result<v1alpha1::ObjectStoreList> list =
-      clientset_->KesaV1alpha1().ObjectStores()->List(kube::ListOptions{});
-  if (!list.ok()) return list.error().Wrap("failed to list objectstores");
-  return std::move(list->items);
+  return clientset_->KesaV1alpha1()
+      .ObjectStores()
+      ->Delete(name, kube::DeleteOptions{})
+      .Wrap("failed to delete objectstore " + base::Quote(name));
 }
 
 base::Status EASClient::ForEachObjectStore(
@@ -134,17 +129,11 @@ base::Status EASClient::ForEachObjectStore(
   return st;
 }
 
-base::Status EASClient::ForEachObjectStoreName(
-    const std::function<base::Status(const std::string& name)>& visit) const {
-  return ForEachObjectStore(
-      [&visit](const v1alpha1::ObjectStore& item) { return visit(item.metadata.name); }, nullptr);
-}
-
 base::Result<v1alpha1::ObjectStore> EASClient::GetObjectStore(const std::string& name) const {
-  base::Result<v1alpha1::ObjectStore> object =
-      clientset_->KesaV1alpha1().ObjectStores()->Get(name, kube::GetOptions{});
-  if (!object.ok()) return object.error().Wrap("failed to get objectstore " + base::Quote(name));
-  return object;
+  return clientset_->KesaV1alpha1()
+      .ObjectStores()
+      ->Get(name, kube::GetOptions{})
+      .Wrap("failed to get objectstore " + base::Quote(name));
 }
 
 }  // namespace objectstore::clients

@@ -7,14 +7,11 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "apis/objectstore/v1alpha1/types.h"
 #include "base/error.h"
-#include "base/json.h"
 #include "clientset/clientset.h"
 #include "kube/rest_config.h"
 
@@ -68,25 +65,19 @@ class EASClient {
   base::Status UpdateObjectStore(const std::string& name,
                                  const UpdateObjectStoreRequest& request) const;
   base::Status DeleteObjectStore(const std::string& name) const;
-  /// Items as the server sent them; absent when the reply had no items array.
-  base::Result<std::optional<std::vector<v1alpha1::ObjectStore>>> ListObjectStores() const;
-  /// The same request and error texts as ListObjectStores, but each item
-  /// goes to `visit` in the server's order as soon as it is decoded, and
-  /// only that item is held, so a very large list costs little more than
-  /// one instance. A reply that fails after some items were visited still
-  /// fails with ListObjectStores' error. An error from `visit` stops the
-  /// walk and is returned unwrapped. `had_items` (may be null) tells
-  /// whether the reply carried an items array. With `restart` set, the
-  /// visits may be taken back (a repeated request or a later items array
-  /// starts them over after calling it); without it, a request is not
-  /// repeated once an item was visited.
+  /// The instances the server lists: each item goes to `visit` in the
+  /// server's order as soon as it is decoded, and only that item is held,
+  /// so a very large list costs little more than one instance. Listing
+  /// failures read "failed to list objectstores: <cause>", also after some
+  /// items were visited. An error from `visit` stops the walk and is
+  /// returned unwrapped. `had_items` (may be null) tells whether the reply
+  /// carried an items array. With `restart` set, the visits may be taken
+  /// back (a repeated request or a later items array starts them over after
+  /// calling it); without it, a request is not repeated once an item was
+  /// visited.
   base::Status ForEachObjectStore(
       const std::function<base::Status(const v1alpha1::ObjectStore&)>& visit, bool* had_items,
       const std::function<void()>& restart = nullptr) const;
-  /// The names of the listed instances, in the server's order, with the
-  /// same request and errors as ForEachObjectStore (for name completion).
-  base::Status ForEachObjectStoreName(
-      const std::function<base::Status(const std::string& name)>& visit) const;
   base::Result<v1alpha1::ObjectStore> GetObjectStore(const std::string& name) const;
 
  private:

@@ -1,6 +1,7 @@
 #include "objectstore/gate/compat.h"
 
 #include <optional>
+#include <utility>
 
 #include "base/json.h"
 #include "base/semver.h"
@@ -58,15 +59,19 @@ base::Status CheckServerCompatibility(const clients::EASClient& client) {
   return base::Ok();
 }
 
-base::Status CompatibilityPreRunE(cli::Command& cmd, const std::vector<std::string>&) {
-  if (!cmd.run) return base::Ok();
-  // A dry run contacts no server; a command without the flag is not one.
-  base::Result<bool> dry_run = cmd.Flags().GetBool("dry-run");
-  if (dry_run.ok() && *dry_run) return base::Ok();
-  // The command meets the same failure with its own client and reports it.
-  base::Result<clients::EASClient> client = clients::NewEASClient();
-  if (!client.ok()) return base::Ok();
-  return CheckServerCompatibility(*client);
+cli::RunFunc CompatibilityPreRun(clients::ClientFactory factory) {
+  return [factory = std::move(factory)](cli::Command& cmd,
+                                        const std::vector<std::string>&) -> base::Status {
+    if (!cmd.run) return base::Ok();
+    // A dry run contacts no server; a command without the flag is not one.
+    // The hook serves every command of its group, hence the look-up by name.
+    base::Result<bool> dry_run = cmd.Flags().GetBool("dry-run");
+    if (dry_run.ok() && *dry_run) return base::Ok();
+    // The command meets the same failure with its own client and reports it.
+    base::Result<clients::EASClient> client = factory.eas();
+    if (!client.ok()) return base::Ok();
+    return CheckServerCompatibility(*client);
+  };
 }
 
 }  // namespace objectstore::gate

@@ -11,6 +11,7 @@
 #include "base/error.h"
 #include "cli/command.h"
 #include "objectstore/clients/eas_client.h"
+#include "objectstore/clients/factory.h"
 
 namespace objectstore::gate {
 
@@ -26,9 +27,9 @@ inline constexpr char MaxServerVersion[] = "v9.2.0";
 base::Status CheckServerCompatibility(const clients::EASClient& client);
 
 /// Persistent pre-run hook: Ok for commands without a run function and for
-/// dry runs (no request at all) and when no client can be built; else
-/// CheckServerCompatibility.
-base::Status CompatibilityPreRunE(cli::Command& cmd, const std::vector<std::string>& args);
+/// dry runs (no request at all) and when the factory builds no EAS client;
+/// else CheckServerCompatibility.
+cli::RunFunc CompatibilityPreRun(clients::ClientFactory factory);
 
 }  // namespace objectstore::gate
 

@@ -52,12 +52,14 @@ base::Status RunApply(const ApplyOptions& options, const clients::ClientFactory&
   const std::string& name = options.name;
   clients::UpdateObjectStoreRequest request;
   if (!options.file.empty()) {
-    base::Result<std::string> text = base::ReadFile(options.file);
-    if (!text.ok())
-      return text.error().Wrap("failed to read patch file " + base::Quote(options.file));
     base::Result<clients::UpdateObjectStoreRequest> decoded =
-        clients::DecodeUpdateObjectStoreRequest(*text);
-    if (!decoded.ok()) return decoded.error().Wrap("failed to parse patch file");
+        base::ReadFile(options.file)
+            .Wrap("failed to read patch file " + base::Quote(options.file))
+            .Then([](const std::string& text) {
+              return clients::DecodeUpdateObjectStoreRequest(text).Wrap(
+                  "failed to parse patch file");
+            });
+    if (!decoded.ok()) return decoded.error();
     request = std::move(decoded).value();
   }
   if (!options.cert_file.empty()) {

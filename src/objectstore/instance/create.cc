@@ -46,11 +46,13 @@ std::unique_ptr<cli::Command> NewInstanceCreateCommand(clients::ClientFactory fa
 
 base::Status RunCreate(const CreateOptions& options, const clients::ClientFactory& factory,
                        std::ostream& out) {
-  base::Result<std::string> text = base::ReadFile(options.file);
-  if (!text.ok()) return text.error().Wrap("failed to read spec file " + base::Quote(options.file));
   base::Result<clients::CreateObjectStoreRequest> decoded =
-      clients::DecodeCreateObjectStoreRequest(*text);
-  if (!decoded.ok()) return decoded.error().Wrap("failed to parse spec file");
+      base::ReadFile(options.file)
+          .Wrap("failed to read spec file " + base::Quote(options.file))
+          .Then([](const std::string& text) {
+            return clients::DecodeCreateObjectStoreRequest(text).Wrap("failed to parse spec file");
+          });
+  if (!decoded.ok()) return decoded.error();
   clients::CreateObjectStoreRequest request = std::move(decoded).value();
   if (!options.cert_file.empty()) {
     base::Result<std::string> cert = base::ReadFile(options.cert_file);
@@ -81,6 +83,7 @@ base::Status RunCreate(const CreateOptions& options, const clients::ClientFactor
   base::Result<clients::EASClient> client = factory.eas();
   if (!client.ok()) return client.error().Wrap("failed to create EAS client");
   if (base::Status created = client->CreateObjectStore(request); !created.ok()) {
+    // Doubled prefix intended: the client names the object too, and both layers wrap.
     return created.error().Wrap("failed to create objectstore");
   }
   out << "ObjectStore " << base::Quote(request.name) << " creation request submitted.\n"

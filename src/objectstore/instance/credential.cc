@@ -93,9 +93,8 @@ base::Status RunCredential(const CredentialOptions& options, const clients::Clie
   }
   // The adapter presents the instance's own certificate, so spec.cert is
   // the one trusted root.
-  base::Result<clients::OSEClient> ose = factory.ose(store->status.ose_endpoint, eas->Token(),
-                                                    options.insecure_skip_tls_verify,
-                                                    store->spec.cert);
+  base::Result<clients::OSEClient> ose = factory.ose(
+      store->status.ose_endpoint, eas->Token(), options.insecure_skip_tls_verify, store->spec.cert);
   if (!ose.ok()) return ose.error().Wrap("failed to create OSE client");
 
   if (tenant.empty()) {

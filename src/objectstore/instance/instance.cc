@@ -6,7 +6,7 @@ namespace objectstore::instance {
 std::unique_ptr<cli::Command> NewInstanceCommand(clients::ClientFactory factory) {
   auto cmd = std::make_unique<cli::Command>("instance");
   cmd->short_desc = "ObjectStore Instance commands";
-  cmd->persistent_pre_run = gate::CompatibilityPreRunE;
+  cmd->persistent_pre_run = gate::CompatibilityPreRun(factory);
   cmd->AddCommand(NewInstanceCreateCommand(factory));
   cmd->AddCommand(NewInstanceApplyCommand(factory));
   cmd->AddCommand(NewInstanceDeleteCommand(factory));

@@ -69,10 +69,13 @@ base::Status RunSet(const SetOptions& options, const clients::ClientFactory& fac
                     std::ostream& out) {
   base::Result<clients::APIClient> client = factory.api();
   if (!client.ok()) return client.error();
-  base::Result<std::string> content = base::ReadFile(options.file);
-  if (!content.ok()) return content.error().Wrap("Error reading file " + options.file);
-  base::Result<SetInternalRequest> request = DecodeSetInternalRequest(*content);
-  if (!request.ok()) return request.error().Wrap("Error parsing JSON");
+  base::Result<SetInternalRequest> request =
+      base::ReadFile(options.file)
+          .Wrap("Error reading file " + options.file)
+          .Then([](const std::string& content) {
+            return DecodeSetInternalRequest(content).Wrap("Error parsing JSON");
+          });
+  if (!request.ok()) return request.error();
   cloud::CloudCall call;
   call.method = "PUT";
   call.path = kInternalConfigPath;

@@ -243,20 +243,6 @@ TEST(FlagSetLookup, TypedGettersReportMissingAndMistypedFlags) {
   }
 }
 
-TEST(FlagSetLookup, NormalisationAppliesToDefinitionsAndLookups) {
-  FlagSet set;
-  set.SetNormalizeFunc([](std::string_view n) {
-    std::string out(n);
-    for (char& c : out) c = c == '_' ? '-' : c;
-    return out;
-  });
-  set.String("dry_run", kNoShorthand, "", "");
-  ASSERT_NE(set.Lookup("dry-run"), nullptr);
-  EXPECT_EQ(set.Lookup("dry_run")->name(), "dry-run");
-  ASSERT_TRUE(set.Parse({"--dry_run=yes"}).ok());
-  EXPECT_EQ(*set.GetString("dry-run"), "yes");
-}
-
 TEST(FlagSetVisit, NameOrder) {
   FlagSet set;
   set.Bool("zeta", kNoShorthand, false, "");

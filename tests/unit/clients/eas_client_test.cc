@@ -154,6 +154,15 @@ class EASClientTest : public ::testing::Test {
     client_ = std::make_unique<EASClient>(std::move(client).value());
   }
 
+  /// The list through the typed client's whole-reply decode, wrapped as
+  /// the facade wraps listing failures: what the streamed walk must match.
+  base::Result<std::optional<std::vector<v1alpha1::ObjectStore>>> ListWhole() const {
+    base::Result<v1alpha1::ObjectStoreList> list =
+        client_->Clientset().KesaV1alpha1().ObjectStores()->List(kube::ListOptions{});
+    if (!list.ok()) return list.error().Wrap("failed to list objectstores");
+    return std::move(list->items);
+  }
+
   testsupport::RecordedRequest OnlyRequest() {
     std::vector<testsupport::RecordedRequest> got = eas_.server().requests();
     EXPECT_EQ(got.size(), 1u);
@@ -228,12 +237,17 @@ TEST_F(EASClientTest, GetAndListDecode) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     eas_.server().Script({MakeReply(200, c.body)});
-    base::Result<std::optional<std::vector<v1alpha1::ObjectStore>>> list = client_->ListObjectStores();
-    ASSERT_TRUE(list.ok()) << list.error().message();
-    ASSERT_EQ(list->has_value(), c.names.has_value());
-    if (!c.names) continue;
     std::vector<std::string> names;
-    for (const v1alpha1::ObjectStore& o : **list) names.push_back(o.metadata.name);
+    bool had_items = false;
+    base::Status st = client_->ForEachObjectStore(
+        [&names](const v1alpha1::ObjectStore& o) {
+          names.push_back(o.metadata.name);
+          return base::Ok();
+        },
+        &had_items);
+    ASSERT_TRUE(st.ok()) << st.error().message();
+    ASSERT_EQ(had_items, c.names.has_value());
+    if (!c.names) continue;
     EXPECT_EQ(names, *c.names);
   }
 }
@@ -248,8 +262,7 @@ TEST_F(EASClientTest, ForEachObjectStoreSendsTheListRequestAndVisitsItsItems) {
   for (const std::string& body : bodies) {
     SCOPED_TRACE(body);
     eas_.server().Script({MakeReply(200, body)});
-    base::Result<std::optional<std::vector<v1alpha1::ObjectStore>>> want =
-        client_->ListObjectStores();
+    base::Result<std::optional<std::vector<v1alpha1::ObjectStore>>> want = ListWhole();
     ASSERT_TRUE(want.ok()) << want.error().message();
     const testsupport::RecordedRequest list_request = eas_.server().requests().back();
 
@@ -277,9 +290,9 @@ TEST_F(EASClientTest, ForEachObjectStoreSendsTheListRequestAndVisitsItsItems) {
   }
 }
 
-// The same errors as ListObjectStores; items before a failure part-way
+// The same errors as the whole-reply list; items before a failure part-way
 // through the reply have been visited by then.
-TEST_F(EASClientTest, ForEachObjectStoreFailsAsListObjectStores) {
+TEST_F(EASClientTest, ForEachObjectStoreFailsAsTheWholeReplyList) {
   const struct {
     Reply reply;
     int visits;
@@ -293,8 +306,7 @@ TEST_F(EASClientTest, ForEachObjectStoreFailsAsListObjectStores) {
   for (const auto& [reply, want_visits] : cases) {
     SCOPED_TRACE(reply.body);
     eas_.server().Script({reply});
-    base::Result<std::optional<std::vector<v1alpha1::ObjectStore>>> want =
-        client_->ListObjectStores();
+    base::Result<std::optional<std::vector<v1alpha1::ObjectStore>>> want = ListWhole();
     ASSERT_FALSE(want.ok());
     eas_.server().Script({reply});
     int visits = 0;
@@ -341,14 +353,17 @@ TEST_F(EASClientTest, FailuresAreWrapped) {
        },
        R"(failed to create objectstore "x": objectstores.kesa.zorvik.com "x" already exists)"},
       {"update", MakeReply(404, not_found),
-       [](const EASClient& c) { return c.UpdateObjectStore("x", {"C", "K"}); },
+       [](const EASClient& c) {
+         return c.UpdateObjectStore("x", {"C", "K"});
+       },
        R"(failed to update objectstore "x": objectstores.kesa.zorvik.com "x" not found)"},
-      {"delete", MakeReply(404, not_found), [](const EASClient& c) { return c.DeleteObjectStore("x"); },
+      {"delete", MakeReply(404, not_found),
+       [](const EASClient& c) { return c.DeleteObjectStore("x"); },
        R"(failed to delete objectstore "x": objectstores.kesa.zorvik.com "x" not found)"},
       {"list", MakeReply(403, "forbidden: org mismatch", "text/plain"),
        [](const EASClient& c) {
-         auto r = c.ListObjectStores();
-         return r.ok() ? base::Ok() : base::Status(r.error());
+         return c.ForEachObjectStore([](const v1alpha1::ObjectStore&) { return base::Ok(); },
+                                     nullptr);
        },
        "failed to list objectstores: forbidden: org mismatch (get objectstores.kesa.zorvik.com)"},
   };

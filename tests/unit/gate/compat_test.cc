@@ -119,7 +119,7 @@ std::unique_ptr<cli::Command> Command(bool with_dry_run, bool runnable = true) {
   return cmd;
 }
 
-TEST(CompatibilityPreRunE, WhenTheGateAsks) {
+TEST(CompatibilityPreRun, WhenTheGateAsks) {
   testsupport::LocalEas eas;
   ASSERT_TRUE(eas.ok()) << eas.error();
   const struct {
@@ -142,7 +142,7 @@ TEST(CompatibilityPreRunE, WhenTheGateAsks) {
     const size_t before = eas.server().requests().size();
     std::unique_ptr<cli::Command> cmd = Command(c.with_dry_run, c.runnable);
     ASSERT_TRUE(cmd->Flags().Parse(c.flags).ok());
-    base::Status st = CompatibilityPreRunE(*cmd, {});
+    base::Status st = CompatibilityPreRun(clients::DefaultClientFactory())(*cmd, {});
     if (c.want.empty()) {
       EXPECT_TRUE(st.ok()) << st.error().message();
     } else {
@@ -153,13 +153,13 @@ TEST(CompatibilityPreRunE, WhenTheGateAsks) {
   }
 }
 
-TEST(CompatibilityPreRunE, NoUsableKubeconfigSkipsTheGate) {
+TEST(CompatibilityPreRun, NoUsableKubeconfigSkipsTheGate) {
   testsupport::TempDir home;
   testsupport::ScopedEnv kubeconfig("KUBECONFIG", "");
   testsupport::ScopedEnv home_env("HOME", home.path().c_str());
   testsupport::ScopedEnv host("KUBERNETES_SERVICE_HOST", nullptr);
   std::unique_ptr<cli::Command> cmd = Command(true);
-  EXPECT_TRUE(CompatibilityPreRunE(*cmd, {}).ok());
+  EXPECT_TRUE(CompatibilityPreRun(clients::DefaultClientFactory())(*cmd, {}).ok());
 }
 
 }  // namespace

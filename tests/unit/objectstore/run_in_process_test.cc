@@ -128,7 +128,8 @@ TEST(ServiceRunInProcessTest, VersionAsReceivedAndAsJson) {
   std::ostringstream table;
   base::Status st = service::RunVersion({}, factory, table);
   ASSERT_TRUE(st.ok()) << Message(st);
-  EXPECT_EQ(table.str(), "{\"name\":\"kesa-terlo\",\"version\":\"v9.1.1\",\"status\":\"available\"}\n");
+  EXPECT_EQ(table.str(),
+            "{\"name\":\"kesa-terlo\",\"version\":\"v9.1.1\",\"status\":\"available\"}\n");
 
   std::ostringstream json;
   service::VersionOptions as_json;
