@@ -226,6 +226,35 @@ ObjectDecoder::Handler DoubleField(double* out) {
   };
 }
 
+ObjectDecoder::Handler OptionalStringField(std::optional<std::string>* out) {
+  return [out](const Json& value, DecodeContext& ctx) -> Status {
+    if (value.is_null()) {
+      out->reset();
+    } else if (value.is_string()) {
+      *out = value.text();
+    } else {
+      ctx.Mismatch(value, "string");
+    }
+    return Ok();
+  };
+}
+
+ObjectDecoder::Handler OptionalInt64Field(std::optional<int64_t>* out) {
+  return [out](const Json& value, DecodeContext& ctx) -> Status {
+    int64_t v = 0;
+    if (value.is_null()) {
+      out->reset();
+    } else if (!value.is_number()) {
+      ctx.Mismatch(value, "int64");
+    } else if (!ParseInteger(value.text(), v)) {
+      ctx.Mismatch("number " + value.text(), "int64");
+    } else {
+      *out = v;
+    }
+    return Ok();
+  };
+}
+
 ObjectDecoder::Handler OptionalBoolField(std::optional<bool>* out) {
   return [out](const Json& value, DecodeContext& ctx) -> Status {
     if (value.is_null()) {

@@ -134,7 +134,10 @@ ObjectDecoder::Handler Uint64Field(uint64_t* out);
 ObjectDecoder::Handler DoubleField(double* out);
 
 /// Nullable fields: null resets them (absent, or an empty list or map).
+ObjectDecoder::Handler OptionalStringField(std::optional<std::string>* out);
 ObjectDecoder::Handler OptionalBoolField(std::optional<bool>* out);
+/// As Int64Field; a mismatch leaves the field as it was.
+ObjectDecoder::Handler OptionalInt64Field(std::optional<int64_t>* out);
 /// A list is replaced as a whole; a null item is an empty text.
 ObjectDecoder::Handler StringListField(std::vector<std::string>* out);
 ObjectDecoder::Handler OptionalStringListField(std::optional<std::vector<std::string>>* out);
@@ -152,6 +155,27 @@ ObjectDecoder::Handler RecordField(ObjectDecoder decoder);
 ObjectDecoder::Handler JsonField(Json* out);
 /// Any JSON value kept as it came; null makes it absent.
 ObjectDecoder::Handler OptionalJsonField(std::optional<Json>* out);
+
+/// A record that may be absent, decoded through bind(record): null makes it
+/// absent; an object creates it when absent and decodes into it, so a
+/// repeated key decodes into the same record again.
+template <typename T>
+ObjectDecoder::Handler OptionalRecordField(std::optional<T>* out,
+                                           std::function<ObjectDecoder(T&)> bind) {
+  return [out, bind = std::move(bind)](const Json& value, DecodeContext& ctx) -> Status {
+    if (value.is_null()) {
+      out->reset();
+      return Ok();
+    }
+    if (!value.is_object()) {
+      T probe{};
+      ctx.Mismatch(value, bind(probe).type_name());
+      return Ok();
+    }
+    if (!out->has_value()) out->emplace();
+    return bind(**out).DecodeField(value, ctx);
+  };
+}
 
 /// A list of records, each decoded through bind(item). The list is
 /// replaced as a whole; null empties it; a null item is a default record.
@@ -173,6 +197,32 @@ ObjectDecoder::Handler RecordListField(std::vector<T>* out, std::function<Object
       if (Status st = bind(record).DecodeField(item, ctx); !st.ok()) return st;
       out->push_back(std::move(record));
     }
+    return Ok();
+  };
+}
+
+/// A list that may be absent, each item decoded through bind(item); null
+/// makes it absent, an array replaces it, a null item is a default record.
+template <typename T>
+ObjectDecoder::Handler OptionalRecordListField(std::optional<std::vector<T>>* out,
+                                               std::function<ObjectDecoder(T&)> bind) {
+  return [out, bind = std::move(bind)](const Json& value, DecodeContext& ctx) -> Status {
+    if (value.is_null()) {
+      out->reset();
+      return Ok();
+    }
+    if (!value.is_array()) {
+      T probe{};
+      ctx.Mismatch(value, "[]" + bind(probe).type_name());
+      return Ok();
+    }
+    std::vector<T> items;
+    for (const Json& item : value.items()) {
+      T record{};
+      if (Status st = bind(record).DecodeField(item, ctx); !st.ok()) return st;
+      items.push_back(std::move(record));
+    }
+    *out = std::move(items);
     return Ok();
   };
 }

@@ -1,25 +1,8 @@
 #include "clientset/rest.h"
 
-#include "kube/rest_client.h"
+#include <utility>
 
 namespace clientset {
-namespace {
-
-kube::RestRequest ToKube(const RestRequest& r) {
-  kube::RestRequest k;
-  k.verb = r.verb;
-  k.resource = r.resource;
-  k.name = r.name;
-  k.subresources = r.subresources;
-  k.params = r.params;
-  k.body = r.body;
-  k.content_type = r.content_type;
-  k.timeout = r.timeout;
-  k.absolute_path = r.absolute_path;
-  return k;
-}
-
-}  // namespace
 
 base::Result<RestClient> RestClient::New(const kube::RestConfig& config, std::string api_path,
                                          std::string group, std::string version) {
@@ -35,23 +18,19 @@ base::Result<RestClient> RestClient::New(const kube::RestConfig& config, std::st
 }
 
 base::Result<RestResponse> RestClient::Do(const RestRequest& request) const {
-  base::Result<kube::RestResponse> reply = impl_->Do(ToKube(request));
-  if (!reply.ok()) return reply.error();
-  return RestResponse{reply->status, std::move(reply->body)};
+  return impl_->Do(request);
 }
 
 base::Status RestClient::DoStreaming(const RestRequest& request, kube::BodyReader& reader) const {
-  return impl_->DoStreaming(ToKube(request), reader);
+  return impl_->DoStreaming(request, reader);
 }
 
 base::Status RestClient::Watch(const RestRequest& request,
                                const std::function<bool(const base::Json& event)>& on_event) const {
-  return impl_->Watch(ToKube(request), on_event);
+  return impl_->Watch(request, on_event);
 }
 
-std::string RestClient::Url(const RestRequest& request) const {
-  return impl_->Url(ToKube(request));
-}
+std::string RestClient::Url(const RestRequest& request) const { return impl_->Url(request); }
 
 const kube::RestConfig& RestClient::config() const { return impl_->config(); }
 

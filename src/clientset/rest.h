@@ -6,47 +6,21 @@
 // operations, by discovery and by callers that send requests of their own
 // (the compatibility gate). It forwards to kube::RestClient.
 
-#include <chrono>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "base/error.h"
 #include "base/json.h"
+#include "kube/rest_client.h"
 #include "kube/rest_config.h"
-
-namespace kube {
-class BodyReader;
-class RestClient;
-}  // namespace kube
 
 namespace clientset {
 
-struct RestRequest {
-  std::string verb = "GET";
-  /// Resource in the URL and in error suffixes; "" for none.
-  std::string resource;
-  /// Checked before any request when set (an empty name is refused).
-  std::optional<std::string> name;
-  std::vector<std::string> subresources;
-  /// Query parameters, sent in this order.
-  std::vector<std::pair<std::string, std::string>> params;
-  std::optional<std::string> body;
-  std::string content_type = "application/json";
-  /// Bound on the whole request, retries included; 0: the configuration's.
-  std::chrono::milliseconds timeout{0};
-  /// When set, the path after the server's own path, replacing API path,
-  /// group, version, resource and name ("/version").
-  std::string absolute_path;
-};
-
-struct RestResponse {
-  int status = 0;
-  std::string body;
-};
+/// The REST facility's request and reply, under the names the clientset's
+/// callers use.
+using RestRequest = kube::RestRequest;
+using RestResponse = kube::RestResponse;
 
 class RestClient {
  public:

@@ -392,6 +392,158 @@ CURLSH* SharedCaches() {
   return c.share;
 }
 
+// Where a hop's request goes: the URL as libcurl takes it, the headers to
+// send, and libcurl's connect-to entry ("" for none).
+struct HopTarget {
+  std::string url;
+  std::vector<Header> headers;
+  std::string connect_to;
+};
+
+// The target of a hop. With a TLS server name other than the URL's host,
+// the certificate is checked against the server name while the socket goes
+// to the URL's own address; the Host header keeps the URL's host.
+HopTarget TargetFor(const Hop& hop, const base::Result<Url>& parsed,
+                    const std::string& server_name) {
+  HopTarget target{hop.url, hop.headers, ""};
+  if (!parsed.ok() || server_name.empty() || parsed->scheme != "https" ||
+      parsed->host == server_name) {
+    return target;
+  }
+  CurlUrl u;
+  if (!u || curl_url_set(u.get(), CURLUPART_URL, hop.url.c_str(), 0) != CURLUE_OK ||
+      curl_url_set(u.get(), CURLUPART_HOST, server_name.c_str(), 0) != CURLUE_OK) {
+    return target;
+  }
+  char* rewritten = nullptr;
+  if (curl_url_get(u.get(), CURLUPART_URL, &rewritten, 0) != CURLUE_OK) return target;
+  target.url = rewritten;
+  curl_free(rewritten);
+  const std::string port = parsed->EffectivePort();
+  target.connect_to = server_name + ":" + port + ":" + parsed->HostForUrl() + ":" + port;
+  if (!HasHeader(target.headers, "Host")) {
+    std::string host = parsed->HostForUrl();
+    if (!parsed->port.empty()) host += ":" + parsed->port;
+    target.headers.insert(target.headers.begin(), Header{"Host", host});
+  }
+  return target;
+}
+
+// The URL and the connect-to entry, kept in `connect_list` for the transfer.
+void SetTarget(Options& o, const HopTarget& target, CurlSlist& connect_list) {
+  o.Set(CURLOPT_URL, target.url.c_str());
+  if (!target.connect_to.empty()) {
+    connect_list.Append(target.connect_to);
+    o.Set(CURLOPT_CONNECT_TO, connect_list.get());
+  }
+}
+
+// Method and body; true when the hop sends a body (POST, PUT and PATCH
+// always do, if empty). The body is not copied: `hop` outlives the transfer.
+bool SetMethodAndBody(Options& o, const Hop& hop) {
+  const bool has_body =
+      !hop.body.empty() || hop.method == "POST" || hop.method == "PUT" || hop.method == "PATCH";
+  if (hop.method == "GET" && !has_body) {
+    o.Set(CURLOPT_HTTPGET, 1L);
+  } else if (hop.method == "HEAD") {
+    o.Set(CURLOPT_NOBODY, 1L);
+  } else {
+    o.Set(CURLOPT_CUSTOMREQUEST, hop.method.c_str());
+  }
+  if (has_body) {
+    o.Set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(hop.body.size()));
+    o.Set(CURLOPT_POSTFIELDS, hop.body.data());
+  }
+  return has_body;
+}
+
+// Headers exactly as given, kept in `list` for the transfer; libcurl's own
+// defaults (Accept, Content-Type, Expect) are switched off.
+void SetHeaders(Options& o, const std::vector<Header>& headers, bool has_body, CurlSlist& list) {
+  for (const Header& h : headers) {
+    list.Append(h.value.empty() ? h.name + ";" : h.name + ": " + h.value);
+  }
+  if (!HasHeader(headers, "Accept")) list.Append("Accept:");
+  if (has_body && !HasHeader(headers, "Content-Type")) list.Append("Content-Type:");
+  list.Append("Expect:");
+  o.Set(CURLOPT_HTTPHEADER, list.get());
+}
+
+// TLS 1.2 or later; verification unless switched off; trusted roots from
+// PEM text replace the system's; the client certificate and key from PEM
+// text (libcurl copies the blobs).
+void SetTls(Options& o, const TlsSettings& tls) {
+  o.Set(CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+  if (tls.insecure) {
+    o.Set(CURLOPT_SSL_VERIFYPEER, 0L);
+    o.Set(CURLOPT_SSL_VERIFYHOST, 0L);
+    if (tls.ca_pem.empty()) {  // nothing is verified: load no trust store
+      o.Set(CURLOPT_CAINFO, static_cast<char*>(nullptr));
+      o.Set(CURLOPT_CAPATH, static_cast<char*>(nullptr));
+    }
+  } else {
+    o.Set(CURLOPT_SSL_VERIFYPEER, 1L);
+    o.Set(CURLOPT_SSL_VERIFYHOST, 2L);
+  }
+  if (!tls.ca_pem.empty()) {
+    curl_blob ca = BlobOf(tls.ca_pem);
+    o.Set(CURLOPT_CAINFO_BLOB, &ca);
+    o.Set(CURLOPT_CAINFO, static_cast<char*>(nullptr));  // no system roots beside it
+    o.Set(CURLOPT_CAPATH, static_cast<char*>(nullptr));
+  }
+  if (!tls.cert_pem.empty() && !tls.key_pem.empty()) {
+    curl_blob cert = BlobOf(tls.cert_pem);
+    curl_blob key = BlobOf(tls.key_pem);
+    o.Set(CURLOPT_SSLCERT_BLOB, &cert);
+    o.Set(CURLOPT_SSLCERTTYPE, "PEM");
+    o.Set(CURLOPT_SSLKEY_BLOB, &key);
+    o.Set(CURLOPT_SSLKEYTYPE, "PEM");
+  }
+}
+
+// The connection limits (watched through `phase`) and what is left of the
+// whole exchange's deadline, at least one millisecond.
+void SetTimeouts(Options& o, const Request& request, std::optional<Clock::time_point> deadline,
+                 ConnectPhase& phase) {
+  SetConnectLimits(o, request, phase);
+  if (deadline) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now());
+    o.Set(CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<int64_t>(left.count(), 1)));
+  }
+}
+
+// What a failed transfer's error needs beyond libcurl's code: the system
+// error, the connection limit that was hit, the wording of a certificate
+// verification failure.
+void ExplainFailure(CURL* easy, const Request& request, const base::Result<Url>& parsed,
+                    const std::string& proxy, const ConnectPhase& phase,
+                    const PeerCertificate& peer, HopResult& result) {
+  curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &result.os_errno);
+  if (result.code == CURLE_ABORTED_BY_CALLBACK && phase.hit != ConnectLimit::kNone) {
+    result.connect_limit_text =
+        ConnectLimitText(phase, DialedAddress(parsed, proxy), !proxy.empty());
+  }
+  if (parsed.ok()) {
+    const std::string& checked =
+        request.tls.server_name.empty() ? parsed->host : request.tls.server_name;
+    result.verify_text = VerifyFailureText(easy, result.code, peer, checked);
+  }
+}
+
+// The status of a finished transfer and where it redirects to, if anywhere.
+void ReadStatus(CURL* easy, HopState& state, HopResult& result) {
+  long status = 0;
+  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+  state.response.status = static_cast<int>(status);
+  char* location = nullptr;
+  if (curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location) == CURLE_OK &&
+      location != nullptr) {
+    result.redirect_url = location;
+  }
+}
+
+// One hop: the request for one URL, set up by concern (target and server
+// name, method and body, headers, TLS, proxy, time-outs) and performed.
 HopResult PerformHop(const Request& request, const Hop& hop,
                      std::optional<Clock::time_point> deadline, HopState& state) {
   HopResult result;
@@ -408,116 +560,31 @@ HopResult PerformHop(const Request& request, const Hop& hop,
   o.Set(CURLOPT_FOLLOWLOCATION, 0L);  // followed here, to control headers
   if (CURLSH* shared = SharedCaches(); shared != nullptr) o.Set(CURLOPT_SHARE, shared);
 
-  std::string url = hop.url;
-  std::vector<Header> headers = hop.headers;
-  std::string connect_to;
-  base::Result<Url> parsed = ParseUrl(hop.url);
-  if (parsed.ok() && !request.tls.server_name.empty() && parsed->scheme == "https" &&
-      parsed->host != request.tls.server_name) {
-    // The certificate is checked against the server name while the socket
-    // goes to the URL's own address; the Host header keeps the URL's host.
-    CurlUrl u;
-    if (u && curl_url_set(u.get(), CURLUPART_URL, hop.url.c_str(), 0) == CURLUE_OK &&
-        curl_url_set(u.get(), CURLUPART_HOST, request.tls.server_name.c_str(), 0) == CURLUE_OK) {
-      char* rewritten = nullptr;
-      if (curl_url_get(u.get(), CURLUPART_URL, &rewritten, 0) == CURLUE_OK) {
-        url = rewritten;
-        curl_free(rewritten);
-        std::string port = parsed->EffectivePort();
-        connect_to = request.tls.server_name + ":" + port + ":" + parsed->HostForUrl() + ":" + port;
-        if (!HasHeader(headers, "Host")) {
-          std::string host = parsed->HostForUrl();
-          if (!parsed->port.empty()) host += ":" + parsed->port;
-          headers.insert(headers.begin(), Header{"Host", host});
-        }
-      }
-    }
-  }
-  o.Set(CURLOPT_URL, url.c_str());
+  const base::Result<Url> parsed = ParseUrl(hop.url);
+  const HopTarget target = TargetFor(hop, parsed, request.tls.server_name);
   CurlSlist connect_list;
-  if (!connect_to.empty()) {
-    connect_list.Append(connect_to);
-    o.Set(CURLOPT_CONNECT_TO, connect_list.get());
-  }
-
-  // Method and body.
-  const bool has_body =
-      !hop.body.empty() || hop.method == "POST" || hop.method == "PUT" || hop.method == "PATCH";
-  if (hop.method == "GET" && !has_body) {
-    o.Set(CURLOPT_HTTPGET, 1L);
-  } else if (hop.method == "HEAD") {
-    o.Set(CURLOPT_NOBODY, 1L);
-  } else {
-    o.Set(CURLOPT_CUSTOMREQUEST, hop.method.c_str());
-  }
-  if (has_body) {
-    o.Set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(hop.body.size()));
-    o.Set(CURLOPT_POSTFIELDS, hop.body.data());
-  }
-
-  // Headers exactly as given; libcurl's own defaults are switched off.
+  SetTarget(o, target, connect_list);
+  const bool has_body = SetMethodAndBody(o, hop);
   CurlSlist header_list;
-  for (const Header& h : headers) {
-    header_list.Append(h.value.empty() ? h.name + ";" : h.name + ": " + h.value);
-  }
-  if (!HasHeader(headers, "Accept")) header_list.Append("Accept:");
-  if (has_body && !HasHeader(headers, "Content-Type")) header_list.Append("Content-Type:");
-  header_list.Append("Expect:");
-  o.Set(CURLOPT_HTTPHEADER, header_list.get());
-
-  // TLS.
-  o.Set(CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-  if (request.tls.insecure) {
-    o.Set(CURLOPT_SSL_VERIFYPEER, 0L);
-    o.Set(CURLOPT_SSL_VERIFYHOST, 0L);
-    if (request.tls.ca_pem.empty()) {  // nothing is verified: load no trust store
-      o.Set(CURLOPT_CAINFO, static_cast<char*>(nullptr));
-      o.Set(CURLOPT_CAPATH, static_cast<char*>(nullptr));
-    }
-  } else {
-    o.Set(CURLOPT_SSL_VERIFYPEER, 1L);
-    o.Set(CURLOPT_SSL_VERIFYHOST, 2L);
-  }
-  if (!request.tls.ca_pem.empty()) {
-    curl_blob ca = BlobOf(request.tls.ca_pem);
-    o.Set(CURLOPT_CAINFO_BLOB, &ca);
-    o.Set(CURLOPT_CAINFO, static_cast<char*>(nullptr));  // no system roots beside it
-    o.Set(CURLOPT_CAPATH, static_cast<char*>(nullptr));
-  }
-  if (!request.tls.cert_pem.empty() && !request.tls.key_pem.empty()) {
-    curl_blob cert = BlobOf(request.tls.cert_pem);
-    curl_blob key = BlobOf(request.tls.key_pem);
-    o.Set(CURLOPT_SSLCERT_BLOB, &cert);
-    o.Set(CURLOPT_SSLCERTTYPE, "PEM");
-    o.Set(CURLOPT_SSLKEY_BLOB, &key);
-    o.Set(CURLOPT_SSLKEYTYPE, "PEM");
-  }
-
+  SetHeaders(o, target.headers, has_body, header_list);
+  SetTls(o, request.tls);
   // Proxy: decided here; libcurl's own reading of the environment is off.
   const std::string proxy = ChooseProxy(request, parsed);
   SetProxy(o, request.tls, proxy);
-
   if (request.version == HttpVersion::kHttp11) {
     o.Set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   }
-
-  // Time-outs.
   ConnectPhase phase;
-  SetConnectLimits(o, request, phase);
-  if (deadline) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now());
-    o.Set(CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<int64_t>(left.count(), 1)));
-  }
-
+  SetTimeouts(o, request, deadline, phase);
   o.Set(CURLOPT_HEADERFUNCTION, &OnHeader);
   o.Set(CURLOPT_HEADERDATA, &state);
   o.Set(CURLOPT_WRITEFUNCTION, &OnBody);
   o.Set(CURLOPT_WRITEDATA, &state);
-
   if (o.code() != CURLE_OK) {
     result.code = o.code();
     return result;
   }
+
   PeerCertificate peer;
   {
     CertificateWatch watch(&peer);
@@ -525,25 +592,9 @@ HopResult PerformHop(const Request& request, const Hop& hop,
   }
   result.detail = WithoutProxyCredentials(std::string(TrimCurlLine(errbuf)), proxy);
   if (result.code != CURLE_OK) {
-    curl_easy_getinfo(easy.get(), CURLINFO_OS_ERRNO, &result.os_errno);
-    if (result.code == CURLE_ABORTED_BY_CALLBACK && phase.hit != ConnectLimit::kNone) {
-      result.connect_limit_text =
-          ConnectLimitText(phase, DialedAddress(parsed, proxy), !proxy.empty());
-    }
-    if (parsed.ok()) {
-      const std::string& checked =
-          request.tls.server_name.empty() ? parsed->host : request.tls.server_name;
-      result.verify_text = VerifyFailureText(easy.get(), result.code, peer, checked);
-    }
-    return result;
-  }
-  long status = 0;
-  curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status);
-  state.response.status = static_cast<int>(status);
-  char* location = nullptr;
-  if (curl_easy_getinfo(easy.get(), CURLINFO_REDIRECT_URL, &location) == CURLE_OK &&
-      location != nullptr) {
-    result.redirect_url = location;
+    ExplainFailure(easy.get(), request, parsed, proxy, phase, peer, result);
+  } else {
+    ReadStatus(easy.get(), state, result);
   }
   return result;
 }

@@ -2,8 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <charconv>
-#include <system_error>
 #include <utility>
 
 #include "base/gofmt.h"
@@ -227,30 +225,6 @@ base::ObjectDecoder ManagedFieldsEntryDecoder(ManagedFieldsEntry& e) {
   return d;
 }
 
-// An optional integer: null makes it absent; a literal that is not an
-// int64 is a mismatch that leaves the field as it was.
-base::ObjectDecoder::Handler OptionalInt64Field(std::optional<int64_t>* out) {
-  return [out](const base::Json& value, base::DecodeContext& ctx) -> base::Status {
-    if (value.is_null()) {
-      out->reset();
-      return base::Ok();
-    }
-    if (!value.is_number()) {
-      ctx.Mismatch(value, "int64");
-      return base::Ok();
-    }
-    int64_t v = 0;
-    const std::string& text = value.text();
-    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || ptr != text.data() + text.size()) {
-      ctx.Mismatch("number " + text, "int64");
-      return base::Ok();
-    }
-    *out = v;
-    return base::Ok();
-  };
-}
-
 base::ObjectDecoder StatusCauseDecoder(StatusCause& c) {
   base::ObjectDecoder d("StatusCause");
   d.Field("reason", base::StringField(&c.reason))
@@ -259,28 +233,15 @@ base::ObjectDecoder StatusCauseDecoder(StatusCause& c) {
   return d;
 }
 
-// The nested details record is created when its key holds an object.
-base::ObjectDecoder::Handler StatusDetailsField(std::optional<StatusDetails>* out) {
-  return [out](const base::Json& value, base::DecodeContext& ctx) -> base::Status {
-    if (value.is_null()) {
-      out->reset();
-      return base::Ok();
-    }
-    if (!value.is_object()) {
-      ctx.Mismatch(value, "StatusDetails");
-      return base::Ok();
-    }
-    if (!out->has_value()) out->emplace();
-    StatusDetails& d = **out;
-    base::ObjectDecoder dec("StatusDetails");
-    dec.Field("name", base::StringField(&d.name))
-        .Field("group", base::StringField(&d.group))
-        .Field("kind", base::StringField(&d.kind))
-        .Field("uid", base::StringField(&d.uid))
-        .Field("causes", OptionalRecordListField<StatusCause>(&d.causes, StatusCauseDecoder))
-        .Field("retryAfterSeconds", base::Int32Field(&d.retry_after_seconds));
-    return dec.DecodeField(value, ctx);
-  };
+base::ObjectDecoder StatusDetailsDecoder(StatusDetails& d) {
+  base::ObjectDecoder dec("StatusDetails");
+  dec.Field("name", base::StringField(&d.name))
+      .Field("group", base::StringField(&d.group))
+      .Field("kind", base::StringField(&d.kind))
+      .Field("uid", base::StringField(&d.uid))
+      .Field("causes", base::OptionalRecordListField<StatusCause>(&d.causes, StatusCauseDecoder))
+      .Field("retryAfterSeconds", base::Int32Field(&d.retry_after_seconds));
+  return dec;
 }
 
 template <typename T>
@@ -325,13 +286,14 @@ base::ObjectDecoder ObjectMetaDecoder(ObjectMeta& m) {
       .Field("generation", base::Int64Field(&m.generation))
       .Field("creationTimestamp", TimeField(&m.creation_timestamp))
       .Field("deletionTimestamp", OptionalTimeField(&m.deletion_timestamp))
-      .Field("deletionGracePeriodSeconds", OptionalInt64Field(&m.deletion_grace_period_seconds))
+      .Field("deletionGracePeriodSeconds",
+             base::OptionalInt64Field(&m.deletion_grace_period_seconds))
       .Field("labels", base::OptionalStringMapField(&m.labels))
       .Field("annotations", base::OptionalStringMapField(&m.annotations))
-      .Field("ownerReferences",
-             OptionalRecordListField<OwnerReference>(&m.owner_references, OwnerReferenceDecoder))
+      .Field("ownerReferences", base::OptionalRecordListField<OwnerReference>(
+                                    &m.owner_references, OwnerReferenceDecoder))
       .Field("finalizers", base::OptionalStringListField(&m.finalizers))
-      .Field("managedFields", OptionalRecordListField<ManagedFieldsEntry>(
+      .Field("managedFields", base::OptionalRecordListField<ManagedFieldsEntry>(
                                   &m.managed_fields, ManagedFieldsEntryDecoder));
   return d;
 }
@@ -341,7 +303,7 @@ base::ObjectDecoder ListMetaDecoder(ListMeta& m) {
   d.Field("selfLink", base::StringField(&m.self_link))
       .Field("resourceVersion", base::StringField(&m.resource_version))
       .Field("continue", base::StringField(&m.continue_token))
-      .Field("remainingItemCount", OptionalInt64Field(&m.remaining_item_count));
+      .Field("remainingItemCount", base::OptionalInt64Field(&m.remaining_item_count));
   return d;
 }
 
@@ -352,7 +314,7 @@ base::ObjectDecoder StatusDecoder(Status& s) {
       .Field("status", base::StringField(&s.status))
       .Field("message", base::StringField(&s.message))
       .Field("reason", base::StringField(&s.reason))
-      .Field("details", StatusDetailsField(&s.details))
+      .Field("details", base::OptionalRecordField<StatusDetails>(&s.details, StatusDetailsDecoder))
       .Field("code", base::Int32Field(&s.code));
   return d;
 }

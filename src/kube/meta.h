@@ -9,7 +9,6 @@
 // program's JSON-to-record rules (base/json_decode.h).
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -262,33 +261,6 @@ base::ObjectDecoder StatusDecoder(Status& status);
 base::Result<ObjectMeta> ObjectMetaFromJson(const base::Json& json);
 base::Result<ListMeta> ListMetaFromJson(const base::Json& json);
 base::Result<Status> StatusFromJson(const base::Json& json);
-
-/// A list that may be absent, each item decoded through bind(item); null
-/// makes it absent, an array replaces it, a null item is a default record.
-template <typename T>
-base::ObjectDecoder::Handler OptionalRecordListField(std::optional<std::vector<T>>* out,
-                                                     std::function<base::ObjectDecoder(T&)> bind) {
-  return [out, bind = std::move(bind)](const base::Json& value,
-                                       base::DecodeContext& ctx) -> base::Status {
-    if (value.is_null()) {
-      out->reset();
-      return base::Ok();
-    }
-    if (!value.is_array()) {
-      T probe{};
-      ctx.Mismatch(value, "[]" + bind(probe).type_name());
-      return base::Ok();
-    }
-    std::vector<T> items;
-    for (const base::Json& item : value.items()) {
-      T record{};
-      if (base::Status st = bind(record).DecodeField(item, ctx); !st.ok()) return st;
-      items.push_back(std::move(record));
-    }
-    *out = std::move(items);
-    return base::Ok();
-  };
-}
 
 }  // namespace kube
 

@@ -67,10 +67,6 @@ base::Result<OSEClient> NewOSEClient(std::string base_url, std::string token, bo
 /// and the whole segments "." and ".." as %2E and %2E%2E.
 std::string EscapePathSegment(std::string_view id);
 
-/// "404 Not Found": the code and the reason phrase the server sent, or the
-/// standard phrase of the code when it sent none.
-std::string StatusText(int status, std::string_view reason);
-
 }  // namespace objectstore::clients
 
 #endif  // OBJECTSTORE_OBJECTSTORE_CLIENTS_OSE_CLIENT_H_

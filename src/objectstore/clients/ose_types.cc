@@ -8,19 +8,6 @@
 namespace objectstore::clients {
 namespace {
 
-base::ObjectDecoder::Handler OptionalStringField(std::optional<std::string>* out) {
-  return [out](const base::Json& value, base::DecodeContext& ctx) -> base::Status {
-    if (value.is_null()) {
-      out->reset();
-    } else if (value.is_string()) {
-      *out = value.text();
-    } else {
-      ctx.Mismatch(value, "string");
-    }
-    return base::Ok();
-  };
-}
-
 base::ObjectDecoder CurrentUserDecoder(CurrentUser& u) {
   base::ObjectDecoder d("CurrentUser");
   d.Field("id", base::StringField(&u.id))
@@ -54,7 +41,7 @@ base::ObjectDecoder S3CredentialDecoder(S3Credential& c) {
 
 base::ObjectDecoder PageInfoDecoder(PageInfo& p) {
   base::ObjectDecoder d("PageInfo");
-  d.Field("marker", OptionalStringField(&p.marker))
+  d.Field("marker", base::OptionalStringField(&p.marker))
       .Field("truncated", base::BoolField(&p.truncated));
   return d;
 }

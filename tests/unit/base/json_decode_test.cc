@@ -36,6 +36,10 @@ struct Request {
   std::optional<std::map<std::string, std::string>> annotations;
   Spec spec;
   Json extra;
+  std::optional<std::string> nickname;
+  std::optional<int64_t> grace;
+  std::optional<Condition> detail;
+  std::optional<std::vector<Condition>> history;
 };
 
 ObjectDecoder ConditionDecoder(Condition& c) {
@@ -66,7 +70,11 @@ ObjectDecoder RequestDecoder(Request& r) {
       .Field("labels", StringMapField(&r.labels))
       .Field("annotations", OptionalStringMapField(&r.annotations))
       .Field("spec", RecordField(SpecDecoder(r.spec)))
-      .Field("extra", JsonField(&r.extra));
+      .Field("extra", JsonField(&r.extra))
+      .Field("nickname", OptionalStringField(&r.nickname))
+      .Field("grace", OptionalInt64Field(&r.grace))
+      .Field("detail", OptionalRecordField<Condition>(&r.detail, ConditionDecoder))
+      .Field("history", OptionalRecordListField<Condition>(&r.history, ConditionDecoder));
   return d;
 }
 
@@ -86,8 +94,11 @@ TEST(ObjectDecoderTest, DecodesEveryFieldKind) {
     "spec": {"region": "r1", "size": 10,
              "conditions": [{"type": "Ready", "status": "True"}, null]},
     "extra": {"k": [1.50]},
+    "nickname": "", "grace": -9223372036854775808, "detail": {"status": "False"},
+    "history": [{"type": "Created"}, null],
     "unknown": {"ignored": true}
-  })", r);
+  })",
+                         r);
   ASSERT_TRUE(st.ok()) << st.error().message();
   EXPECT_EQ(r.name, "store-a");
   EXPECT_TRUE(r.enable_tls);
@@ -108,6 +119,27 @@ TEST(ObjectDecoderTest, DecodesEveryFieldKind) {
   EXPECT_EQ(r.spec.conditions[0].status, "True");
   EXPECT_EQ(r.spec.conditions[1].type, "");
   EXPECT_EQ(EncodeCompact(r.extra), R"({"k":[1.50]})");
+  EXPECT_EQ(r.nickname, std::optional<std::string>(""));
+  EXPECT_EQ(r.grace, std::optional<int64_t>(INT64_MIN));
+  ASSERT_TRUE(r.detail.has_value());
+  EXPECT_EQ(r.detail->type, "");
+  EXPECT_EQ(r.detail->status, "False");
+  ASSERT_TRUE(r.history.has_value());
+  ASSERT_EQ(r.history->size(), 2u);
+  EXPECT_EQ((*r.history)[0].type, "Created");
+  EXPECT_EQ((*r.history)[1].type, "");
+}
+
+TEST(ObjectDecoderTest, OptionalFieldsStayAbsentWhenTheKeyIsMissing) {
+  Request r;
+  ASSERT_TRUE(DecodeText(R"({"name":"a"})", r).ok());
+  EXPECT_EQ(r.nickname, std::nullopt);
+  EXPECT_EQ(r.grace, std::nullopt);
+  EXPECT_FALSE(r.detail.has_value());
+  EXPECT_FALSE(r.history.has_value());
+  ASSERT_TRUE(DecodeText(R"({"history":[]})", r).ok());
+  ASSERT_TRUE(r.history.has_value());
+  EXPECT_TRUE(r.history->empty());
 }
 
 TEST(ObjectDecoderTest, KeyMatching) {
@@ -165,8 +197,13 @@ TEST(ObjectDecoderTest, NullRule) {
   r.annotations = std::map<std::string, std::string>{{"a", "b"}};
   r.spec.region = "r";
   r.extra = Json::Int(1);
+  r.nickname = "n";
+  r.grace = 30;
+  r.detail = Condition{"Ready", "True"};
+  r.history = std::vector<Condition>{{"Created", "True"}};
   Status st = DecodeText(R"({"name":null,"enableTLS":null,"count":null,"publicAccess":null,
-      "tags":null,"zones":null,"labels":null,"annotations":null,"spec":null,"extra":null})",
+      "tags":null,"zones":null,"labels":null,"annotations":null,"spec":null,"extra":null,
+      "nickname":null,"grace":null,"detail":null,"history":null})",
                          r);
   ASSERT_TRUE(st.ok()) << st.error().message();
   EXPECT_EQ(r.name, "keep");
@@ -179,6 +216,10 @@ TEST(ObjectDecoderTest, NullRule) {
   EXPECT_EQ(r.annotations, std::nullopt);
   EXPECT_EQ(r.spec.region, "r");
   EXPECT_TRUE(r.extra.is_null());
+  EXPECT_EQ(r.nickname, std::nullopt);
+  EXPECT_EQ(r.grace, std::nullopt);
+  EXPECT_FALSE(r.detail.has_value());
+  EXPECT_FALSE(r.history.has_value());
 
   Request untouched;
   untouched.name = "keep";
@@ -190,13 +231,21 @@ TEST(ObjectDecoderTest, RepeatedKeys) {
   Request r;
   Status st = DecodeText(R"({"tags":["a","b"],"tags":["c"],
       "labels":{"x":"1","y":"2"},"labels":{"y":"3"},
-      "spec":{"region":"r1","size":1},"spec":{"size":2}})",
+      "spec":{"region":"r1","size":1},"spec":{"size":2},
+      "detail":{"type":"a","status":"s"},"detail":{"type":"b"},
+      "history":[{"type":"x"},{"type":"y"}],"history":[{"type":"z"}]})",
                          r);
   ASSERT_TRUE(st.ok()) << st.error().message();
   EXPECT_EQ(r.tags, (std::vector<std::string>{"c"}));
   EXPECT_EQ(r.labels, (std::map<std::string, std::string>{{"x", "1"}, {"y", "3"}}));
   EXPECT_EQ(r.spec.region, "r1");
   EXPECT_EQ(r.spec.size, 2);
+  ASSERT_TRUE(r.detail.has_value());
+  EXPECT_EQ(r.detail->type, "b");
+  EXPECT_EQ(r.detail->status, "s");
+  ASSERT_TRUE(r.history.has_value());
+  ASSERT_EQ(r.history->size(), 1u);
+  EXPECT_EQ((*r.history)[0].type, "z");
 }
 
 TEST(ObjectDecoderTest, TypeErrors) {
@@ -210,33 +259,56 @@ TEST(ObjectDecoderTest, TypeErrors) {
        "json: cannot unmarshal number into field Request.publicAccess of type bool"},
       {R"({"name":1})", "json: cannot unmarshal number into field Request.name of type string"},
       {R"({"name":{}})", "json: cannot unmarshal object into field Request.name of type string"},
-      {R"({"count":1.5})", "json: cannot unmarshal number 1.5 into field Request.count of type int64"},
-      {R"({"count":1e3})", "json: cannot unmarshal number 1e3 into field Request.count of type int64"},
+      {R"({"count":1.5})",
+       "json: cannot unmarshal number 1.5 into field Request.count of type int64"},
+      {R"({"count":1e3})",
+       "json: cannot unmarshal number 1e3 into field Request.count of type int64"},
       {R"({"count":9223372036854775808})",
        "json: cannot unmarshal number 9223372036854775808 into field Request.count of type int64"},
       {R"({"count":"1"})", "json: cannot unmarshal string into field Request.count of type int64"},
       {R"({"replicas":2147483648})",
        "json: cannot unmarshal number 2147483648 into field Request.replicas of type int32"},
-      {R"({"limit":-1})", "json: cannot unmarshal number -1 into field Request.limit of type uint64"},
-      {R"({"ratio":1e400})", "json: cannot unmarshal number 1e400 into field Request.ratio of type float64"},
+      {R"({"limit":-1})",
+       "json: cannot unmarshal number -1 into field Request.limit of type uint64"},
+      {R"({"ratio":1e400})",
+       "json: cannot unmarshal number 1e400 into field Request.ratio of type float64"},
       {R"({"ratio":true})", "json: cannot unmarshal bool into field Request.ratio of type float64"},
       {R"({"tags":"a"})", "json: cannot unmarshal string into field Request.tags of type []string"},
-      {R"({"tags":["a",2]})", "json: cannot unmarshal number into field Request.tags of type string"},
-      {R"({"zones":{}})", "json: cannot unmarshal object into field Request.zones of type []string"},
+      {R"({"tags":["a",2]})",
+       "json: cannot unmarshal number into field Request.tags of type string"},
+      {R"({"zones":{}})",
+       "json: cannot unmarshal object into field Request.zones of type []string"},
       {R"({"labels":[]})",
        "json: cannot unmarshal array into field Request.labels of type map[string]string"},
       {R"({"annotations":{"a":false}})",
        "json: cannot unmarshal bool into field Request.annotations of type string"},
       {R"({"spec":"x"})", "json: cannot unmarshal string into field Request.spec of type Spec"},
-      {R"({"spec":{"size":"1"}})", "json: cannot unmarshal string into field Spec.spec.size of type int64"},
+      {R"({"spec":{"size":"1"}})",
+       "json: cannot unmarshal string into field Spec.spec.size of type int64"},
       {R"({"spec":{"conditions":{}}})",
        "json: cannot unmarshal object into field Spec.spec.conditions of type []Condition"},
       {R"({"spec":{"conditions":[{"type":1}]}})",
        "json: cannot unmarshal number into field Condition.spec.conditions.type of type string"},
       {R"({"spec":{"conditions":[7]}})",
        "json: cannot unmarshal number into field Spec.spec.conditions of type Condition"},
+      {R"({"nickname":1})",
+       "json: cannot unmarshal number into field Request.nickname of type string"},
+      {R"({"grace":"1"})", "json: cannot unmarshal string into field Request.grace of type int64"},
+      {R"({"grace":1.5})",
+       "json: cannot unmarshal number 1.5 into field Request.grace of type int64"},
+      {R"({"grace":9223372036854775808})",
+       "json: cannot unmarshal number 9223372036854775808 into field Request.grace of type int64"},
+      {R"({"detail":[]})",
+       "json: cannot unmarshal array into field Request.detail of type Condition"},
+      {R"({"detail":{"type":1}})",
+       "json: cannot unmarshal number into field Condition.detail.type of type string"},
+      {R"({"history":{}})",
+       "json: cannot unmarshal object into field Request.history of type []Condition"},
+      {R"({"history":[7]})",
+       "json: cannot unmarshal number into field Request.history of type Condition"},
       // The first mismatch is the result; decoding went on past it.
-      {R"({"count":"1","enableTLS":1})", "json: cannot unmarshal string into field Request.count of type int64"},
+      {R"({"count":"1","enableTLS":1})",
+       "json: cannot unmarshal string into field Request.count of type int64"},
       {"[]", "json: cannot unmarshal array into value of type Request"},
       {"\"x\"", "json: cannot unmarshal string into value of type Request"},
       {"{\"name\":\"a\"} x", "invalid character 'x' after top-level value"},
@@ -253,9 +325,20 @@ TEST(ObjectDecoderTest, TypeErrors) {
 TEST(ObjectDecoderTest, MismatchKeepsFieldAndDecodingGoesOn) {
   Request r;
   r.count = 4;
-  Status st = DecodeText(R"({"count":"x","name":"after"})", r);
+  r.grace = 7;
+  r.nickname = "n";
+  r.detail = Condition{"Ready", "True"};
+  r.history = std::vector<Condition>{{"Created", "True"}};
+  Status st = DecodeText(
+      R"({"count":"x","grace":"x","nickname":1,"detail":"x","history":"x","name":"after"})", r);
   ASSERT_FALSE(st.ok());
   EXPECT_EQ(r.count, 4);
+  EXPECT_EQ(r.grace, std::optional<int64_t>(7));
+  EXPECT_EQ(r.nickname, std::optional<std::string>("n"));
+  ASSERT_TRUE(r.detail.has_value());
+  EXPECT_EQ(r.detail->type, "Ready");
+  ASSERT_TRUE(r.history.has_value());
+  EXPECT_EQ(r.history->size(), 1u);
   EXPECT_EQ(r.name, "after");
 }
 

@@ -526,22 +526,5 @@ TEST(OSEClientTimeout, SlowAdapter) {
   EXPECT_LT(took, std::chrono::seconds(30));
 }
 
-TEST(StatusTextTest, CodeAndPhrase) {
-  struct Case {
-    int status;
-    std::string reason;
-    std::string want;
-  };
-  const Case cases[] = {
-      {404, "Not Found", "404 Not Found"}, {404, "", "404 Not Found"},
-      {201, "", "201 Created"},            {418, "", "418 I'm a teapot"},
-      {503, "Busy", "503 Busy"},           {299, "", "299"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.want);
-    EXPECT_EQ(StatusText(c.status, c.reason), c.want);
-  }
-}
-
 }  // namespace
 }  // namespace objectstore::clients

@@ -178,7 +178,7 @@ base::ObjectDecoder ObjectStoreSpecDecoder(ObjectStoreSpec& spec) {
 
 base::ObjectDecoder ObjectStoreStatusDecoder(ObjectStoreStatus& s) {
   base::ObjectDecoder d("ObjectStoreStatus");
-  d.Field("conditions", kube::OptionalRecordListField<Condition>(&s.conditions, ConditionDecoder))
+  d.Field("conditions", base::OptionalRecordListField<Condition>(&s.conditions, ConditionDecoder))
       .Field("certStatus", base::StringField(&s.cert_status))
       .Field("services", ServicesField(&s.services))
       .Field("oseEndpoint", base::StringField(&s.ose_endpoint));
@@ -198,7 +198,7 @@ base::ObjectDecoder ObjectStoreListDecoder(ObjectStoreList& list) {
   base::ObjectDecoder d("ObjectStoreList");
   kube::AddTypeMetaFields(d, list.type_meta);
   d.Field("metadata", base::RecordField(kube::ListMetaDecoder(list.metadata)))
-      .Field("items", kube::OptionalRecordListField<ObjectStore>(&list.items, ObjectStoreDecoder));
+      .Field("items", base::OptionalRecordListField<ObjectStore>(&list.items, ObjectStoreDecoder));
   return d;
 }
 
