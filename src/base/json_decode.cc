@@ -12,20 +12,26 @@ namespace base {
 
 std::string_view JsonKindName(const Json& value) {
   switch (value.kind()) {
-    case Json::Kind::kNull: return "null";
-    case Json::Kind::kBool: return "bool";
-    case Json::Kind::kNumber: return "number";
-    case Json::Kind::kString: return "string";
-    case Json::Kind::kArray: return "array";
-    case Json::Kind::kObject: return "object";
+    case Json::Kind::kNull:
+      return "null";
+    case Json::Kind::kBool:
+      return "bool";
+    case Json::Kind::kNumber:
+      return "number";
+    case Json::Kind::kString:
+      return "string";
+    case Json::Kind::kArray:
+      return "array";
+    case Json::Kind::kObject:
+      return "object";
   }
   return "";
 }
 
 void DecodeContext::Mismatch(std::string_view what, std::string_view type) {
   if (first_mismatch_->has_value()) return;
-  first_mismatch_->emplace(Errorf("json: cannot unmarshal {} into field {}.{} of type {}",
-                                  what, *struct_name_, path(), type));
+  first_mismatch_->emplace(Errorf("json: cannot unmarshal {} into field {}.{} of type {}", what,
+                                  *struct_name_, path(), type));
 }
 
 void DecodeContext::Mismatch(const Json& value, std::string_view type) {
@@ -105,8 +111,7 @@ Status ObjectDecoder::DecodeField(const Json& value, DecodeContext& ctx) const {
 }
 
 Status ObjectDecoder::DecodeElement(const Json& item, std::optional<Error>* first_mismatch,
-                                    const std::string& owner_type,
-                                    const std::string& field) const {
+                                    const std::string& owner_type, const std::string& field) const {
   static const std::string kTop;
   DecodeContext ctx(first_mismatch, &owner_type, &kTop, &field);
   return DecodeField(item, ctx);

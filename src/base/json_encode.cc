@@ -1,10 +1,9 @@
-#include "base/json.h"
-
 #include <charconv>
 #include <cmath>
 #include <string>
 
 #include "base/gofmt.h"
+#include "base/json.h"
 #include "base/utf8.h"
 
 // The compact and indented encoders and the number text of doubles (see

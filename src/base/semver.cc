@@ -37,8 +37,7 @@ std::optional<uint64_t> TakeNumber(std::string_view& s) {
 /// Splits a dot-separated list of identifiers; nullopt when one is empty,
 /// has a character outside [0-9A-Za-z-], or (for pre-release lists) is
 /// numeric with a leading zero.
-std::optional<std::vector<std::string>> SplitIdentifiers(std::string_view s,
-                                                         bool prerelease) {
+std::optional<std::vector<std::string>> SplitIdentifiers(std::string_view s, bool prerelease) {
   std::vector<std::string> ids;
   while (true) {
     const size_t dot = s.find('.');

@@ -70,9 +70,7 @@ class Aligner {
     WriteLines(line0, line1);
   }
 
-  bool HasColumnCell(size_t line, size_t column) const {
-    return column + 1 < lines_[line].size();
-  }
+  bool HasColumnCell(size_t line, size_t column) const { return column + 1 < lines_[line].size(); }
 
   void WriteLines(size_t line0, size_t line1) {
     for (size_t i = line0; i < line1; ++i) {

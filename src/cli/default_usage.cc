@@ -49,7 +49,8 @@ std::string DefaultUsage(Command& cmd) {
     }
   }
   if (cmd.HasAvailableSubCommands()) {
-    out += "\nUse \"" + cmd.CommandPath() + " [command] --help\" for more information about a command.\n";
+    out += "\nUse \"" + cmd.CommandPath() +
+           " [command] --help\" for more information about a command.\n";
   }
   return out;
 }

@@ -2,7 +2,6 @@
 
 #include "apis/objectstore/v1alpha1/register.h"
 
-
 namespace clientset {
 
 void SetConfigDefaults(GroupClientConfig& config) {

@@ -119,7 +119,7 @@ class ObjectStoreListReader : public kube::BodyReader {
 
   apis::objectstore::v1alpha1::ObjectStoreList list_;
   std::unique_ptr<apis::objectstore::v1alpha1::ObjectStore> item_;  // the item being decoded
-  std::unique_ptr<base::ObjectDecoder> item_decoder_;                // bound to *item_
+  std::unique_ptr<base::ObjectDecoder> item_decoder_;               // bound to *item_
   std::optional<base::Error> top_kind_error_;
   std::optional<base::Error> syntax_error_;
   std::optional<base::Error> hard_error_;

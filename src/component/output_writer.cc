@@ -19,7 +19,6 @@
 namespace component {
 namespace {
 
-
 base::Json ToJson(const OutputValue& value) {
   struct Visitor {
     base::Json operator()(const std::string& s) const { return base::Json::String(s); }

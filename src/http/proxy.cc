@@ -1,7 +1,5 @@
 #include "http/proxy.h"
 
-#include "base/strings.h"
-
 #include <arpa/inet.h>
 
 #include <algorithm>
@@ -9,6 +7,8 @@
 #include <cstring>
 #include <string_view>
 #include <vector>
+
+#include "base/strings.h"
 
 namespace http {
 namespace {

@@ -17,9 +17,9 @@ struct Url {
   std::string password;  ///< may be empty
   /// Host name or address, lower case, IPv6 without brackets.
   std::string host;
-  std::string port;      ///< as written; empty when the URL names none
-  std::string path;      ///< "/" at least
-  std::string query;     ///< without "?"; empty when none
+  std::string port;   ///< as written; empty when the URL names none
+  std::string path;   ///< "/" at least
+  std::string query;  ///< without "?"; empty when none
 
   /// Port as written, else the scheme's default ("443", "80", "1080").
   std::string EffectivePort() const;

@@ -1,10 +1,9 @@
 #include "plugin/help.h"
 
-#include "base/strings.h"
-
 #include <algorithm>
 #include <vector>
 
+#include "base/strings.h"
 #include "component/terminal.h"
 
 namespace plugin {

@@ -15,7 +15,6 @@ std::string Getenv(const char* name) {
   return v ? std::string(v) : std::string();
 }
 
-
 }  // namespace
 
 InvocationContext::InvocationContext(std::string invoked_group, std::string invoked_command,

@@ -29,8 +29,7 @@ struct Reply {
   Reply() = default;
   Reply(int status, std::string content_type, std::string body)
       : status(status), content_type(std::move(content_type)), body(std::move(body)) {}
-  explicit Reply(std::shared_ptr<const std::string> shared)
-      : shared_body(std::move(shared)) {}
+  explicit Reply(std::shared_ptr<const std::string> shared) : shared_body(std::move(shared)) {}
 
   int status = 200;
   std::string content_type = "application/json";

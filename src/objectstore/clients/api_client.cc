@@ -40,7 +40,8 @@ std::string HostAsWritten(std::string_view url, const http::Url& parsed) {
 }  // namespace
 
 base::Result<APIClient> NewAPIClient(const http::EnvLookup& env) {
-  base::Result<kube::RestConfig> config = kube::LoadRestConfigFromFile(kube::HomeKubeconfigPath(env));
+  base::Result<kube::RestConfig> config =
+      kube::LoadRestConfigFromFile(kube::HomeKubeconfigPath(env));
   if (!config.ok()) return config.error().Wrap("error loading kubeconfig");
   base::Result<http::Url> url = http::ParseUrl(config->host);
   if (!url.ok()) return url.error().Wrap("error parsing host");

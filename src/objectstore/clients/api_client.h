@@ -63,7 +63,9 @@ class APIClient {
  private:
   friend base::Result<APIClient> NewAPIClient(const http::EnvLookup& env);
   APIClient(kube::RestConfig config, std::string base_url, kube::Transport transport)
-      : config_(std::move(config)), base_url_(std::move(base_url)), transport_(std::move(transport)) {}
+      : config_(std::move(config)),
+        base_url_(std::move(base_url)),
+        transport_(std::move(transport)) {}
 
   /// "https://<host><path>", an IPv6 host in brackets.
   std::string Url(std::string_view path) const;

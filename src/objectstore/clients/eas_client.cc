@@ -23,8 +23,8 @@ base::Status CreateObjectStoreRequest::Validate() const {
   if (pc.empty()) return base::Error("missing required field: performanceClass");
   if (pc != v1alpha1::kPerformanceClassSmall && pc != v1alpha1::kPerformanceClassStandard &&
       pc != v1alpha1::kPerformanceClassLarge) {
-    return base::Error("performanceClass must be Small, Standard, or Large (got " + base::Quote(pc) +
-                       ")");
+    return base::Error("performanceClass must be Small, Standard, or Large (got " +
+                       base::Quote(pc) + ")");
   }
   if (spec.enable_tls && (spec.cert.empty() || spec.key.empty())) {
     return base::Error("cert and key are required when enableTLS is true");
@@ -44,7 +44,8 @@ base::Result<CreateObjectStoreRequest> DecodeCreateObjectStoreRequest(std::strin
 }
 
 base::Status UpdateObjectStoreRequest::Validate() const {
-  if (cert.empty() && key.empty()) return base::Error("at least one of cert or key must be provided");
+  if (cert.empty() && key.empty())
+    return base::Error("at least one of cert or key must be provided");
   if (cert.empty() || key.empty()) return base::Error("cert and key must be provided together");
   return base::Ok();
 }
@@ -100,7 +101,8 @@ base::Status EASClient::UpdateObjectStore(const std::string& name,
   if (!patch.ok()) return patch.error().Wrap("failed to marshal patch");
   base::Result<v1alpha1::ObjectStore> patched = clientset_->KesaV1alpha1().ObjectStores()->Patch(
       name, clientset::kMergePatchType, *patch, kube::PatchOptions{});
-  if (!patched.ok()) return patched.error().Wrap("failed to update objectstore " + base::Quote(name));
+  if (!patched.ok())
+    return patched.error().Wrap("failed to update objectstore " + base::Quote(name));
   return base::Ok();
 }
 

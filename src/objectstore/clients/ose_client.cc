@@ -25,8 +25,8 @@ struct Reply {
 base::Result<Reply> Exchange(const http::Request& request) {
   Reply reply;
   bool body_started = false;
-  base::Result<http::Response> sent = http::SendStreaming(
-      request, [&](const http::Response& head, std::string_view chunk) {
+  base::Result<http::Response> sent =
+      http::SendStreaming(request, [&](const http::Response& head, std::string_view chunk) {
         if (!body_started) {
           reply.response.status = head.status;
           reply.response.reason = head.reason;
@@ -96,8 +96,7 @@ base::Result<OSEClient> NewOSEClient(std::string base_url, std::string token, bo
 
 base::Status OSEClient::DoRequest(
     std::string_view method, std::string_view path, std::string_view project_context,
-    const base::Json* body,
-    const std::function<base::Status(const base::Json&)>* decode) const {
+    const base::Json* body, const std::function<base::Status(const base::Json&)>* decode) const {
   http::Request request;
   if (body != nullptr) {
     base::Result<std::string> encoded = base::TryEncodeCompact(*body);
@@ -132,7 +131,8 @@ base::Status OSEClient::DoRequest(
     if (decode == nullptr) return base::Ok();
     base::Result<base::Json> json = base::ParseJson(response.body);
     if (!json.ok()) return json.error().Wrap("failed to parse response");
-    if (base::Status st = (*decode)(*json); !st.ok()) return st.error().Wrap("failed to parse response");
+    if (base::Status st = (*decode)(*json); !st.ok())
+      return st.error().Wrap("failed to parse response");
     return base::Ok();
   }
   return base::Errorf("OSE adapter returned {}: {}",
@@ -145,7 +145,8 @@ base::Result<CurrentUser> OSEClient::GetCurrentUser(std::string_view project_con
   std::function<base::Status(const base::Json&)> decode = [&](const base::Json& j) {
     return DecodeCurrentUser(j, user);
   };
-  if (base::Status st = DoRequest("GET", "/api/v1/core/current-user", project_context, nullptr, &decode);
+  if (base::Status st =
+          DoRequest("GET", "/api/v1/core/current-user", project_context, nullptr, &decode);
       !st.ok()) {
     return st.error();
   }
@@ -157,7 +158,8 @@ base::Result<TenantPage> OSEClient::ListTenants() const {
   std::function<base::Status(const base::Json&)> decode = [&](const base::Json& j) {
     return DecodeTenantPage(j, page);
   };
-  if (base::Status st = DoRequest("GET", "/api/v1/core/projects", "*", nullptr, &decode); !st.ok()) {
+  if (base::Status st = DoRequest("GET", "/api/v1/core/projects", "*", nullptr, &decode);
+      !st.ok()) {
     return st.error();
   }
   return page;

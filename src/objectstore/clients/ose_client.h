@@ -55,13 +55,12 @@ class OSEClient {
 };
 
 /// A client for the adapter at `base_url` (used as given, path prefix
-/// included), which must be an https URL. A non-empty `cert_pem` holds the only trusted certificates,
-/// each trusted by itself; empty: the system roots. `insecure` turns
-/// verification off (the PEM text is still checked). `exchange_timeout`
-/// exists for tests; callers keep the default.
-base::Result<OSEClient> NewOSEClient(std::string base_url, std::string token, bool insecure,
-                                     std::string_view cert_pem,
-                                     std::chrono::milliseconds exchange_timeout = kOSEExchangeTimeout);
+/// included), which must be an https URL. A non-empty `cert_pem` holds the only trusted
+/// certificates, each trusted by itself; empty: the system roots. `insecure` turns verification off
+/// (the PEM text is still checked). `exchange_timeout` exists for tests; callers keep the default.
+base::Result<OSEClient> NewOSEClient(
+    std::string base_url, std::string token, bool insecure, std::string_view cert_pem,
+    std::chrono::milliseconds exchange_timeout = kOSEExchangeTimeout);
 
 /// `id` as one path segment: every byte outside A-Z a-z 0-9 - . _ ~ as %XX,
 /// and the whole segments "." and ".." as %2E and %2E%2E.

@@ -110,8 +110,9 @@ TEST(ObjectDecoderTest, DecodesEveryFieldKind) {
   EXPECT_EQ(r.tags, (std::vector<std::string>{"a", "", "b"}));
   EXPECT_EQ(r.zones, std::optional<std::vector<std::string>>(std::vector<std::string>{}));
   EXPECT_EQ(r.labels, (std::map<std::string, std::string>{{"x", "1"}, {"y", ""}}));
-  EXPECT_EQ(r.annotations, (std::optional<std::map<std::string, std::string>>(
-                               std::map<std::string, std::string>{})));
+  EXPECT_EQ(
+      r.annotations,
+      (std::optional<std::map<std::string, std::string>>(std::map<std::string, std::string>{})));
   EXPECT_EQ(r.spec.region, "r1");
   EXPECT_EQ(r.spec.size, 10);
   ASSERT_EQ(r.spec.conditions.size(), 2u);
@@ -346,12 +347,13 @@ TEST(ObjectDecoderTest, HandlerErrorStopsDecodingAsItIs) {
   std::string first, second;
   ObjectDecoder d("Custom");
   d.Field("a", StringField(&first))
-      .Field("q", [](const Json& v, DecodeContext& ctx) -> Status {
-        if (v.is_string() && v.text() == "bad") {
-          return Errorf("bad value at {}.{}", ctx.struct_name(), ctx.path());
-        }
-        return Ok();
-      })
+      .Field("q",
+             [](const Json& v, DecodeContext& ctx) -> Status {
+               if (v.is_string() && v.text() == "bad") {
+                 return Errorf("bad value at {}.{}", ctx.struct_name(), ctx.path());
+               }
+               return Ok();
+             })
       .Field("b", StringField(&second));
   Status st = d.Decode(*ParseJson(R"({"a":1,"q":"bad","b":"x"})"));
   ASSERT_FALSE(st.ok());

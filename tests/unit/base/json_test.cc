@@ -62,8 +62,11 @@ TEST(QuoteJsonStringTest, EscapesLikeTheHtmlSafeEncoder) {
       {"l1\nl2\r\tx", "\"l1\\nl2\\r\\tx\""},
       {std::string("\x00\x01\x08\x0c\x1f", 5), "\"\\u0000\\u0001\\u0008\\u000c\\u001f\""},
       {"\x7f", "\"\x7f\""},
-      {"caf\xc3\xa9 \xe2\x80\x94 \xf0\x9f\x98\x80", "\"caf\xc3\xa9 \xe2\x80\x94 \xf0\x9f\x98\x80\""},
-      {"a\xe2\x80\xa8" "b\xe2\x80\xa9", "\"a\\u2028b\\u2029\""},
+      {"caf\xc3\xa9 \xe2\x80\x94 \xf0\x9f\x98\x80",
+       "\"caf\xc3\xa9 \xe2\x80\x94 \xf0\x9f\x98\x80\""},
+      {"a\xe2\x80\xa8"
+       "b\xe2\x80\xa9",
+       "\"a\\u2028b\\u2029\""},
       {"x\xffy", "\"x\\ufffdy\""},
       {"\xed\xa0\x80", "\"\\ufffd\\ufffd\\ufffd\""},
       {"\xe2\x82", "\"\\ufffd\\ufffd\""},
@@ -101,11 +104,16 @@ TEST(ParseJsonTest, DecodesStrings) {
       {R"("\ud83d\ude00")", "\xf0\x9f\x98\x80"},
       {R"("\uD83D\uDE00")", "\xf0\x9f\x98\x80"},
       {R"("\ud83d x")", "\xef\xbf\xbd x"},
-      {R"("\ud83d\u0041")", "\xef\xbf\xbd" "A"},
+      {R"("\ud83d\u0041")",
+       "\xef\xbf\xbd"
+       "A"},
       {R"("\ude00")", "\xef\xbf\xbd"},
       {R"("\ud83d\ud83d\ude00")", "\xef\xbf\xbd\xf0\x9f\x98\x80"},
       {R"("\u0000")", std::string(1, '\0')},
-      {"\"a\xff" "b\"", "a\xef\xbf\xbd" "b"},
+      {"\"a\xff"
+       "b\"",
+       "a\xef\xbf\xbd"
+       "b"},
       {"\"\xed\xa0\x80\"", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
       {"\"\xef\xbf\xbd\"", "\xef\xbf\xbd"},
       {"\"\x7f\xc3\xa9\"", "\x7f\xc3\xa9"},
@@ -176,7 +184,8 @@ TEST(ParseJsonTest, NestingLimit) {
   ASSERT_TRUE(ok.ok()) << ok.error().message();
   EXPECT_EQ(EncodeCompact(*ok), deepest);
 
-  const std::string too_deep = std::string(kLimit, '[') + "{\"a\":" + "1}" + std::string(kLimit, ']');
+  const std::string too_deep =
+      std::string(kLimit, '[') + "{\"a\":" + "1}" + std::string(kLimit, ']');
   Result<Json> bad = ParseJson(too_deep);
   ASSERT_FALSE(bad.ok());
   EXPECT_EQ(bad.error().message(), "invalid character '{' exceeded max depth");

@@ -12,36 +12,21 @@ TEST(IsValidSemverTest, Table) {
     std::string v;
     bool want;
   } cases[] = {
-      {"v1", true},
-      {"v1.2", true},
-      {"v1.2.3", true},
-      {"v0.0.0", true},
-      {"v10.20.30", true},
-      {"v1.2.3-rc.1+b.5", true},
-      {"v1.2.3-0", true},
-      {"v1.2.3-alpha-1.x-y", true},
-      {"v1.2.3+001", true},
-      {"v1.2.3-0a", true},
-      {"", false},
-      {"v", false},
-      {"1.2.3", false},
-      {"V1.2.3", false},
-      {"v1.2.3.4", false},
-      {"v01.2.3", false},
-      {"v1.02.3", false},
-      {"v1.2.03", false},
-      {"v1.", false},
-      {"v1..3", false},
-      {"v1.2-rc1", false},
-      {"v1-rc1", false},
-      {"v1.2+b", false},
-      {"v1.0.0-", false},
-      {"v1.0.0+", false},
-      {"v1.0.0-rc..1", false},
-      {"v1.0.0-01", false},
-      {"v1.0.0-rc_1", false},
-      {"v1.0.0 ", false},
-      {"Dev", false},
+      {"v1", true},         {"v1.2", true},
+      {"v1.2.3", true},     {"v0.0.0", true},
+      {"v10.20.30", true},  {"v1.2.3-rc.1+b.5", true},
+      {"v1.2.3-0", true},   {"v1.2.3-alpha-1.x-y", true},
+      {"v1.2.3+001", true}, {"v1.2.3-0a", true},
+      {"", false},          {"v", false},
+      {"1.2.3", false},     {"V1.2.3", false},
+      {"v1.2.3.4", false},  {"v01.2.3", false},
+      {"v1.02.3", false},   {"v1.2.03", false},
+      {"v1.", false},       {"v1..3", false},
+      {"v1.2-rc1", false},  {"v1-rc1", false},
+      {"v1.2+b", false},    {"v1.0.0-", false},
+      {"v1.0.0+", false},   {"v1.0.0-rc..1", false},
+      {"v1.0.0-01", false}, {"v1.0.0-rc_1", false},
+      {"v1.0.0 ", false},   {"Dev", false},
       {"dev", false},
   };
   for (const auto& c : cases) {
@@ -79,8 +64,8 @@ TEST(ParseLenientTest, Accepted) {
 
 TEST(ParseLenientTest, Rejected) {
   for (const std::string text :
-       {"", "v", "latest", "9.1.1.4", "v01.2", "9.01", "1.2.3-", "1.2.3-a..b", "1.2.3-01",
-        "1.2.3+", "1.2.3 ", " 1.2.3", "vv1", "1.x", "18446744073709551616.0.0", "-1.0.0"}) {
+       {"", "v", "latest", "9.1.1.4", "v01.2", "9.01", "1.2.3-", "1.2.3-a..b", "1.2.3-01", "1.2.3+",
+        "1.2.3 ", " 1.2.3", "vv1", "1.x", "18446744073709551616.0.0", "-1.0.0"}) {
     SCOPED_TRACE(text);
     EXPECT_FALSE(ParseLenient(text).has_value());
   }
@@ -88,11 +73,13 @@ TEST(ParseLenientTest, Rejected) {
 
 TEST(CompareTest, Precedence) {
   // Each list is in ascending precedence order.
-  const std::vector<std::string> ordered = {
-      "1.0.0-alpha", "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta",  "1.0.0-beta.2",
-      "1.0.0-beta.11", "1.0.0-rc.1",  "1.0.0",            "1.0.1",       "1.2.0",
-      "1.10.0",        "2.0.0-0",     "2.0.0-1",          "2.0.0-10",    "2.0.0-A",
-      "2.0.0-a",       "2.0.0",       "9.1.1",            "9.2.0",       "10.0.0"};
+  const std::vector<std::string> ordered = {"1.0.0-alpha", "1.0.0-alpha.1", "1.0.0-alpha.beta",
+                                            "1.0.0-beta",  "1.0.0-beta.2",  "1.0.0-beta.11",
+                                            "1.0.0-rc.1",  "1.0.0",         "1.0.1",
+                                            "1.2.0",       "1.10.0",        "2.0.0-0",
+                                            "2.0.0-1",     "2.0.0-10",      "2.0.0-A",
+                                            "2.0.0-a",     "2.0.0",         "9.1.1",
+                                            "9.2.0",       "10.0.0"};
   for (size_t i = 0; i < ordered.size(); ++i) {
     for (size_t j = 0; j < ordered.size(); ++j) {
       SCOPED_TRACE(ordered[i] + " vs " + ordered[j]);

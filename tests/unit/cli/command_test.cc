@@ -171,8 +171,7 @@ TEST(Execute, SelectionOrderAndReporting) {
       {{"get", "--verbose=2", "x", "-o", "json"}, "root-hook [x];run get [x];", "", "", ""},
       {{"secret"}, "root-hook [];run secret [];", "", "", ""},
       {{"group", "sub", "--id", "7"}, "group-hook(sub []);run sub [];", "", "", ""},
-      {{"group", "sub", "extra", "--id=1"}, "group-hook(sub [extra]);run sub [extra];", "", "",
-       ""},
+      {{"group", "sub", "extra", "--id=1"}, "group-hook(sub [extra]);run sub [extra];", "", "", ""},
       {{"old"}, "root-hook [];run old [];", "", "Command \"old\" is deprecated, use get\n", ""},
       // Help: flag, non-runnable selection, help command.
       {{}, "", root_help, "", ""},
@@ -340,8 +339,8 @@ TEST(Tree, AvailabilityAndHelpTopics) {
     bool topic;
   };
   const Case cases[] = {
-      {"get", true, false},       {"group", true, false},  {"secret", false, false},
-      {"old", false, false},      {"topic", false, true},  {"help", false, false},
+      {"get", true, false},         {"group", true, false}, {"secret", false, false},
+      {"old", false, false},        {"topic", false, true}, {"help", false, false},
       {"completion", false, false},
   };
   for (const Case& c : cases) {

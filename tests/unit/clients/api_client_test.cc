@@ -84,8 +84,7 @@ TEST(NewAPIClientTest, Failures) {
   const Case cases[] = {
       {"no kubeconfig", "",
        "error loading kubeconfig: stat $HOME/.kube/config: no such file or directory"},
-      {"no current context",
-       "apiVersion: v1\nkind: Config\nclusters: []\n",
+      {"no current context", "apiVersion: v1\nkind: Config\nclusters: []\n",
        "error loading kubeconfig: invalid configuration: no configuration has been provided, try "
        "setting KUBERNETES_MASTER environment variable"},
       {"server address that is no URL", Kubeconfig("cloud.example:6443", "", kToken),
@@ -153,8 +152,8 @@ TEST(APIClientCurl, CommandLines) {
   RequestOptions version;
   version.version = "40.0";
   RequestOptions with_payload = version;
-  with_payload.payload = base::Json::Object({{"instancesPerCluster", base::Json::Int(4)},
-                                             {"note", base::Json::String("a<b & 'c'")}});
+  with_payload.payload = base::Json::Object(
+      {{"instancesPerCluster", base::Json::Int(4)}, {"note", base::Json::String("a<b & 'c'")}});
   RequestOptions contexts = version;
   contexts.tenant_context = "tenant-a";
   contexts.project_context = "project-b";
@@ -163,35 +162,42 @@ TEST(APIClientCurl, CommandLines) {
   const std::string path = "/api/extension/trevanic/kesa-terlo/internal-config";
   const Case cases[] = {
       {"GET with version and token", "https://cloud.example:6443", kToken, "GET", version,
-       "curl -k --request GET \"https://cloud.example/api/extension/trevanic/kesa-terlo/internal-config\" \\\n"
+       "curl -k --request GET "
+       "\"https://cloud.example/api/extension/trevanic/kesa-terlo/internal-config\" \\\n"
        "      --header \"Content-Type: application/json;version=40.0\" \\\n"
        "      --header \"Accept: application/json;version=40.0\" \\\n"
        "      --header \"Authorization: Bearer <redacted>\"\n\n"},
       {"PUT with payload", "https://cloud.example:6443", kToken, "PUT", with_payload,
-       "curl -k --request PUT \"https://cloud.example/api/extension/trevanic/kesa-terlo/internal-config\" \\\n"
+       "curl -k --request PUT "
+       "\"https://cloud.example/api/extension/trevanic/kesa-terlo/internal-config\" \\\n"
        "      --header \"Content-Type: application/json;version=40.0\" \\\n"
        "      --header \"Accept: application/json;version=40.0\" \\\n"
        "      --header \"Authorization: Bearer <redacted>\" \\\n"
        "      -d '{\"instancesPerCluster\":4,\"note\":\"a\\u003cb \\u0026 'c'\"}'\n\n"},
       {"no token", "https://cloud.example", "", "GET", version,
-       "curl -k --request GET \"https://cloud.example/api/extension/trevanic/kesa-terlo/internal-config\" \\\n"
+       "curl -k --request GET "
+       "\"https://cloud.example/api/extension/trevanic/kesa-terlo/internal-config\" \\\n"
        "      --header \"Content-Type: application/json;version=40.0\" \\\n"
        "      --header \"Accept: application/json;version=40.0\"\n\n"},
       {"nothing but the URL", "https://cloud.example", "", "DELETE", RequestOptions{},
-       "curl -k --request DELETE \"https://cloud.example/api/extension/trevanic/kesa-terlo/internal-config\"\n\n"},
+       "curl -k --request DELETE "
+       "\"https://cloud.example/api/extension/trevanic/kesa-terlo/internal-config\"\n\n"},
       {"contexts", "https://cloud.example", kToken, "GET", contexts,
-       "curl -k --request GET \"https://cloud.example/api/extension/trevanic/kesa-terlo/internal-config\" \\\n"
+       "curl -k --request GET "
+       "\"https://cloud.example/api/extension/trevanic/kesa-terlo/internal-config\" \\\n"
        "      --header \"Content-Type: application/json;version=40.0\" \\\n"
        "      --header \"Accept: application/json;version=40.0\" \\\n"
        "      --header \"Authorization: Bearer <redacted>\" \\\n"
        "      --header \"X-ZORVIK-NIMBAR-TENANT-CONTEXT: tenant-a\" \\\n"
        "      --header \"X-ZORVIK-NIMBAR-PROJECT-CONTEXT: project-b\"\n\n"},
       {"IPv6 host in brackets", "https://[fd00::12]:6443", "", "GET", version,
-       "curl -k --request GET \"https://[fd00::12]/api/extension/trevanic/kesa-terlo/internal-config\" \\\n"
+       "curl -k --request GET "
+       "\"https://[fd00::12]/api/extension/trevanic/kesa-terlo/internal-config\" \\\n"
        "      --header \"Content-Type: application/json;version=40.0\" \\\n"
        "      --header \"Accept: application/json;version=40.0\"\n\n"},
       {"payload that cannot be encoded", "https://cloud.example", "", "PUT", nan_payload,
-       "curl -k --request PUT \"https://cloud.example/api/extension/trevanic/kesa-terlo/internal-config\" \\\n"
+       "curl -k --request PUT "
+       "\"https://cloud.example/api/extension/trevanic/kesa-terlo/internal-config\" \\\n"
        "      -d ''\n\n"},
   };
   for (const Case& c : cases) {
@@ -250,16 +256,27 @@ TEST(APIClientRequest, GoesToPort443WithHeadersInOrder) {
   contexts.project_context = "project-b";
   const std::string media = "application/json;version=40.0";
   const Case cases[] = {
-      {"GET with version and token", kToken, "GET", version,
-       {{"Content-Type", media}, {"Accept", media}, {"Authorization", std::string("Bearer ") + kToken}},
+      {"GET with version and token",
+       kToken,
+       "GET",
+       version,
+       {{"Content-Type", media},
+        {"Accept", media},
+        {"Authorization", std::string("Bearer ") + kToken}},
        ""},
-      {"PUT with payload", kToken, "PUT", put,
+      {"PUT with payload",
+       kToken,
+       "PUT",
+       put,
        {{"Content-Type", media},
         {"Accept", media},
         {"Authorization", std::string("Bearer ") + kToken},
         {"Content-Length", "25"}},
        R"({"instancesPerCluster":4})"},
-      {"contexts", kToken, "GET", contexts,
+      {"contexts",
+       kToken,
+       "GET",
+       contexts,
        {{"Content-Type", media},
         {"Accept", media},
         {"Authorization", std::string("Bearer ") + kToken},
@@ -273,8 +290,9 @@ TEST(APIClientRequest, GoesToPort443WithHeadersInOrder) {
     SCOPED_TRACE(c.name);
     Cloud cloud;
     std::string error;
-    ASSERT_TRUE(cloud.Start(OwnAddress(n++), [](const RawRequest&) { return RawReply("200 OK", "{\"a\":1}"); },
-                            c.token, &error))
+    ASSERT_TRUE(cloud.Start(
+        OwnAddress(n++), [](const RawRequest&) { return RawReply("200 OK", "{\"a\":1}"); }, c.token,
+        &error))
         << error;
     APIClient client = MustClient(cloud.home);
     base::Result<std::string> body = client.DoRequest(c.method, "/x/y", c.options);
@@ -309,12 +327,15 @@ TEST(APIClientRequest, Replies) {
       {"body cut short: what came is used",
        "HTTP/1.1 200 OK\r\nContent-Length: 50\r\nConnection: close\r\n\r\n{\"partial\"", true,
        "{\"partial\""},
-      {"error body cut short", "HTTP/1.1 503 Busy\r\nContent-Length: 50\r\nConnection: close\r\n\r\nbusy",
-       false, "api error (status 503): busy"},
-      {"a long error body is cut in the message", RawReply("500 Internal Server Error", std::string(5000, 'e')),
-       false, "api error (status 500): " + std::string(2048, 'e') + "..."},
-      {"body past the bound: an error, not what came", RawReply("200 OK", std::string((size_t{64} << 20) + 1, ' ')),
-       false, "Get \"https://{address}/p\": reply body larger than 64 MiB"},
+      {"error body cut short",
+       "HTTP/1.1 503 Busy\r\nContent-Length: 50\r\nConnection: close\r\n\r\nbusy", false,
+       "api error (status 503): busy"},
+      {"a long error body is cut in the message",
+       RawReply("500 Internal Server Error", std::string(5000, 'e')), false,
+       "api error (status 500): " + std::string(2048, 'e') + "..."},
+      {"body past the bound: an error, not what came",
+       RawReply("200 OK", std::string((size_t{64} << 20) + 1, ' ')), false,
+       "Get \"https://{address}/p\": reply body larger than 64 MiB"},
   };
   int n = 40;
   for (const Case& c : cases) {
@@ -322,7 +343,8 @@ TEST(APIClientRequest, Replies) {
     Cloud cloud;
     std::string error;
     std::string raw = c.reply;
-    ASSERT_TRUE(cloud.Start(OwnAddress(n++), [raw](const RawRequest&) { return raw; }, kToken, &error))
+    ASSERT_TRUE(cloud.Start(
+        OwnAddress(n++), [raw](const RawRequest&) { return raw; }, kToken, &error))
         << error;
     RequestOptions options;
     options.version = "40.0";
@@ -344,7 +366,8 @@ TEST(APIClientRequest, Replies) {
 TEST(APIClientRequest, IPv6HostIsBracketed) {
   Cloud cloud;
   std::string error;
-  if (!cloud.Start("::1", [](const RawRequest&) { return RawReply("200 OK", "six"); }, kToken, &error)) {
+  if (!cloud.Start(
+          "::1", [](const RawRequest&) { return RawReply("200 OK", "six"); }, kToken, &error)) {
     GTEST_SKIP() << "no IPv6 loopback to listen on: " << error;
   }
   APIClient client = MustClient(cloud.home);
@@ -369,8 +392,9 @@ TEST(APIClientRequest, TransportErrorsComeUnchanged) {
   base::Result<std::string> body = MustClient(home).DoRequest("GET", "/p", RequestOptions{});
   ASSERT_FALSE(body.ok());
   // libcurl's detail names the elapsed time; the fixed part is compared.
-  const std::string prefix = "Get \"https://" + address + "/p\": Couldn't connect to server: Failed to connect to " +
-                             address + " port 443 after ";
+  const std::string prefix = "Get \"https://" + address +
+                             "/p\": Couldn't connect to server: Failed to connect to " + address +
+                             " port 443 after ";
   EXPECT_EQ(body.error().message().substr(0, prefix.size()), prefix);
   EXPECT_EQ(body.error().message().find(kToken), std::string::npos);
 }
@@ -392,7 +416,8 @@ TEST(FormatReplyBodyTest, JsonIsReindentedElseKept) {
   };
   const Case cases[] = {
       {R"({"b":1,"a":{"d":[1.50,2e3],"c":"<&>"}})",
-       "{\n  \"a\": {\n    \"c\": \"\\u003c\\u0026\\u003e\",\n    \"d\": [\n      1.5,\n      2000\n"
+       "{\n  \"a\": {\n    \"c\": \"\\u003c\\u0026\\u003e\",\n    \"d\": [\n      1.5,\n      "
+       "2000\n"
        "    ]\n  },\n  \"b\": 1\n}\n"},
       {"[]", "[]\n"},
       {" 12345678901234567890 ", "12345678901234567000\n"},

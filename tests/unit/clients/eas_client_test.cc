@@ -44,11 +44,12 @@ TEST(CreateObjectStoreRequest, DecodeAndValidate) {
       {"tiny capacity passes, class missing",
        R"({"name":"a","regionName":"r","vpcName":"v","capacity":"1m"})", "",
        "missing required field: performanceClass"},
-      {"numeric capacity", R"({"name":"a","regionName":"r","vpcName":"v","capacity":2,"performanceClass":"Large"})",
-       "", ""},
+      {"numeric capacity",
+       R"({"name":"a","regionName":"r","vpcName":"v","capacity":2,"performanceClass":"Large"})", "",
+       ""},
       {"lower-case class",
-       R"({"name":"a","regionName":"r","vpcName":"v","capacity":"1Gi","performanceClass":"small"})", "",
-       R"(performanceClass must be Small, Standard, or Large (got "small"))"},
+       R"({"name":"a","regionName":"r","vpcName":"v","capacity":"1Gi","performanceClass":"small"})",
+       "", R"(performanceClass must be Small, Standard, or Large (got "small"))"},
       {"TLS without key",
        R"({"name":"a","regionName":"r","vpcName":"v","capacity":"1Gi","performanceClass":"Small","enableTLS":true,"cert":"C"})",
        "", "cert and key are required when enableTLS is true"},
@@ -56,19 +57,22 @@ TEST(CreateObjectStoreRequest, DecodeAndValidate) {
        R"({"name":"a","regionName":"r","vpcName":"v","capacity":"1Gi","performanceClass":"Small","enableTLS":false})",
        "", ""},
       {"keys in other letter case",
-       R"({"NAME":"a","RegionName":"r","VPCNAME":"v","Capacity":"1Gi","performanceclass":"Small"})", "",
-       ""},
-      {"blank name passes", R"({"name":" ","regionName":" ","vpcName":" ","capacity":"1","performanceClass":"Small"})",
+       R"({"NAME":"a","RegionName":"r","VPCNAME":"v","Capacity":"1Gi","performanceclass":"Small"})",
+       "", ""},
+      {"blank name passes",
+       R"({"name":" ","regionName":" ","vpcName":" ","capacity":"1","performanceClass":"Small"})",
        "", ""},
       {"later duplicate wins",
        R"({"name":"a","regionName":"r","vpcName":"v","capacity":"1Gi","performanceClass":"Small","name":""})",
        "", "missing required field: name"},
       {"malformed quantity", R"({"name":"a","capacity":"5 Gi"})",
-       "quantities must match the regular expression '^([+-]?[0-9.]+)([eEinumkKMGTP]*[-+]?[0-9]*)$'",
+       "quantities must match the regular expression "
+       "'^([+-]?[0-9.]+)([eEinumkKMGTP]*[-+]?[0-9]*)$'",
        ""},
       {"bad suffix", R"({"name":"a","capacity":"1Ki5"})", "unable to parse quantity's suffix", ""},
       {"wrong type", R"({"name":"a","enableTLS":"yes"})",
-       "json: cannot unmarshal string into field CreateObjectStoreRequest.enableTLS of type bool", ""},
+       "json: cannot unmarshal string into field CreateObjectStoreRequest.enableTLS of type bool",
+       ""},
       {"trailing text", R"({"name":"a"} x)", "invalid character 'x' after top-level value", ""},
       {"not an object", R"(["a"])",
        "json: cannot unmarshal array into value of type CreateObjectStoreRequest", ""},
@@ -115,13 +119,15 @@ TEST(UpdateObjectStoreRequest, DecodeValidateAndPatch) {
     std::string validate_error;
     std::string patch;
   } cases[] = {
-      {"both, key first in the file", R"({"key":"K","cert":"C"})", "", R"({"spec":{"cert":"C","key":"K"}})"},
+      {"both, key first in the file", R"({"key":"K","cert":"C"})", "",
+       R"({"spec":{"cert":"C","key":"K"}})"},
       {"PEM line breaks and HTML characters",
        "{\"cert\":\"-----BEGIN CERTIFICATE-----\\nA<B>&C\\n\",\"key\":\"k\\n\"}", "",
        R"({"spec":{"cert":"-----BEGIN CERTIFICATE-----\nA\u003cB\u003e\u0026C\n","key":"k\n"}})"},
       {"only a certificate", R"({"cert":"C"})", "cert and key must be provided together",
        R"({"spec":{"cert":"C"}})"},
-      {"only a key", R"({"Key":"K"})", "cert and key must be provided together", R"({"spec":{"key":"K"}})"},
+      {"only a key", R"({"Key":"K"})", "cert and key must be provided together",
+       R"({"spec":{"key":"K"}})"},
       {"neither", "{}", "at least one of cert or key must be provided", R"({"spec":{}})"},
   };
   for (const auto& c : cases) {
@@ -141,8 +147,9 @@ TEST(UpdateObjectStoreRequest, DecodeValidateAndPatch) {
   }
   base::Result<UpdateObjectStoreRequest> bad = DecodeUpdateObjectStoreRequest(R"({"cert":1})");
   ASSERT_FALSE(bad.ok());
-  EXPECT_EQ(bad.error().message(),
-            "json: cannot unmarshal number into field UpdateObjectStoreRequest.cert of type string");
+  EXPECT_EQ(
+      bad.error().message(),
+      "json: cannot unmarshal number into field UpdateObjectStoreRequest.cert of type string");
 }
 
 class EASClientTest : public ::testing::Test {
@@ -189,11 +196,12 @@ TEST_F(EASClientTest, CreateSendsTheObject) {
   EXPECT_EQ(r.query, "");
   EXPECT_EQ(r.Header("Content-Type"), "application/json");
   EXPECT_EQ(r.Header("Authorization"), std::string("Bearer ") + testsupport::kEasToken);
-  EXPECT_EQ(r.body,
-            R"({"kind":"ObjectStore","apiVersion":"kesa.zorvik.com/v1alpha1","metadata":{"name":"my-store"},)"
-            R"("spec":{"regionName":"region-1","vpcName":"vpc-1","capacity":"100Gi","enableTLS":false,)"
-            R"("performanceClass":"Standard"},"status":{}})"
-            "\n");
+  EXPECT_EQ(
+      r.body,
+      R"({"kind":"ObjectStore","apiVersion":"kesa.zorvik.com/v1alpha1","metadata":{"name":"my-store"},)"
+      R"("spec":{"regionName":"region-1","vpcName":"vpc-1","capacity":"100Gi","enableTLS":false,)"
+      R"("performanceClass":"Standard"},"status":{}})"
+      "\n");
 }
 
 TEST_F(EASClientTest, UpdateSendsAMergePatch) {
@@ -300,7 +308,9 @@ TEST_F(EASClientTest, ForEachObjectStoreFailsAsTheWholeReplyList) {
       {MakeReply(403, "forbidden: org mismatch", "text/plain"), 0},
       {MakeReply(200, R"({"items":[{"metadata":{"name":"a"}},{"spec":{"capacity":"bad"}}]})"), 1},
       {MakeReply(200, R"({"items":[)"), 0},
-      {MakeReply(200, R"({"items":[{"metadata":{"name":"a"}}],"kind":"Status","status":"Failure","message":"gone"})"),
+      {MakeReply(
+           200,
+           R"({"items":[{"metadata":{"name":"a"}}],"kind":"Status","status":"Failure","message":"gone"})"),
        1},
   };
   for (const auto& [reply, want_visits] : cases) {
@@ -329,8 +339,8 @@ TEST_F(EASClientTest, ForEachObjectStoreFailsAsTheWholeReplyList) {
 }
 
 TEST_F(EASClientTest, FailuresAreWrapped) {
-  const std::string not_found = testsupport::StatusBody(
-      404, "NotFound", R"(objectstores.kesa.zorvik.com \"x\" not found)");
+  const std::string not_found =
+      testsupport::StatusBody(404, "NotFound", R"(objectstores.kesa.zorvik.com \"x\" not found)");
   const std::string conflict = testsupport::StatusBody(
       409, "AlreadyExists", R"(objectstores.kesa.zorvik.com \"x\" already exists)");
   const struct {
@@ -380,8 +390,9 @@ TEST_F(EASClientTest, FailuresAreWrapped) {
 TEST_F(EASClientTest, BadNameFailsWithoutARequest) {
   base::Result<v1alpha1::ObjectStore> got = client_->GetObjectStore("a/b");
   ASSERT_FALSE(got.ok());
-  EXPECT_EQ(got.error().message(),
-            R"(failed to get objectstore "a/b": invalid resource name "a/b": [may not contain '/'])");
+  EXPECT_EQ(
+      got.error().message(),
+      R"(failed to get objectstore "a/b": invalid resource name "a/b": [may not contain '/'])");
   EXPECT_TRUE(eas_.server().requests().empty());
 }
 
@@ -419,9 +430,11 @@ TEST(EASClientNew, TwoFilesMerge) {
 
 TEST(EASClientNew, ClientsetErrorIsWrapped) {
   testsupport::TempDir dir;
-  const std::string config = dir.Write(
-      "config",
-      testsupport::KubeconfigBuilder("https://127.0.0.1:1").CaData("not a certificate").Token("t").Yaml());
+  const std::string config =
+      dir.Write("config", testsupport::KubeconfigBuilder("https://127.0.0.1:1")
+                              .CaData("not a certificate")
+                              .Token("t")
+                              .Yaml());
   testsupport::ScopedEnv env("KUBECONFIG", config.c_str());
   base::Result<EASClient> got = NewEASClient();
   ASSERT_FALSE(got.ok());

@@ -65,7 +65,9 @@ std::unique_ptr<RawTlsServer> StartRaw(testsupport::RawHandler handler) {
   return server;
 }
 
-std::string RawUrl(const RawTlsServer& s) { return "https://127.0.0.1:" + std::to_string(s.port()); }
+std::string RawUrl(const RawTlsServer& s) {
+  return "https://127.0.0.1:" + std::to_string(s.port());
+}
 
 OSEClient MustClient(const std::string& url, const std::string& token, bool insecure,
                      const std::string& pem,
@@ -124,7 +126,8 @@ TEST(OSEClientTrust, WhichCertificatesAreTrusted) {
 
 TEST(OSEClientTrust, HostNameIsVerifiedAgainstTheTrustedCertificate) {
   // The certificate names 127.0.0.1 and localhost only.
-  certs::CertKey elsewhere = *certs::SelfSignedServerCert("elsewhere", {"10.9.9.9"}, {"adapter.example"});
+  certs::CertKey elsewhere =
+      *certs::SelfSignedServerCert("elsewhere", {"10.9.9.9"}, {"adapter.example"});
   auto server = StartServer(elsewhere);
   ASSERT_NE(server, nullptr);
   server->Script({TenantsReply()});
@@ -196,25 +199,45 @@ TEST(OSEClientRequest, HeadersInOrder) {
     std::vector<std::pair<std::string, std::string>> headers;  // after Host
   };
   const Case cases[] = {
-      {"current user with context and token", kToken, 0, "t1", "/api/v1/core/current-user",
+      {"current user with context and token",
+       kToken,
+       0,
+       "t1",
+       "/api/v1/core/current-user",
        {{"Content-Type", "application/json"},
         {"Accept", "application/json"},
         {"X-ZORVIK-NIMBAR-PROJECT-CONTEXT", "t1"},
         {"Authorization", std::string("Bearer ") + kToken}}},
-      {"current user without context", kToken, 0, "", "/api/v1/core/current-user",
+      {"current user without context",
+       kToken,
+       0,
+       "",
+       "/api/v1/core/current-user",
        {{"Content-Type", "application/json"},
         {"Accept", "application/json"},
         {"Authorization", std::string("Bearer ") + kToken}}},
-      {"no token: no Authorization", "", 0, "t1", "/api/v1/core/current-user",
+      {"no token: no Authorization",
+       "",
+       0,
+       "t1",
+       "/api/v1/core/current-user",
        {{"Content-Type", "application/json"},
         {"Accept", "application/json"},
         {"X-ZORVIK-NIMBAR-PROJECT-CONTEXT", "t1"}}},
-      {"tenants ask in every project", kToken, 1, "", "/api/v1/core/projects",
+      {"tenants ask in every project",
+       kToken,
+       1,
+       "",
+       "/api/v1/core/projects",
        {{"Content-Type", "application/json"},
         {"Accept", "application/json"},
         {"X-ZORVIK-NIMBAR-PROJECT-CONTEXT", "*"},
         {"Authorization", std::string("Bearer ") + kToken}}},
-      {"credentials carry the tenant as context", "", 2, "", "/api/v1/core/projects/t1/users/u1/credentials",
+      {"credentials carry the tenant as context",
+       "",
+       2,
+       "",
+       "/api/v1/core/projects/t1/users/u1/credentials",
        {{"Content-Type", "application/json"},
         {"Accept", "application/json"},
         {"X-ZORVIK-NIMBAR-PROJECT-CONTEXT", "t1"}}},
@@ -241,7 +264,8 @@ TEST(OSEClientRequest, HeadersInOrder) {
     EXPECT_EQ(req.method, "GET");
     EXPECT_EQ(req.target, c.target);
     EXPECT_EQ(req.body, "");
-    std::vector<std::pair<std::string, std::string>> want = {{"Host", "127.0.0.1:" + std::to_string(server->port())}};
+    std::vector<std::pair<std::string, std::string>> want = {
+        {"Host", "127.0.0.1:" + std::to_string(server->port())}};
     want.insert(want.end(), c.headers.begin(), c.headers.end());
     EXPECT_EQ(req.headers, want);
   }
@@ -263,7 +287,8 @@ TEST(OSEClientRequest, IdsAreEscapedAsSingleSegments) {
       {"..", ".", "/api/v1/core/projects/%2E%2E/users/%2E/credentials"},
       {"t?x=1", "u#frag", "/api/v1/core/projects/t%3Fx%3D1/users/u%23frag/credentials"},
       {"100%", "a%2Fb", "/api/v1/core/projects/100%25/users/a%252Fb/credentials"},
-      {"with space", "\xC3\xBC@:+", "/api/v1/core/projects/with%20space/users/%C3%BC%40%3A%2B/credentials"},
+      {"with space", "\xC3\xBC@:+",
+       "/api/v1/core/projects/with%20space/users/%C3%BC%40%3A%2B/credentials"},
       {"...", "a..b", "/api/v1/core/projects/.../users/a..b/credentials"},
   };
   size_t seen = 0;
@@ -329,7 +354,8 @@ TEST(OSEClientReply, StatusHandling) {
        std::string("OSE adapter returned 201 Created: ") + kTenantsBody},
       {"403 with a JSON body", RawReply("403 Forbidden", R"({"error":"denied"})"),
        R"(OSE adapter returned 403 Forbidden: {"error":"denied"})"},
-      {"404", RawReply("404 Not Found", "not found"), "OSE adapter returned 404 Not Found: not found"},
+      {"404", RawReply("404 Not Found", "not found"),
+       "OSE adapter returned 404 Not Found: not found"},
       {"the server's own reason phrase", RawReply("404 Gone Fishing", "x"),
        "OSE adapter returned 404 Gone Fishing: x"},
       {"no reason phrase: the standard one", RawReply("404", "nope"),
@@ -343,9 +369,11 @@ TEST(OSEClientReply, StatusHandling) {
        "failed to parse response: json: cannot unmarshal array into value of type TenantPage"},
       {"200 with trailing text", RawReply("200 OK", page + "x"),
        "failed to parse response: invalid character 'x' after top-level value"},
-      {"a long error body is cut in the message", RawReply("502 Bad Gateway", std::string(5000, 'e')),
+      {"a long error body is cut in the message",
+       RawReply("502 Bad Gateway", std::string(5000, 'e')),
        "OSE adapter returned 502 Bad Gateway: " + std::string(2048, 'e') + "..."},
-      {"body cut short", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\n{\"items\"",
+      {"body cut short",
+       "HTTP/1.1 200 OK\r\nContent-Length: 100\r\nConnection: close\r\n\r\n{\"items\"",
        ""},  // checked below: the error depends on the port
       {"body past the bound", RawReply("200 OK", std::string((size_t{64} << 20) + 1, ' ')), ""},
   };
@@ -366,8 +394,9 @@ TEST(OSEClientReply, StatusHandling) {
     }
     if (std::string(c.name) == "body past the bound") {
       ASSERT_FALSE(got.ok());
-      EXPECT_EQ(got.error().message(), "failed to read response body: Get \"" + RawUrl(*server) +
-                                           "/api/v1/core/projects\": reply body larger than 64 MiB");
+      EXPECT_EQ(got.error().message(),
+                "failed to read response body: Get \"" + RawUrl(*server) +
+                    "/api/v1/core/projects\": reply body larger than 64 MiB");
       continue;
     }
     if (c.error.empty()) {
@@ -390,7 +419,8 @@ TEST(OSEClientReply, RecordsRoundTrip) {
       {"every member",
        R"({"items":[{"accessKey":"AK","secretKey":"SK","name":"n","active":false,"creation_date":"2024-01-02","storageProjectId":"t1","tenant_name":"tn","storageUserId":"u1","username":"alice","extra":1}],"pageInfo":{"marker":"m2","truncated":true}})",
        "{\n  \"items\": [\n    {\n      \"accessKey\": \"AK\",\n      \"secretKey\": \"SK\",\n"
-       "      \"name\": \"n\",\n      \"active\": false,\n      \"creation_date\": \"2024-01-02\",\n"
+       "      \"name\": \"n\",\n      \"active\": false,\n      \"creation_date\": "
+       "\"2024-01-02\",\n"
        "      \"storageProjectId\": \"t1\",\n      \"tenant_name\": \"tn\",\n"
        "      \"storageUserId\": \"u1\",\n      \"username\": \"alice\"\n    }\n  ],\n"
        "  \"pageInfo\": {\n    \"marker\": \"m2\",\n    \"truncated\": true\n  }\n}"},
@@ -404,7 +434,8 @@ TEST(OSEClientReply, RecordsRoundTrip) {
        "{\n  \"items\": [\n    {\n      \"accessKey\": \"A\",\n      \"secretKey\": \"\",\n"
        "      \"creation_date\": 1700000000,\n      \"storageProjectId\": \"\",\n"
        "      \"storageUserId\": \"\"\n    },\n    {\n      \"accessKey\": \"B\",\n"
-       "      \"secretKey\": \"\",\n      \"storageProjectId\": \"\",\n      \"storageUserId\": \"\"\n"
+       "      \"secretKey\": \"\",\n      \"storageProjectId\": \"\",\n      \"storageUserId\": "
+       "\"\"\n"
        "    }\n  ],\n  \"pageInfo\": {\n    \"marker\": \"\",\n    \"truncated\": false\n  }\n}"},
       {"object date kept as sent, keys matched ignoring case",
        R"({"Items":[{"ACCESSKEY":"A","Creation_Date":{"z":1,"a":2.50}}],"pageinfo":{"Truncated":true}})",
@@ -428,7 +459,8 @@ TEST(OSEClientReply, RecordsRoundTrip) {
 TEST(OSEClientReply, TenantsAndCurrentUser) {
   const std::string tenants =
       R"({"items":[{"id":"a","name":"A","active":true},{"id":"b","name":"B","active":false},{"id":"c","name":"C"}],"pageInfo":{"truncated":true}})";
-  const std::string user = R"({"id":"u1","name":"alice","projectId":"a","projectName":"A","x":[1]})";
+  const std::string user =
+      R"({"id":"u1","name":"alice","projectId":"a","projectName":"A","x":[1]})";
   auto server = StartRaw([&](const RawRequest& r) {
     return RawReply("200 OK", r.target == "/api/v1/core/current-user" ? user : tenants);
   });
@@ -436,8 +468,9 @@ TEST(OSEClientReply, TenantsAndCurrentUser) {
   OSEClient client = MustClient(RawUrl(*server), "", false, Certs().adapter.cert_pem);
   base::Result<TenantPage> page = client.ListTenants();
   ASSERT_TRUE(page.ok()) << page.error().message();
-  EXPECT_EQ(base::EncodeCompact(ToJson(*page)),
-            R"({"items":[{"id":"a","name":"A","active":true},{"id":"b","name":"B","active":false},{"id":"c","name":"C"}],"pageInfo":{"truncated":true}})");
+  EXPECT_EQ(
+      base::EncodeCompact(ToJson(*page)),
+      R"({"items":[{"id":"a","name":"A","active":true},{"id":"b","name":"B","active":false},{"id":"c","name":"C"}],"pageInfo":{"truncated":true}})");
   base::Result<CurrentUser> me = client.GetCurrentUser("a");
   ASSERT_TRUE(me.ok()) << me.error().message();
   EXPECT_EQ(base::EncodeCompact(ToJson(*me)),
@@ -460,8 +493,9 @@ TEST(OSEClientRedirect, AuthorizationStaysWithTheSameHost) {
     int port = 0;
     auto server = StartRaw([&](const RawRequest& r) {
       if (r.target == "/api/v1/core/projects") {
-        return RawReply("302 Found", "",
-                        {"Location: https://" + location_host + ":" + std::to_string(port) + "/moved"});
+        return RawReply(
+            "302 Found", "",
+            {"Location: https://" + location_host + ":" + std::to_string(port) + "/moved"});
       }
       return RawReply("200 OK", kTenantsBody);
     });
@@ -473,7 +507,8 @@ TEST(OSEClientRedirect, AuthorizationStaysWithTheSameHost) {
     std::vector<RawRequest> got = server->requests();
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[1].target, "/moved");
-    EXPECT_EQ(got[0].All("Authorization"), std::vector<std::string>{std::string("Bearer ") + kToken});
+    EXPECT_EQ(got[0].All("Authorization"),
+              std::vector<std::string>{std::string("Bearer ") + kToken});
     EXPECT_EQ(got[1].All("Authorization"),
               c.authorization ? std::vector<std::string>{std::string("Bearer ") + kToken}
                               : std::vector<std::string>{});
@@ -520,8 +555,9 @@ TEST(OSEClientTimeout, SlowAdapter) {
   ASSERT_FALSE(page.ok());
   // libcurl's detail names the elapsed milliseconds, so only the fixed part
   // is compared.
-  const std::string prefix = "request failed: Get \"" + server->url() +
-                             "/api/v1/core/projects\": Timeout was reached: Operation timed out after ";
+  const std::string prefix =
+      "request failed: Get \"" + server->url() +
+      "/api/v1/core/projects\": Timeout was reached: Operation timed out after ";
   EXPECT_EQ(page.error().message().substr(0, prefix.size()), prefix);
   EXPECT_LT(took, std::chrono::seconds(30));
 }

@@ -31,7 +31,7 @@ namespace testsupport {
 
 struct RawRequest {
   std::string method;
-  std::string target;  ///< as sent, not decoded
+  std::string target;                                        ///< as sent, not decoded
   std::vector<std::pair<std::string, std::string>> headers;  ///< in arrival order
   std::string body;
 
@@ -110,7 +110,8 @@ class RawTlsServer {
       len = sizeof *a;
     }
     if (::bind(s->fd_, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(s->fd_, 16) != 0) {
-      *error = "cannot listen on " + host + ":" + std::to_string(port) + ": " + std::strerror(errno);
+      *error =
+          "cannot listen on " + host + ":" + std::to_string(port) + ": " + std::strerror(errno);
       return nullptr;
     }
     sockaddr_storage bound{};
@@ -140,7 +141,8 @@ class RawTlsServer {
  private:
   RawTlsServer() = default;
 
-  static bool LoadCertAndKey(SSL_CTX* ctx, const std::string& cert_pem, const std::string& key_pem) {
+  static bool LoadCertAndKey(SSL_CTX* ctx, const std::string& cert_pem,
+                             const std::string& key_pem) {
     BIO* cb = BIO_new_mem_buf(cert_pem.data(), static_cast<int>(cert_pem.size()));
     X509* cert = PEM_read_bio_X509(cb, nullptr, nullptr, nullptr);
     BIO_free(cb);

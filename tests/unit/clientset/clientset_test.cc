@@ -144,9 +144,10 @@ TEST_F(ClientsetTest, EveryOperationSendsItsRequestForm) {
     testsupport::LocalEas eas;
     ASSERT_TRUE(eas.ok());
     const bool is_list = c.method == "GET" && c.path == kR;
-    eas.server().Script({MakeReply(200, is_list && c.name != "watch"
-                                        ? std::string(R"({"kind":"ObjectStoreList","items":[]})")
-                                        : c.name == "watch" ? std::string() : kStoreReply)});
+    eas.server().Script({MakeReply(
+        200, is_list && c.name != "watch" ? std::string(R"({"kind":"ObjectStoreList","items":[]})")
+             : c.name == "watch"          ? std::string()
+                                          : kStoreReply)});
     base::Result<kube::RestConfig> config = kube::LoadDefaultRestConfig();
     ASSERT_TRUE(config.ok());
     base::Result<Clientset> cs = Clientset::NewForConfig(*config);
@@ -159,7 +160,8 @@ TEST_F(ClientsetTest, EveryOperationSendsItsRequestForm) {
     EXPECT_EQ(got[0].path, c.path);
     EXPECT_EQ(got[0].query, c.query);
     EXPECT_EQ(got[0].Header("Accept"), "application/json, */*");
-    EXPECT_EQ(got[0].Header("User-Agent"), "test_clientset/v0.0.0 (linux/amd64) kubernetes/$Format");
+    EXPECT_EQ(got[0].Header("User-Agent"),
+              "test_clientset/v0.0.0 (linux/amd64) kubernetes/$Format");
     EXPECT_EQ(got[0].Header("Authorization"), std::string("Bearer ") + testsupport::kEasToken);
     EXPECT_EQ(got[0].Header("Content-Type"), c.content_type);
     EXPECT_EQ(got[0].body, c.body);
@@ -188,9 +190,9 @@ TEST_F(ClientsetTest, RepliesAreDecodedWithKindAndApiVersionCleared) {
   EXPECT_EQ(got->status.ose_endpoint, "https://ose:8443");
 
   eas_.server().Script({MakeReply(200, std::string(R"({"kind":"ObjectStoreList","apiVersion":)"
-                                               R"("kesa.zorvik.com/v1alpha1","metadata":)"
-                                               R"({"resourceVersion":"9"},"items":[)") +
-                                       kStoreReply + "]}")});
+                                                   R"("kesa.zorvik.com/v1alpha1","metadata":)"
+                                                   R"({"resourceVersion":"9"},"items":[)") +
+                                           kStoreReply + "]}")});
   base::Result<v1alpha1::ObjectStoreList> list = Stores()->List({});
   ASSERT_TRUE(list.ok()) << list.error().message();
   EXPECT_EQ(list->type_meta, kube::TypeMeta{});
@@ -208,7 +210,7 @@ TEST_F(ClientsetTest, RefusalsCarryTheServerMessage) {
   } cases[] = {
       {"status object",
        MakeReply(404, testsupport::StatusBody(404, "NotFound",
-                                     R"(objectstores.kesa.zorvik.com \"x\" not found)")),
+                                              R"(objectstores.kesa.zorvik.com \"x\" not found)")),
        R"(objectstores.kesa.zorvik.com "x" not found)"},
       {"bare 404", MakeReply(404, "nothing here", "text/plain"),
        "the server could not find the requested resource (get objectstores.kesa.zorvik.com x)"},
@@ -326,9 +328,11 @@ TEST_F(ClientsetTest, WatchDeliversDecodedEventsOneByOne) {
   ASSERT_TRUE(st.ok()) << st.error().message();
   EXPECT_EQ(seen, (std::vector<std::string>{"ADDED a kind=", "MODIFIED b kind="}));
 
-  Reply failing = MakeReply(200, added + "\n" +
+  Reply failing =
+      MakeReply(200, added + "\n" +
                          R"({"type":"ERROR","object":{"kind":"Status","status":"Failure",)"
-                         R"j("message":"too old resource version: 1 (5)","code":410}})j" + "\n");
+                         R"j("message":"too old resource version: 1 (5)","code":410}})j" +
+                         "\n");
   eas_.server().Script({failing});
   seen.clear();
   st = Stores()->Watch({}, [&](const ObjectStoreEvent& e) {
@@ -343,11 +347,13 @@ TEST_F(ClientsetTest, WatchDeliversDecodedEventsOneByOne) {
 TEST_F(ClientsetTest, DiscoveryPassThroughs) {
   eas_.server().SetHandler([](const testsupport::RecordedRequest& r) {
     if (r.path == "/version") {
-      return MakeReply(200, R"({"major":"1","minor":"32","gitVersion":"v1.32.0","platform":"linux/amd64"})");
+      return MakeReply(
+          200, R"({"major":"1","minor":"32","gitVersion":"v1.32.0","platform":"linux/amd64"})");
     }
     if (r.path == "/apis") return MakeReply(200, R"({"kind":"APIGroupList","groups":[]})");
     if (r.path == "/apis/kesa.zorvik.com/v1alpha1") {
-      return MakeReply(200, R"({"kind":"APIResourceList","groupVersion":"kesa.zorvik.com/v1alpha1"})");
+      return MakeReply(200,
+                       R"({"kind":"APIResourceList","groupVersion":"kesa.zorvik.com/v1alpha1"})");
     }
     return MakeReply(404, "", "text/plain");
   });
@@ -362,7 +368,8 @@ TEST_F(ClientsetTest, DiscoveryPassThroughs) {
   base::Result<base::Json> groups = cs_->ServerGroups();
   ASSERT_TRUE(groups.ok());
   EXPECT_EQ(base::EncodeCompact(*groups), R"({"kind":"APIGroupList","groups":[]})");
-  base::Result<base::Json> resources = cs_->ServerResourcesForGroupVersion("kesa.zorvik.com/v1alpha1");
+  base::Result<base::Json> resources =
+      cs_->ServerResourcesForGroupVersion("kesa.zorvik.com/v1alpha1");
   ASSERT_TRUE(resources.ok());
   EXPECT_EQ(base::EncodeCompact(*resources),
             R"({"kind":"APIResourceList","groupVersion":"kesa.zorvik.com/v1alpha1"})");

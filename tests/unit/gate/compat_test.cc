@@ -48,7 +48,8 @@ TEST(CheckServerCompatibility, VersionTable) {
       {"maximum", MakeReply(200, OneItem(R"("v9.2.0")")), ""},
       {"just below", MakeReply(200, OneItem(R"("v9.1.0")")), Older("v9.1.0")},
       {"older without v", MakeReply(200, OneItem(R"("9.0.0")")), Older("9.0.0")},
-      {"pre-release of the minimum", MakeReply(200, OneItem(R"("v9.1.1-rc.1")")), Older("v9.1.1-rc.1")},
+      {"pre-release of the minimum", MakeReply(200, OneItem(R"("v9.1.1-rc.1")")),
+       Older("v9.1.1-rc.1")},
       {"just above", MakeReply(200, OneItem(R"("v9.2.1")")), Newer("v9.2.1")},
       {"next major", MakeReply(200, OneItem(R"("v10.0.0")")), Newer("v10.0.0")},
       {"no leading v", MakeReply(200, OneItem(R"("9.1.5")")), ""},
@@ -61,21 +62,24 @@ TEST(CheckServerCompatibility, VersionTable) {
       {"empty", MakeReply(200, OneItem(R"("")")), ""},
       {"no version field",
        MakeReply(200, R"({"kind":"ServiceInfoList","items":[{"spec":{"release":"v1.0.0"}}]})"), ""},
-      {"not found", MakeReply(404, testsupport::StatusBody(404, "NotFound", "the server could not find it")), ""},
+      {"not found",
+       MakeReply(404, testsupport::StatusBody(404, "NotFound", "the server could not find it")),
+       ""},
       {"forbidden", MakeReply(403, "forbidden", "text/plain"), ""},
       {"no kind", MakeReply(200, R"({"items":[{"spec":{"version":"v1.0.0"}}]})"), ""},
       {"empty kind", MakeReply(200, R"({"kind":"","items":[{"spec":{"version":"v1.0.0"}}]})"), ""},
       {"empty items", MakeReply(200, R"({"kind":"ServiceInfoList","items":[]})"), ""},
       {"an item that is not an object",
-       MakeReply(200, R"({"kind":"ServiceInfoList","items":[{"spec":{"version":"v1.0.0"}},7]})"), ""},
+       MakeReply(200, R"({"kind":"ServiceInfoList","items":[{"spec":{"version":"v1.0.0"}},7]})"),
+       ""},
       {"not JSON", MakeReply(200, "<html>", "text/html"), ""},
       {"several items: first only",
        MakeReply(200, R"({"kind":"ServiceInfoList","items":[{"spec":{"version":"v9.0.0"}},)"
-             R"({"spec":{"version":"v9.2.0"}}]})"),
+                      R"({"spec":{"version":"v9.2.0"}}]})"),
        Older("v9.0.0")},
       {"several items: first in range",
        MakeReply(200, R"({"kind":"ServiceInfoList","items":[{"spec":{"version":"v9.2.0"}},)"
-             R"({"spec":{"version":"v1.0.0"}}]})"),
+                      R"({"spec":{"version":"v1.0.0"}}]})"),
        ""},
   };
   for (const auto& c : cases) {
@@ -100,9 +104,8 @@ TEST(CheckServerCompatibility, VersionTable) {
 
 TEST(CheckServerCompatibility, UnreachableServerLetsTheCommandRun) {
   testsupport::TempDir dir;
-  const std::string config = dir.Write(
-      "config",
-      testsupport::KubeconfigBuilder("https://127.0.0.1:1").Token("t").Yaml());
+  const std::string config =
+      dir.Write("config", testsupport::KubeconfigBuilder("https://127.0.0.1:1").Token("t").Yaml());
   testsupport::ScopedEnv env("KUBECONFIG", config.c_str());
   base::Result<clients::EASClient> client = clients::NewEASClient();
   ASSERT_TRUE(client.ok()) << client.error().message();

@@ -68,8 +68,9 @@ TEST(PrettyArrayPrinter, SameBytesAsPrettyPrintOfTheWholeArray) {
       {"several items with services and conditions",
        std::vector<base::Json>{
            Store(full), Store(R"({"metadata":{"name":"b"},"spec":{"capacity":"1Ti"}})"),
-           Store(R"({"metadata":{"name":"c"},"status":{"conditions":[{"type":"Ready","status":"True"}],)"
-                 R"("services":{"s3":["x"]}}})")}},
+           Store(
+               R"({"metadata":{"name":"c"},"status":{"conditions":[{"type":"Ready","status":"True"}],)"
+               R"("services":{"s3":["x"]}}})")}},
       {"HTML-escaped characters",
        std::vector<base::Json>{
            Store(R"({"metadata":{"name":"<a&b>"},"spec":{"regionName":"\u2028\u2029"}})"),
