@@ -16,7 +16,7 @@ class FdStreamBuf : public std::streambuf {
  public:
   /// Writes to `fd` in pieces of `buffer_size` bytes (0: every write goes
   /// straight through). The descriptor stays open.
-  explicit FdStreamBuf(int fd, size_t buffer_size = 64 * 1024);
+  explicit FdStreamBuf(int fd, size_t buffer_size = size_t{64} * 1024);
   ~FdStreamBuf() override;
   FdStreamBuf(const FdStreamBuf&) = delete;
   FdStreamBuf& operator=(const FdStreamBuf&) = delete;

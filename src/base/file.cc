@@ -9,7 +9,7 @@ namespace base {
 std::string SysErrorText(std::string_view op, std::string_view path, int err) {
   std::string cause = std::strerror(err);
   if (!cause.empty() && cause[0] >= 'A' && cause[0] <= 'Z' &&
-      (cause.size() < 2 || !(cause[1] >= 'A' && cause[1] <= 'Z'))) {
+      (cause.size() < 2 || cause[1] < 'A' || cause[1] > 'Z')) {
     cause[0] = static_cast<char>(cause[0] - 'A' + 'a');
   }
   return std::string(op) + " " + std::string(path) + ": " + cause;

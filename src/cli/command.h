@@ -238,7 +238,7 @@ class Command {
   FlagSet ParentsPersistentFlags() const;
   void MergePersistentFlags();
   /// Runs this selected command; sets *show_help instead when help is due.
-  base::Status RunSelected(const std::vector<std::string>& args, bool* show_help);
+  base::Status RunSelected(const std::vector<std::string>& words, bool* show_help);
   Command* FindChild(std::string_view word) const;
   base::Status ValidateRequiredFlags();
 

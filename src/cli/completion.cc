@@ -462,7 +462,7 @@ std::string CompletionAnswer(Command& root, const std::vector<std::string>& word
   cmd.InitDefaultHelpFlag();
   FlagSet& flags = cmd.Flags();
   const std::vector<std::string>& rest = found->args;
-  const std::string no_files = ":" + std::to_string(kCompDirectiveNoFileComp) + "\n";
+  std::string no_files = ":" + std::to_string(kCompDirectiveNoFileComp) + "\n";
 
   bool after_dash = std::find(rest.begin(), rest.end(), "--") != rest.end();
   // A flag's value, as the next word or after "=".
@@ -487,10 +487,13 @@ std::string CompletionAnswer(Command& root, const std::vector<std::string>& word
       if (f->hidden) continue;
       std::string description = FlagDescription(*f);
       std::string long_name = "--" + f->name();
-      if (long_name.starts_with(current)) out += long_name + "\t" + description + "\n";
+      if (long_name.starts_with(current))
+        out.append(long_name).append("\t").append(description).append("\n");
       if (f->shorthand() != kNoShorthand) {
         std::string short_name = std::string("-") + f->shorthand();
-        if (short_name.starts_with(current)) out += short_name + "\t" + description + "\n";
+        if (short_name.starts_with(current)) {
+          out.append(short_name).append("\t").append(description).append("\n");
+        }
       }
     }
     return out + no_files;

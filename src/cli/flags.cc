@@ -510,7 +510,7 @@ std::string FlagSet::FlagUsages() const {
     size_t close = open == std::string::npos ? std::string::npos : usage.find('`', open + 1);
     if (close != std::string::npos) {
       type_word = usage.substr(open + 1, close - open - 1);
-      usage = usage.substr(0, open) + type_word + usage.substr(close + 1);
+      usage.replace(open, close - open + 1, type_word);
     } else {
       switch (f->type()) {
         case FlagType::kBool:

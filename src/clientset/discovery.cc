@@ -10,7 +10,8 @@ DiscoveryClient::DiscoveryClient(kube::RestConfig config) : config_(std::move(co
 
 base::Result<RestClient> DiscoveryClient::RESTClient() const {
   std::call_once(once_, [this] { client_.emplace(RestClient::New(config_, "", "", "")); });
-  return *client_;
+  // call_once above has set it.
+  return *client_;  // NOLINT(bugprone-unchecked-optional-access)
 }
 
 base::Result<base::Json> DiscoveryClient::GetJson(const std::string& path) const {

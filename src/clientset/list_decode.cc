@@ -450,7 +450,7 @@ void ObjectStoreListReader::ValueDone() {
       OnMember(std::move(value).value());
       break;
     case Role::kElement:
-      OnElement(std::move(value).value());
+      OnElement(value.value());
       break;
   }
 }
@@ -486,7 +486,7 @@ void ObjectStoreListReader::OnItemsArray() {
   if (!st.ok()) hard_error_ = st.error();
 }
 
-void ObjectStoreListReader::OnElement(base::Json value) {
+void ObjectStoreListReader::OnElement(const base::Json& value) {
   // The elements of a top-level array are read for their syntax only.
   if (!streaming_items_ || !Decoding()) return;
   // One record and one decoder bound to it serve every item: building a

@@ -48,7 +48,7 @@ class ObjectStoreListReader : public kube::BodyReader {
   explicit ObjectStoreListReader(ObjectStoreListVisitor visitor);
 
   void Reset() override;
-  bool Read(std::string_view chunk) override;
+  bool Read(std::string_view in) override;
   bool Committed() const override { return handed_on_ > 0 && !visitor_.on_restart; }
 
   /// At the end of the text: the decoding's error, else Ok. After Read
@@ -92,7 +92,7 @@ class ObjectStoreListReader : public kube::BodyReader {
   void StartValue(char c, Role role);
   void ValueDone();
   void OnMember(base::Json value);
-  void OnElement(base::Json value);
+  void OnElement(const base::Json& value);
   void OnItemsArray();
   /// An "items" member begins: items of an earlier one are taken back.
   void TakeBackItems();

@@ -193,10 +193,12 @@ class OutputWriterImpl : public OutputWriter {
       if (!dynamic || !AllEmptyColumn(i)) kept.push_back(i);
     }
     std::vector<std::string> keys;
+    keys.reserve(kept.size());
     for (size_t i : kept) keys.push_back(keys_[i]);
     std::vector<OutputRow> rows;
     for (const auto& row : values_) {
       OutputRow filtered;
+      filtered.reserve(kept.size());
       for (size_t i : kept) {
         if (i < row.size()) filtered.push_back(row[i]);
       }
@@ -221,6 +223,7 @@ class OutputWriterImpl : public OutputWriter {
     rows.reserve(values_.size());
     for (const auto& row : values_) {
       std::vector<std::string> cells;
+      cells.reserve(row.size());
       for (const auto& value : row) cells.push_back(value.ToText());
       rows.push_back(std::move(cells));
     }
@@ -251,10 +254,9 @@ OutputWriterOption WithAutoStringifyFields() {
   return [](OutputWriterSettings& settings) { settings.auto_stringify_fields = true; };
 }
 
-std::unique_ptr<OutputWriter> NewOutputWriterWithOptions(std::ostream& out,
-                                                         std::string_view output_type,
-                                                         std::vector<OutputWriterOption> options,
-                                                         std::vector<std::string> keys) {
+std::unique_ptr<OutputWriter> NewOutputWriterWithOptions(
+    std::ostream& out, std::string_view output_type, const std::vector<OutputWriterOption>& options,
+    std::vector<std::string> keys) {
   auto writer = std::make_unique<OutputWriterImpl>(out, output_type, std::move(keys));
   writer->Apply(options);
   return writer;

@@ -82,10 +82,9 @@ class OutputWriter {
 };
 
 /// A writer rendering to `out` (which must outlive it) in `output_type`.
-std::unique_ptr<OutputWriter> NewOutputWriterWithOptions(std::ostream& out,
-                                                         std::string_view output_type,
-                                                         std::vector<OutputWriterOption> options,
-                                                         std::vector<std::string> keys);
+std::unique_ptr<OutputWriter> NewOutputWriterWithOptions(
+    std::ostream& out, std::string_view output_type, const std::vector<OutputWriterOption>& options,
+    std::vector<std::string> keys);
 
 /// A key as JSON and YAML name it: spaces to "_", then lower case
 /// ("Last Updated" -> "last_updated").

@@ -55,7 +55,7 @@ void SetColorizer(Colorizer colorizer) {
 
 Colorizer CurrentColorizer() {
   InitColorizer();
-  return *Slot();
+  return Slot().value_or(Colorizer::kPlain);
 }
 
 std::string Rpad(std::string_view text, int padding) {

@@ -37,7 +37,8 @@ class CurlSlist {
   bool Append(const std::string& line) {
     curl_slist* next = curl_slist_append(l_.get(), line.c_str());
     if (next == nullptr) return false;
-    l_.release();
+    // The old head is now part of `next`, which owns it from here on.
+    static_cast<void>(l_.release());
     l_.reset(next);
     return true;
   }

@@ -29,10 +29,10 @@ std::string Escape(std::string_view s, bool query) {
   static const char kHex[] = "0123456789ABCDEF";
   std::string out;
   for (unsigned char c : s) {
-    if (Unreserved(c)) {
-      out += static_cast<char>(c);
-    } else if (!query &&
-               std::string_view("$&+,:;=@").find(static_cast<char>(c)) != std::string_view::npos) {
+    // Path segments keep the sub-delimiters a path may carry unescaped.
+    const bool path_delimiter =
+        !query && std::string_view("$&+,:;=@").find(static_cast<char>(c)) != std::string_view::npos;
+    if (Unreserved(c) || path_delimiter) {
       out += static_cast<char>(c);
     } else if (query && c == ' ') {
       out += '+';

@@ -118,11 +118,13 @@ base::Result<ExecCredential> RunExecProvider(const ExecProvider& provider) {
   set_env("KUBERNETES_EXEC_INFO", ExecInfoJson(provider));
 
   std::vector<char*> envp;
+  envp.reserve(env.size() + 1);
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
   std::vector<std::string> argv_store{cfg.command};
   argv_store.insert(argv_store.end(), cfg.args.begin(), cfg.args.end());
   std::vector<char*> argv;
+  argv.reserve(argv_store.size() + 1);
   for (std::string& a : argv_store) argv.push_back(a.data());
   argv.push_back(nullptr);
 

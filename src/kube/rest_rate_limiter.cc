@@ -8,7 +8,7 @@ namespace kube {
 TokenBucket::TokenBucket(double qps, int burst, std::shared_ptr<const base::Clock> clock)
     : qps_(qps),
       burst_(burst),
-      clock_(clock ? std::move(clock) : base::RealClock()),
+      clock_(clock ? std::move(clock) : std::shared_ptr<const base::Clock>(base::RealClock())),
       tokens_(burst),
       last_(clock_->Now()) {}
 

@@ -90,13 +90,13 @@ base::Result<Time> Time::Parse(std::string_view text) {
         oh > 23 || om > 59) {
       return fail();
     }
-    offset = sign * (oh * 3600 + om * 60);
+    offset = static_cast<int64_t>(sign) * (int64_t{oh} * 3600 + int64_t{om} * 60);
   } else {
     return fail();
   }
   if (pos != text.size()) return fail();
-  int64_t seconds =
-      DaysSinceEpoch(date) * kSecondsPerDay + hour * 3600 + minute * 60 + second - offset;
+  int64_t seconds = DaysSinceEpoch(date) * kSecondsPerDay + int64_t{hour} * 3600 +
+                    int64_t{minute} * 60 + second - offset;
   // The UTC form must fit four year digits too.
   static const int64_t kFirst =
       DaysSinceEpoch(year_month_day{year(0), month(1), day(1)}) * kSecondsPerDay;

@@ -12,8 +12,9 @@ namespace {
 /// Command and path columns are never narrower than this.
 constexpr size_t kMinPadding = 11;
 
-bool IsMapped(const std::optional<InvocationContext>& context) {
-  return context.has_value() && context->IsMapped();
+/// The context when the host invoked this command under a mapped name, else null.
+const InvocationContext* Mapped(const std::optional<InvocationContext>& context) {
+  return context.has_value() && context->IsMapped() ? &*context : nullptr;
 }
 
 std::string Inv(const InvocationContext& context) {
@@ -42,10 +43,11 @@ constexpr std::array<TemplateFunc, 6> kTemplateFuncs = {{
 }  // namespace
 
 std::string UseLineEx(cli::Command& cmd, const std::optional<InvocationContext>& context) {
-  if (!IsMapped(context)) return cmd.UseLine();
-  const std::string inv = Inv(*context);
+  const InvocationContext* mapped = Mapped(context);
+  if (mapped == nullptr) return cmd.UseLine();
+  std::string inv = Inv(*mapped);
   base::Result<std::vector<std::string>> found =
-      HierarchyFromMappedCommandPath(context->source_command_path(), cmd);
+      HierarchyFromMappedCommandPath(mapped->source_command_path(), cmd);
   if (!found.ok()) return inv;
   std::vector<std::string> names = std::move(found).value();
   if (!names.empty()) {
@@ -59,18 +61,20 @@ std::string UseLineEx(cli::Command& cmd, const std::optional<InvocationContext>&
 }
 
 std::string CommandPathEx(cli::Command& cmd, const std::optional<InvocationContext>& context) {
-  if (!IsMapped(context)) return cmd.CommandPath();
-  return Inv(*context);
+  const InvocationContext* mapped = Mapped(context);
+  if (mapped == nullptr) return cmd.CommandPath();
+  return Inv(*mapped);
 }
 
 std::string AliasesWithMappedName(cli::Command& cmd) {
   std::string name = cmd.Name();
   if (cmd.annotations.contains(std::string(cli::kCommandDisplayNameAnnotation))) {
     name = cmd.DisplayName();
-  } else if (std::optional<InvocationContext> context = GetInvocationContext(); IsMapped(context)) {
+  } else if (std::optional<InvocationContext> context = GetInvocationContext();
+             const InvocationContext* mapped = Mapped(context)) {
     base::Result<std::vector<std::string>> names =
-        HierarchyFromMappedCommandPath(context->source_command_path(), cmd);
-    if (names.ok() && names->empty()) name = context->invoked_command();
+        HierarchyFromMappedCommandPath(mapped->source_command_path(), cmd);
+    if (names.ok() && names->empty()) name = mapped->invoked_command();
   }
   std::vector<std::string> all{name};
   all.insert(all.end(), cmd.aliases.begin(), cmd.aliases.end());

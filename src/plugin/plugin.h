@@ -60,7 +60,7 @@ std::string GetPluginRuntimeVersion();
 
 /// Copies each parent's "target" annotation to children without one, parents
 /// first, in name order, so a value reaches every descendant without its own.
-void PropagateTargetAnnotation(cli::Command& root);
+void PropagateTargetAnnotation(cli::Command& cmd);
 
 }  // namespace plugin
 

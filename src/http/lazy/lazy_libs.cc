@@ -109,7 +109,8 @@ CURL* curl_easy_init(void) {
 
 CURLcode curl_easy_setopt(CURL* curl, CURLoption option, ...) {
   va_list ap;
-  va_start(ap, option);
+  // The signature is libcurl's own, enum last parameter included.
+  va_start(ap, option);  // NOLINT(clang-diagnostic-varargs)
   void* arg = va_arg(ap, void*);
   va_end(ap);
   auto fn = Curl<CURLcode (*)(CURL*, CURLoption, ...)>("curl_easy_setopt");
@@ -118,7 +119,8 @@ CURLcode curl_easy_setopt(CURL* curl, CURLoption option, ...) {
 
 CURLcode curl_easy_getinfo(CURL* curl, CURLINFO info, ...) {
   va_list ap;
-  va_start(ap, info);
+  // The signature is libcurl's own, enum last parameter included.
+  va_start(ap, info);  // NOLINT(clang-diagnostic-varargs)
   void* arg = va_arg(ap, void*);
   va_end(ap);
   auto fn = Curl<CURLcode (*)(CURL*, CURLINFO, ...)>("curl_easy_getinfo");
@@ -147,7 +149,8 @@ CURLSH* curl_share_init(void) {
 
 CURLSHcode curl_share_setopt(CURLSH* share, CURLSHoption option, ...) {
   va_list ap;
-  va_start(ap, option);
+  // The signature is libcurl's own, enum last parameter included.
+  va_start(ap, option);  // NOLINT(clang-diagnostic-varargs)
   void* arg = va_arg(ap, void*);
   va_end(ap);
   auto fn = Curl<CURLSHcode (*)(CURLSH*, CURLSHoption, ...)>("curl_share_setopt");

@@ -4,7 +4,7 @@
 
 namespace objectstore::clients {
 
-ClientFactory ClientFactoryFromEnv(http::EnvLookup env) {
+ClientFactory ClientFactoryFromEnv(const http::EnvLookup& env) {
   ClientFactory f;
   f.eas = [env] {
     kube::LoadEnvironment where;

@@ -32,7 +32,7 @@ struct ClientFactory {
 
 /// Clients whose configuration is found through `env` in place of the
 /// process environment (HOME, KUBECONFIG and the like).
-ClientFactory ClientFactoryFromEnv(http::EnvLookup env);
+ClientFactory ClientFactoryFromEnv(const http::EnvLookup& env);
 
 /// The real clients, configured from the process environment.
 inline ClientFactory DefaultClientFactory() { return ClientFactoryFromEnv(http::ProcessEnv); }

@@ -125,7 +125,9 @@ base::Status OSEClient::DoRequest(
 
   base::Result<Reply> reply = Exchange(request);
   if (!reply.ok()) return reply.error().Wrap("request failed");
-  if (reply->read_error) return reply->read_error->Wrap("failed to read response body");
+  if (const std::optional<base::Error>& read_error = reply->read_error; read_error) {
+    return read_error->Wrap("failed to read response body");
+  }
   const http::Response& response = reply->response;
   if (response.status == 200 || response.status == 202 || response.status == 204) {
     if (decode == nullptr) return base::Ok();

@@ -51,11 +51,12 @@ std::string FormatObjectStoreDetails(const v1alpha1::ObjectStore& store) {
   return out;
 }
 
-void ObjectStoreTable::Add(const v1alpha1::ObjectStore& o) {
-  text_ += base::EscapeTerminal(o.metadata.name) + "\t" + base::EscapeTerminal(o.spec.region_name) +
-           "\t" + base::EscapeTerminal(o.spec.vpc_name) + "\t" + o.spec.capacity.String() + "\t" +
-           base::EscapeTerminal(o.spec.performance_class) + "\t" +
-           base::EscapeTerminal(ObjectStoreReadyStatus(o)) + "\n";
+void ObjectStoreTable::Add(const v1alpha1::ObjectStore& store) {
+  text_ += base::EscapeTerminal(store.metadata.name) + "\t" +
+           base::EscapeTerminal(store.spec.region_name) + "\t" +
+           base::EscapeTerminal(store.spec.vpc_name) + "\t" + store.spec.capacity.String() + "\t" +
+           base::EscapeTerminal(store.spec.performance_class) + "\t" +
+           base::EscapeTerminal(ObjectStoreReadyStatus(store)) + "\n";
   ++rows_;
 }
 
