@@ -12,6 +12,19 @@
 namespace testsupport {
 namespace {
 
+bool TrustClientCa(SSL_CTX& ctx, const std::string& ca_pem) {
+  BIO* b = BIO_new_mem_buf(ca_pem.data(), static_cast<int>(ca_pem.size()));
+  X509* ca = PEM_read_bio_X509(b, nullptr, nullptr, nullptr);
+  BIO_free(b);
+  if (ca == nullptr) return false;
+  X509_STORE_add_cert(SSL_CTX_get_cert_store(&ctx), ca);
+  X509_free(ca);
+  SSL_CTX_set_verify(&ctx, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
+  return true;
+}
+
+}  // namespace
+
 bool LoadCertAndKey(SSL_CTX& ctx, const std::string& cert_pem, const std::string& key_pem) {
   BIO* cb = BIO_new_mem_buf(cert_pem.data(), static_cast<int>(cert_pem.size()));
   X509* cert = PEM_read_bio_X509(cb, nullptr, nullptr, nullptr);
@@ -25,19 +38,6 @@ bool LoadCertAndKey(SSL_CTX& ctx, const std::string& cert_pem, const std::string
   EVP_PKEY_free(key);
   return ok;
 }
-
-bool TrustClientCa(SSL_CTX& ctx, const std::string& ca_pem) {
-  BIO* b = BIO_new_mem_buf(ca_pem.data(), static_cast<int>(ca_pem.size()));
-  X509* ca = PEM_read_bio_X509(b, nullptr, nullptr, nullptr);
-  BIO_free(b);
-  if (ca == nullptr) return false;
-  X509_STORE_add_cert(SSL_CTX_get_cert_store(&ctx), ca);
-  X509_free(ca);
-  SSL_CTX_set_verify(&ctx, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, nullptr);
-  return true;
-}
-
-}  // namespace
 
 const TestPki* SharedTestPki(std::string* error) {
   static std::string failure;

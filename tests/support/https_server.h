@@ -17,7 +17,12 @@ namespace httplib {
 class SSLServer;
 }
 
+struct ssl_ctx_st;
+
 namespace testsupport {
+
+/// Gives `ctx` the PEM certificate and key; false when either does not load.
+bool LoadCertAndKey(ssl_ctx_st& ctx, const std::string& cert_pem, const std::string& key_pem);
 
 /// Certificates for loopback tests, made once per process: a CA; a server
 /// certificate from it for 127.0.0.1 and localhost; one for the name

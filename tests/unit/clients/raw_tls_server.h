@@ -27,6 +27,8 @@
 #include <utility>
 #include <vector>
 
+#include "support/https_server.h"
+
 namespace testsupport {
 
 struct RawRequest {
@@ -76,7 +78,7 @@ class RawTlsServer {
     std::unique_ptr<RawTlsServer> s(new RawTlsServer());
     s->handler_ = std::move(handler);
     s->ctx_ = SSL_CTX_new(TLS_server_method());
-    if (s->ctx_ == nullptr || !LoadCertAndKey(s->ctx_, cert_pem, key_pem)) {
+    if (s->ctx_ == nullptr || !testsupport::LoadCertAndKey(*s->ctx_, cert_pem, key_pem)) {
       *error = "cannot set up the TLS context";
       return nullptr;
     }
@@ -140,21 +142,6 @@ class RawTlsServer {
 
  private:
   RawTlsServer() = default;
-
-  static bool LoadCertAndKey(SSL_CTX* ctx, const std::string& cert_pem,
-                             const std::string& key_pem) {
-    BIO* cb = BIO_new_mem_buf(cert_pem.data(), static_cast<int>(cert_pem.size()));
-    X509* cert = PEM_read_bio_X509(cb, nullptr, nullptr, nullptr);
-    BIO_free(cb);
-    BIO* kb = BIO_new_mem_buf(key_pem.data(), static_cast<int>(key_pem.size()));
-    EVP_PKEY* key = PEM_read_bio_PrivateKey(kb, nullptr, nullptr, nullptr);
-    BIO_free(kb);
-    bool ok = cert != nullptr && key != nullptr && SSL_CTX_use_certificate(ctx, cert) == 1 &&
-              SSL_CTX_use_PrivateKey(ctx, key) == 1;
-    X509_free(cert);
-    EVP_PKEY_free(key);
-    return ok;
-  }
 
   void Loop() {
     while (!stop_) {
