@@ -162,9 +162,9 @@ CURLSHcode curl_share_cleanup(CURLSH* share) {
   return fn != nullptr ? fn(share) : CURLSHE_NOT_BUILT_IN;
 }
 
-struct curl_slist* curl_slist_append(struct curl_slist* list, const char* line) {
+struct curl_slist* curl_slist_append(struct curl_slist* list, const char* data) {
   auto fn = Curl<curl_slist* (*)(curl_slist*, const char*)>("curl_slist_append");
-  return fn != nullptr ? fn(list, line) : nullptr;
+  return fn != nullptr ? fn(list, data) : nullptr;
 }
 
 void curl_slist_free_all(struct curl_slist* list) {
