@@ -190,6 +190,27 @@ TEST_F(ListStreamTest, StreamedOutputEqualsTheWholeArrayForm) {
   }
 }
 
+// The JSON form shows a private key as "(redacted)", and a key only on the
+// instances that have one.
+TEST_F(ListStreamTest, JsonFormHidesEachPrivateKey) {
+  auto with_key = [](int i, const std::string& key) {
+    std::string item = Item(i);
+    const std::string plain = R"("enableTLS":false)";
+    return item.replace(item.find(plain), plain.size(),
+                        R"("enableTLS":true,"cert":"CERT","key":")" + key + "\"");
+  };
+  const std::string body = ListBody("\"items\":[" + with_key(1, "SECRET-1") + "," + Item(2) + "," +
+                                    with_key(3, "SECRET-3") + "]");
+  const std::string want =
+      WholeArrayForm(ListBody("\"items\":[" + with_key(1, "(redacted)") + "," + Item(2) + "," +
+                              with_key(3, "(redacted)") + "]"));
+  Serve({Whole(body)});
+  testsupport::ProcessResult got = List(true);
+  EXPECT_EQ(got.exit_code, 0) << got.err;
+  EXPECT_EQ(got.out, want);
+  EXPECT_EQ(got.out.find("SECRET"), std::string::npos);
+}
+
 // A reply that fails part-way fails with the error the whole reply gives.
 // The JSON form has printed the items that came before the failure, with a
 // line break and no closing bracket; the table prints nothing. Nothing is
