@@ -51,11 +51,17 @@ std::string FormatObjectStoreDetails(const v1alpha1::ObjectStore& store) {
   return out;
 }
 
-void ObjectStoreTable::Add(const v1alpha1::ObjectStore& o) {
-  text_ += base::EscapeTerminal(o.metadata.name) + "\t" + base::EscapeTerminal(o.spec.region_name) +
-           "\t" + base::EscapeTerminal(o.spec.vpc_name) + "\t" + o.spec.capacity.String() + "\t" +
-           base::EscapeTerminal(o.spec.performance_class) + "\t" +
-           base::EscapeTerminal(ObjectStoreReadyStatus(o)) + "\n";
+void ObjectStoreTable::Add(const v1alpha1::ObjectStore& store) {
+  // Cell by cell onto the text, without a temporary for the whole row.
+  for (const std::string& cell :
+       {base::EscapeTerminal(store.metadata.name), base::EscapeTerminal(store.spec.region_name),
+        base::EscapeTerminal(store.spec.vpc_name), store.spec.capacity.String(),
+        base::EscapeTerminal(store.spec.performance_class)}) {
+    text_ += cell;
+    text_ += '\t';
+  }
+  text_ += base::EscapeTerminal(ObjectStoreReadyStatus(store));
+  text_ += '\n';
   ++rows_;
 }
 
