@@ -168,7 +168,11 @@ TEST_F(ListStreamTest, StreamedOutputEqualsTheWholeArrayForm) {
     std::string table = "NAME\tREGION\tVPC\tCAPACITY\tCLASS\tSTATUS\n";
     for (size_t i = 0; i < c.rows; ++i) {
       const std::string n = std::to_string(c.rows == 1 ? 1 : i);
-      table += "store-" + n + "\tregion-1\tvpc-" + n + "\t100Gi\tStandard\tReady\n";
+      table.append("store-")
+          .append(n)
+          .append("\tregion-1\tvpc-")
+          .append(n)
+          .append("\t100Gi\tStandard\tReady\n");
     }
     const std::string want_table =
         c.rows == 0 ? "No objectstore instances found.\n" : base::AlignColumns(table);
@@ -328,7 +332,7 @@ TEST(ListMemoryE2ETest, LargeListInFlatMemory) {
   GTEST_SKIP() << "peak memory is not meaningful under the sanitizers";
 #else
   constexpr int kInstances = 100000;
-  constexpr long kBoundKib = 32 * 1024;
+  constexpr long kBoundKib = 32L * 1024;
   testsupport::EmulatorOptions options;
   options.seed = kInstances;
   testsupport::Emulator emu(options);
@@ -350,7 +354,7 @@ TEST(ListMemoryE2ETest, LargeListInFlatMemory) {
     } else {
       // The table holds its cells: about 90 bytes a row here.
       EXPECT_GT(out_bytes, static_cast<size_t>(kInstances) * 60);
-      EXPECT_LT(peak, kBoundKib + 30 * 1024) << "peak resident set " << peak << " KiB";
+      EXPECT_LT(peak, kBoundKib + 30L * 1024) << "peak resident set " << peak << " KiB";
     }
   }
 #endif
