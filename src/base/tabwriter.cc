@@ -37,7 +37,11 @@ size_t Width(std::string_view cell) {
 class Aligner {
  public:
   explicit Aligner(std::string_view text) {
-    lines_.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+    const auto newlines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+    const auto tabs = static_cast<size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return c == '\t' || c == '\v'; }));
+    lines_.reserve(newlines + 1);
+    cells_.reserve(newlines + tabs + 1);
     size_t first = 0;
     size_t start = 0;
     for (size_t i = 0; i < text.size(); ++i) {
