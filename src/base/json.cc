@@ -53,12 +53,19 @@ Json Json::Object(std::vector<Member> members) {
   return j;
 }
 
+// Objects and arrays are built one member at a time; starting with room
+// for a few saves the moves of growing from one, which showed in decoding
+// and printing long lists.
+constexpr size_t kFirstCapacity = 8;
+
 Json& Json::Add(std::string key, Json value) {
+  if (members_.capacity() == 0) members_.reserve(kFirstCapacity);
   members_.emplace_back(std::move(key), std::move(value));
   return *this;
 }
 
 Json& Json::Push(Json value) {
+  if (items_.capacity() == 0) items_.reserve(kFirstCapacity);
   items_.push_back(std::move(value));
   return *this;
 }

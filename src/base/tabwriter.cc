@@ -17,30 +17,52 @@ struct Cell {
   size_t width;  // code points
 };
 
-/// Lines as lists of cells; the last cell of each line is the text after
-/// its last tab.
+/// A line's cells: cells_[first, first + count).
+struct Line {
+  size_t first;
+  size_t count;
+};
+
+/// Code points in `cell`; ASCII text, the usual case, is counted by size.
+size_t Width(std::string_view cell) {
+  for (const char c : cell) {
+    if (static_cast<unsigned char>(c) >= 0x80) return RuneCount(cell);
+  }
+  return cell.size();
+}
+
+/// Lines as runs of cells in one array (a table of many rows is then a few
+/// allocations, not one per row); the last cell of each line is the text
+/// after its last tab.
 class Aligner {
  public:
   explicit Aligner(std::string_view text) {
-    std::vector<Cell> line;
+    const auto newlines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+    const auto tabs = static_cast<size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return c == '\t' || c == '\v'; }));
+    lines_.reserve(newlines + 1);
+    cells_.reserve(newlines + tabs + 1);
+    size_t first = 0;
     size_t start = 0;
     for (size_t i = 0; i < text.size(); ++i) {
       const char c = text[i];
       if (c != '\t' && c != '\v' && c != '\n') continue;
       const std::string_view cell = text.substr(start, i - start);
-      line.push_back({cell, RuneCount(cell)});
+      cells_.push_back({cell, Width(cell)});
       start = i + 1;
       if (c == '\n') {
-        lines_.push_back(std::move(line));
-        line.clear();
+        lines_.push_back({first, cells_.size() - first});
+        first = cells_.size();
       }
     }
-    if (start < text.size() || !line.empty()) {
+    if (start < text.size() || cells_.size() > first) {
       const std::string_view cell = text.substr(start);
-      line.push_back({cell, RuneCount(cell)});
-      lines_.push_back(std::move(line));
+      cells_.push_back({cell, Width(cell)});
+      lines_.push_back({first, cells_.size() - first});
       last_line_open_ = true;
     }
+    // Padding adds to the text; room for half as much again is usually enough.
+    out_.reserve(text.size() + text.size() / 2);
   }
 
   std::string Run() {
@@ -60,7 +82,7 @@ class Aligner {
       line0 = i;
       size_t width = 0;
       for (; i < line1 && HasColumnCell(i, column); ++i) {
-        width = std::max(width, lines_[i][column].width + kPadding);
+        width = std::max(width, CellAt(i, column).width + kPadding);
       }
       widths_.push_back(width);
       Format(line0, i);
@@ -70,20 +92,25 @@ class Aligner {
     WriteLines(line0, line1);
   }
 
-  bool HasColumnCell(size_t line, size_t column) const { return column + 1 < lines_[line].size(); }
+  bool HasColumnCell(size_t line, size_t column) const { return column + 1 < lines_[line].count; }
+  const Cell& CellAt(size_t line, size_t column) const {
+    return cells_[lines_[line].first + column];
+  }
 
   void WriteLines(size_t line0, size_t line1) {
     for (size_t i = line0; i < line1; ++i) {
-      const std::vector<Cell>& line = lines_[i];
-      for (size_t j = 0; j < line.size(); ++j) {
-        out_ += line[j].text;
-        if (j < widths_.size()) out_.append(widths_[j] - line[j].width, ' ');
+      const Line& line = lines_[i];
+      for (size_t j = 0; j < line.count; ++j) {
+        const Cell& cell = cells_[line.first + j];
+        out_ += cell.text;
+        if (j < widths_.size()) out_.append(widths_[j] - cell.width, ' ');
       }
       if (i + 1 < lines_.size() || !last_line_open_) out_.push_back('\n');
     }
   }
 
-  std::vector<std::vector<Cell>> lines_;
+  std::vector<Cell> cells_;
+  std::vector<Line> lines_;
   bool last_line_open_ = false;
   std::vector<size_t> widths_;
   std::string out_;

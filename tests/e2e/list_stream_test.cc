@@ -168,7 +168,11 @@ TEST_F(ListStreamTest, StreamedOutputEqualsTheWholeArrayForm) {
     std::string table = "NAME\tREGION\tVPC\tCAPACITY\tCLASS\tSTATUS\n";
     for (size_t i = 0; i < c.rows; ++i) {
       const std::string n = std::to_string(c.rows == 1 ? 1 : i);
-      table += "store-" + n + "\tregion-1\tvpc-" + n + "\t100Gi\tStandard\tReady\n";
+      table.append("store-")
+          .append(n)
+          .append("\tregion-1\tvpc-")
+          .append(n)
+          .append("\t100Gi\tStandard\tReady\n");
     }
     const std::string want_table =
         c.rows == 0 ? "No objectstore instances found.\n" : base::AlignColumns(table);
@@ -188,6 +192,27 @@ TEST_F(ListStreamTest, StreamedOutputEqualsTheWholeArrayForm) {
       EXPECT_EQ(got.out, want_table);
     }
   }
+}
+
+// The JSON form shows a private key as "(redacted)", and a key only on the
+// instances that have one.
+TEST_F(ListStreamTest, JsonFormHidesEachPrivateKey) {
+  auto with_key = [](int i, const std::string& key) {
+    std::string item = Item(i);
+    const std::string plain = R"("enableTLS":false)";
+    return item.replace(item.find(plain), plain.size(),
+                        R"("enableTLS":true,"cert":"CERT","key":")" + key + "\"");
+  };
+  const std::string body = ListBody("\"items\":[" + with_key(1, "SECRET-1") + "," + Item(2) + "," +
+                                    with_key(3, "SECRET-3") + "]");
+  const std::string want =
+      WholeArrayForm(ListBody("\"items\":[" + with_key(1, "(redacted)") + "," + Item(2) + "," +
+                              with_key(3, "(redacted)") + "]"));
+  Serve({Whole(body)});
+  testsupport::ProcessResult got = List(true);
+  EXPECT_EQ(got.exit_code, 0) << got.err;
+  EXPECT_EQ(got.out, want);
+  EXPECT_EQ(got.out.find("SECRET"), std::string::npos);
 }
 
 // A reply that fails part-way fails with the error the whole reply gives.
@@ -307,7 +332,7 @@ TEST(ListMemoryE2ETest, LargeListInFlatMemory) {
   GTEST_SKIP() << "peak memory is not meaningful under the sanitizers";
 #else
   constexpr int kInstances = 100000;
-  constexpr long kBoundKib = 32 * 1024;
+  constexpr long kBoundKib = 32L * 1024;
   testsupport::EmulatorOptions options;
   options.seed = kInstances;
   testsupport::Emulator emu(options);
@@ -329,7 +354,7 @@ TEST(ListMemoryE2ETest, LargeListInFlatMemory) {
     } else {
       // The table holds its cells: about 90 bytes a row here.
       EXPECT_GT(out_bytes, static_cast<size_t>(kInstances) * 60);
-      EXPECT_LT(peak, kBoundKib + 30 * 1024) << "peak resident set " << peak << " KiB";
+      EXPECT_LT(peak, kBoundKib + 30L * 1024) << "peak resident set " << peak << " KiB";
     }
   }
 #endif

@@ -71,7 +71,10 @@ base::Result<std::string> EncodeUpdatePatch(const UpdateObjectStoreRequest& requ
 }
 
 base::Result<EASClient> EASClient::New(const kube::LoadEnvironment& where) {
-  base::Result<kube::RestConfig> config = kube::LoadDefaultRestConfig(where);
+  return FromConfig(kube::LoadDefaultRestConfig(where));
+}
+
+base::Result<EASClient> EASClient::FromConfig(const base::Result<kube::RestConfig>& config) {
   if (!config.ok()) return config.error().Wrap("error loading kubeconfig");
   base::Result<clientset::Clientset> cs = clientset::Clientset::NewForConfig(*config);
   if (!cs.ok()) return cs.error().Wrap("error creating clientset");

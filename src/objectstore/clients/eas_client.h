@@ -54,6 +54,8 @@ class EASClient {
   /// `where` finds it and builds the clientset. "error loading kubeconfig:
   /// %w" / "error creating clientset: %w".
   static base::Result<EASClient> New(const kube::LoadEnvironment& where = {});
+  /// As New, from a configuration already loaded (or its loading error).
+  static base::Result<EASClient> FromConfig(const base::Result<kube::RestConfig>& config);
 
   /// Typed access to the server.
   clientset::Interface& Clientset() const { return *clientset_; }

@@ -52,11 +52,16 @@ std::string FormatObjectStoreDetails(const v1alpha1::ObjectStore& store) {
 }
 
 void ObjectStoreTable::Add(const v1alpha1::ObjectStore& store) {
-  text_ += base::EscapeTerminal(store.metadata.name) + "\t" +
-           base::EscapeTerminal(store.spec.region_name) + "\t" +
-           base::EscapeTerminal(store.spec.vpc_name) + "\t" + store.spec.capacity.String() + "\t" +
-           base::EscapeTerminal(store.spec.performance_class) + "\t" +
-           base::EscapeTerminal(ObjectStoreReadyStatus(store)) + "\n";
+  // Cell by cell onto the text, without a temporary for the whole row.
+  for (const std::string& cell :
+       {base::EscapeTerminal(store.metadata.name), base::EscapeTerminal(store.spec.region_name),
+        base::EscapeTerminal(store.spec.vpc_name), store.spec.capacity.String(),
+        base::EscapeTerminal(store.spec.performance_class)}) {
+    text_ += cell;
+    text_ += '\t';
+  }
+  text_ += base::EscapeTerminal(ObjectStoreReadyStatus(store));
+  text_ += '\n';
   ++rows_;
 }
 

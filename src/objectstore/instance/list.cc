@@ -40,7 +40,10 @@ base::Status PrintJsonList(const clients::EASClient& client, std::ostream& out) 
   std::optional<base::Error> unencodable;
   base::Status st = client.ForEachObjectStore(
       [&](const v1alpha1::ObjectStore& o) -> base::Status {
-        base::Status added = printer.Add(v1alpha1::ToJson(ForDisplay(o)));
+        // Only an instance with a key to hide is copied.
+        std::optional<v1alpha1::ObjectStore> redacted;
+        if (!o.spec.key.empty()) redacted = ForDisplay(o);
+        base::Status added = printer.Add(v1alpha1::ToJson(redacted ? *redacted : o));
         if (!added.ok()) unencodable = added.error();
         return added;
       },

@@ -20,6 +20,11 @@ TEST(AlignColumnsTest, Blocks) {
       {"a line without tabs ends every block", "a\tb\n--\nlonger\tc\n", "a   b\n--\nlonger   c\n"},
       {"an empty line ends every block", "a\tb\tc\nd\te\n\nf\tg\n", "a   b   c\nd   e\n\nf   g\n"},
       {"widths count code points", "\xc3\xa9\tx\nab\ty\n", "\xc3\xa9    x\nab   y\n"},
+      {"a multi-byte letter after ASCII and a stray byte count one each",
+       "ab\xc3\xa9\tx\na\xff"
+       "b\ty\nabcd\tz\n",
+       "ab\xc3\xa9    x\na\xff"
+       "b    y\nabcd   z\n"},
       {"empty cells are padded too", "\tx\nab\t\n", "     x\nab   \n"},
       {"a trailing tab makes the last cell empty", "a\tb\t\n", "a   b   \n"},
       {"text after the last tab is not padded", "k\tshort\nkey\tmuch longer text\n",

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "objectstore/clients/factory.h"
+#include "support/kubeconfig_files.h"
 #include "unit/clientset/local_eas.h"
 
 namespace objectstore::clients {
@@ -441,6 +445,44 @@ TEST(EASClientNew, ClientsetErrorIsWrapped) {
   EXPECT_EQ(got.error().message(),
             "error creating clientset: unable to load root certificates: unable to parse bytes as "
             "PEM block");
+}
+
+// The compatibility check and the command build their clients through one
+// factory: the kubeconfig is read once for both while its file stays the
+// same, and read again once the file changes or another file is chosen.
+TEST(ClientFactoryFromEnv, ReadsTheKubeconfigAgainOnlyWhenItChanges) {
+  testsupport::TempDir dir;
+  const std::string first = dir.Write(
+      "config", testsupport::KubeconfigBuilder("https://127.0.0.1:1").Token("tok-aaa").Yaml());
+  std::string chosen = first;
+  ClientFactory factory = ClientFactoryFromEnv(
+      [&chosen](const std::string& name) { return name == "KUBECONFIG" ? chosen : std::string(); });
+  auto token = [&factory] {
+    base::Result<EASClient> client = factory.eas();
+    return client.ok() ? client->Token() : client.error().message();
+  };
+  EXPECT_EQ(token(), "tok-aaa");
+
+  // Same file, size and time stamp: the text already read is used.
+  const auto stamp = std::filesystem::last_write_time(first);
+  std::ofstream(first, std::ios::trunc)
+      << testsupport::KubeconfigBuilder("https://127.0.0.1:1").Token("tok-bbb").Yaml();
+  std::filesystem::last_write_time(first, stamp);
+  EXPECT_EQ(token(), "tok-aaa");
+
+  // A rewritten file is read again.
+  std::ofstream(first, std::ios::trunc)
+      << testsupport::KubeconfigBuilder("https://127.0.0.1:1").Token("tok-cccc").Yaml();
+  EXPECT_EQ(token(), "tok-cccc");
+
+  // So is another file, and a missing one fails as on the first read.
+  chosen = dir.Write("other",
+                     testsupport::KubeconfigBuilder("https://127.0.0.1:1").Token("tok-ddd").Yaml());
+  EXPECT_EQ(token(), "tok-ddd");
+  chosen = dir.path() + "/missing";
+  EXPECT_EQ(token(),
+            "error loading kubeconfig: invalid configuration: no configuration has been provided, "
+            "try setting KUBERNETES_MASTER environment variable");
 }
 
 }  // namespace
