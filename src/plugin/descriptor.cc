@@ -1,20 +1,15 @@
 #include "plugin/descriptor.h"
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 
 #include "base/gofmt.h"
 #include "base/semver.h"
+#include "base/strings.h"
 
 namespace plugin {
 namespace {
-
-bool IsBlank(std::string_view s) {
-  for (char c : s) {
-    if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\v' && c != '\f') return false;
-  }
-  return true;
-}
 
 base::Json StringList(const std::vector<std::string>& items) {
   base::Json list = base::Json::Array();
@@ -54,7 +49,8 @@ void AddDescriptorMembers(base::Json& out, const PluginDescriptor& d) {
 }  // namespace
 
 void ApplyDefaultConfig(PluginDescriptor& descriptor) {
-  if (IsBlank(descriptor.release_type)) descriptor.release_type = "ga";
+  const std::string& type = descriptor.release_type;
+  if (std::all_of(type.begin(), type.end(), base::IsAsciiSpace)) descriptor.release_type = "ga";
   if (!descriptor.post_install_hook) {
     descriptor.post_install_hook = [] { return base::Ok(); };
   }
