@@ -457,6 +457,7 @@ TEST(ClientFactoryFromEnv, ReadsTheKubeconfigAgainOnlyWhenItChanges) {
   std::string chosen = first;
   ClientFactory factory = ClientFactoryFromEnv(
       [&chosen](const std::string& name) { return name == "KUBECONFIG" ? chosen : std::string(); });
+  const ClientFactory copy = factory;
   auto token = [&factory] {
     base::Result<EASClient> client = factory.eas();
     return client.ok() ? client->Token() : client.error().message();
@@ -469,6 +470,11 @@ TEST(ClientFactoryFromEnv, ReadsTheKubeconfigAgainOnlyWhenItChanges) {
       << testsupport::KubeconfigBuilder("https://127.0.0.1:1").Token("tok-bbb").Yaml();
   std::filesystem::last_write_time(first, stamp);
   EXPECT_EQ(token(), "tok-aaa");
+  // A copy made before the first read (the compatibility check's and the
+  // command's are such copies) shares what was read.
+  base::Result<EASClient> from_copy = copy.eas();
+  ASSERT_TRUE(from_copy.ok()) << from_copy.error().message();
+  EXPECT_EQ(from_copy->Token(), "tok-aaa");
 
   // A rewritten file is read again.
   std::ofstream(first, std::ios::trunc)
