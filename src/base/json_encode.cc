@@ -24,7 +24,9 @@ struct Unescaped {
 };
 constexpr Unescaped kUnescaped;
 
-void AppendQuoted(std::string& out, std::string_view s) {
+}  // namespace
+
+void AppendJsonString(std::string& out, std::string_view s) {
   static constexpr char kHex[] = "0123456789abcdef";
   out.push_back('"');
   while (!s.empty()) {
@@ -81,6 +83,8 @@ void AppendQuoted(std::string& out, std::string_view s) {
   out.push_back('"');
 }
 
+namespace {
+
 /// Writes values in the compact or the indented form. A number without a
 /// JSON form (NaN, an infinity) is written as null and the first such is
 /// kept in `bad_number` for the Try* encoders to refuse.
@@ -105,7 +109,7 @@ class Encoder {
         }
         return;
       case Json::Kind::kString:
-        AppendQuoted(out_, value.text());
+        AppendJsonString(out_, value.text());
         return;
       case Json::Kind::kArray: {
         if (value.items().empty()) {
@@ -135,7 +139,7 @@ class Encoder {
           if (!first) out_.push_back(',');
           first = false;
           NewLine(level + 1);
-          AppendQuoted(out_, key);
+          AppendJsonString(out_, key);
           out_ += indented_ ? ": " : ":";
           Write(member, level + 1);
         }
@@ -200,7 +204,7 @@ Result<std::string> TryEncodeIndent(const Json& value) { return TryEncode(value,
 std::string QuoteJsonString(std::string_view s) {
   std::string out;
   out.reserve(s.size() + 2);
-  AppendQuoted(out, s);
+  AppendJsonString(out, s);
   return out;
 }
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "apis/objectstore/v1alpha1/json.h"
+#include "apis/objectstore/v1alpha1/json_direct.h"
 #include "base/json_decode.h"
 #include "http/http.h"
 
@@ -92,6 +93,10 @@ bool ObjectStoreListReader::Read(std::string_view in) {
     if (state_ == State::kValue) {
       if (Collect(in)) ValueDone();
       if (visitor_error_) return false;
+      continue;
+    }
+    if (streaming_items_ && (state_ == State::kArrayFirst || state_ == State::kBeforeElement) &&
+        in.front() == '{' && ReadItemInPlace(in)) {
       continue;
     }
     const char c = in.front();
@@ -424,11 +429,17 @@ void ObjectStoreListReader::ValueDone() {
       state_ = State::kAfterElement;
       break;
   }
-  base::Result<base::Json> value = base::ParseJsonNested(value_, ValueDepth());
+  const bool direct = role_ == Role::kElement && ReadItemDirect(value_) == value_.size();
+  base::Result<base::Json> value =
+      direct ? base::Json() : base::ParseJsonNested(value_, ValueDepth());
   if (value_.capacity() > kLongValue) {
     std::string().swap(value_);
   } else {
     value_.clear();
+  }
+  if (direct) {
+    HandOn();
+    return;
   }
   if (!value.ok()) {
     SyntaxError(value.error());
@@ -494,11 +505,10 @@ void ObjectStoreListReader::OnElement(const base::Json& value) {
   // the list decoder's own names for the record and its items field.
   static const std::string kListType = "ObjectStoreList";
   static const std::string kItemsField = "items";
-  if (!item_) {
-    item_ = std::make_unique<v1::ObjectStore>();
+  FreshItem();
+  if (!item_decoder_) {
     item_decoder_ = std::make_unique<base::ObjectDecoder>(v1::ObjectStoreDecoder(*item_));
   }
-  *item_ = v1::ObjectStore{};
   base::Status st = item_decoder_->DecodeElement(value, &first_mismatch_, kListType, kItemsField);
   if (!st.ok()) {
     hard_error_ = st.error();
@@ -507,6 +517,38 @@ void ObjectStoreListReader::OnElement(const base::Json& value) {
   // A reply that already fails hands on nothing more, but its later items
   // are still decoded: an error that stops decoding outranks a mismatch.
   if (first_mismatch_ || conflict_) return;
+  HandOn();
+}
+
+v1::ObjectStore& ObjectStoreListReader::FreshItem() {
+  if (!item_) {
+    item_ = std::make_unique<v1::ObjectStore>();
+  } else {
+    *item_ = v1::ObjectStore{};
+  }
+  return *item_;
+}
+
+size_t ObjectStoreListReader::ReadItemDirect(std::string_view text) {
+  // Only while every item so far was handed on: after a mismatch the
+  // general path keeps deciding which error the reply ends with.
+  if (!streaming_items_ || !Decoding() || first_mismatch_ || conflict_) return 0;
+  return v1::ReadObjectStoreDirect(text, FreshItem(), capacities_);
+}
+
+bool ObjectStoreListReader::ReadItemInPlace(std::string_view& in) {
+  // Most items lie whole in one piece of the reply: read there, they are
+  // never copied. One that runs past the piece, or that the direct reader
+  // does not take, is collected and decoded as any other value.
+  const size_t n = ReadItemDirect(in);
+  if (n == 0) return false;
+  in.remove_prefix(n);
+  state_ = State::kAfterElement;
+  HandOn();
+  return true;
+}
+
+void ObjectStoreListReader::HandOn() {
   ++handed_on_;
   base::Status visited = visitor_.on_item(std::move(*item_));
   if (!visited.ok()) {

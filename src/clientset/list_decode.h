@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 
+#include "apis/objectstore/v1alpha1/json_direct.h"
 #include "apis/objectstore/v1alpha1/types.h"
 #include "base/error.h"
 #include "base/json.h"
@@ -94,6 +95,15 @@ class ObjectStoreListReader : public kube::BodyReader {
   void OnMember(base::Json value);
   void OnElement(const base::Json& value);
   void OnItemsArray();
+  /// The record the next item is read into, emptied.
+  apis::objectstore::v1alpha1::ObjectStore& FreshItem();
+  /// Reads an item at the start of `text` by the direct reader (see
+  /// apis/objectstore/v1alpha1/json_direct.h); the length read, or 0.
+  size_t ReadItemDirect(std::string_view text);
+  /// An item read whole from `in` is taken off it and handed on.
+  bool ReadItemInPlace(std::string_view& in);
+  /// Gives the item read to the visitor.
+  void HandOn();
   /// An "items" member begins: items of an earlier one are taken back.
   void TakeBackItems();
   void SyntaxError(base::Error error);
@@ -120,6 +130,7 @@ class ObjectStoreListReader : public kube::BodyReader {
   apis::objectstore::v1alpha1::ObjectStoreList list_;
   std::unique_ptr<apis::objectstore::v1alpha1::ObjectStore> item_;  // the item being decoded
   std::unique_ptr<base::ObjectDecoder> item_decoder_;               // bound to *item_
+  apis::objectstore::v1alpha1::CapacityMemo capacities_;
   std::optional<base::Error> top_kind_error_;
   std::optional<base::Error> syntax_error_;
   std::optional<base::Error> hard_error_;

@@ -2,6 +2,7 @@
 #include <ostream>
 
 #include "apis/objectstore/v1alpha1/json.h"
+#include "apis/objectstore/v1alpha1/json_direct.h"
 #include "objectstore/instance/commands.h"
 #include "objectstore/instance/format.h"
 #include "objectstore/output/output_format.h"
@@ -38,12 +39,21 @@ base::Status PrintJsonList(const clients::EASClient& client, std::ostream& out) 
   bool had_items = false;
   output::PrettyArrayPrinter printer(out);
   std::optional<base::Error> unencodable;
+  v1alpha1::CapacityMemo capacities;
   base::Status st = client.ForEachObjectStore(
       [&](const v1alpha1::ObjectStore& o) -> base::Status {
         // Only an instance with a key to hide is copied.
         std::optional<v1alpha1::ObjectStore> redacted;
         if (!o.spec.key.empty()) redacted = ForDisplay(o);
-        base::Status added = printer.Add(v1alpha1::ToJson(redacted ? *redacted : o));
+        const v1alpha1::ObjectStore& shown = redacted ? *redacted : o;
+        // Straight to text; the general encoder takes what the direct
+        // writer leaves to it.
+        if (printer.AddWritten([&shown, &capacities](std::string& text) {
+              return v1alpha1::AppendObjectStoreIndentDirect(text, shown, 1, capacities);
+            })) {
+          return base::Ok();
+        }
+        base::Status added = printer.Add(v1alpha1::ToJson(shown));
         if (!added.ok()) unencodable = added.error();
         return added;
       },

@@ -26,9 +26,13 @@ base::Status PrettyArrayPrinter::Add(const base::Json& element) {
     buffer_.resize(size);
     return st;
   }
+  Added();
+  return base::Ok();
+}
+
+void PrettyArrayPrinter::Added() {
   ++count_;
   if (buffer_.size() >= kWriteBlock) Flush();
-  return base::Ok();
 }
 
 void PrettyArrayPrinter::Flush() {

@@ -27,6 +27,20 @@ class PrettyArrayPrinter {
   explicit PrettyArrayPrinter(std::ostream& out) : out_(&out) {}
 
   base::Status Add(const base::Json& element);
+  /// As Add, for an element its caller writes as text: `write(buffer)`
+  /// appends the element's indented text one level deep and returns true,
+  /// or returns false having appended nothing, and nothing is added then.
+  template <typename Write>
+  bool AddWritten(Write&& write) {
+    const size_t size = buffer_.size();
+    buffer_.append(count_ == 0 ? "[\n  " : ",\n  ");
+    if (!write(buffer_)) {
+      buffer_.resize(size);
+      return false;
+    }
+    Added();
+    return true;
+  }
   /// Ends the output: "[]" when no element came, or "null" when `present`
   /// is false (an absent array; no element may have been added then).
   void Finish(bool present);
@@ -39,6 +53,8 @@ class PrettyArrayPrinter {
   void Flush();
 
  private:
+  void Added();
+
   std::ostream* out_;
   size_t count_ = 0;
   std::string buffer_;

@@ -70,6 +70,14 @@ std::vector<std::string> Texts() {
       R"("metadata":{"labels":{"a":"b"},"finalizers":["f"]},"status":{"conditions":[{}]}},)"
       R"({"metadata":{"name":"b"}},null,{"kind":"K"}]})",
       R"({"Items":[{"METADATA":{"Name":"folded","name":"dup","name":null}},{"Spec":null}]})",
+      // Served items, read where they lie or collected across pieces,
+      // between items that need the general decoder.
+      R"({"kind":"ObjectStoreList","items":[ {"kind":"ObjectStore","metadata":{"name":"s1",)"
+      R"("uid":"u","resourceVersion":"2","generation":1,"creationTimestamp":"2026-12-15T22:04:10Z"},)"
+      R"("spec":{"regionName":"r","vpcName":"v","capacity":"100Gi","enableTLS":false,"key":"k"},)"
+      R"("status":{"conditions":[{"type":"Ready","status":"True"}],"services":{"s3":["u"]}}} ,)"
+      R"({"metadata":{"name":"esc\"aped"}},{"status":{"certStatus":"Valid"}},)"
+      R"({"metadata":{"labels":{"a":"b"},"labels":{"c":"d"}}}],"metadata":{"continue":"c"}})",
       R"({"items":[{"metadata":{"generation":3,"generation":1.5}},{"metadata":{"name":"n"}}]})",
       R"({"unknown":[1,-2.5e+3,0,true,false,null,{"x":[]}],"n":-0.5E-2,"items":[]})",
       "{\"items\":[{\"metadata\":{\"name\":\"" + std::string(70000, 'x') + "\"}}]}",

@@ -1,0 +1,509 @@
+#include "apis/objectstore/v1alpha1/json_direct.h"
+
+#include <charconv>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "base/json.h"
+#include "base/strings.h"
+#include "kube/meta.h"
+#include "kube/quantity.h"
+#include "kube/time.h"
+
+namespace apis::objectstore::v1alpha1 {
+namespace {
+
+// Reading.
+
+/// Bytes a string may hold for the direct reader: printable ASCII other
+/// than the quote and the backslash. Escapes, control bytes (a syntax
+/// error) and non-ASCII bytes (whose validity the general parser judges)
+/// send the item to the general path.
+struct PlainBytes {
+  bool table[256] = {};
+  constexpr PlainBytes() {
+    for (int c = 0x20; c < 0x7f; ++c) table[c] = c != '"' && c != '\\';
+  }
+};
+constexpr PlainBytes kPlain;
+
+bool IsJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+/// A cursor over the text. Every method returns false as soon as the text
+/// is not what the direct reader takes; the reading then stops.
+class Reader {
+ public:
+  explicit Reader(std::string_view text)
+      : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()) {}
+
+  size_t consumed() const { return static_cast<size_t>(p_ - begin_); }
+
+  /// Skips white space; false at the end of the text.
+  bool Space() {
+    while (p_ < end_ && IsJsonSpace(*p_)) ++p_;
+    return p_ < end_;
+  }
+  bool Take(char c) {
+    if (!Space() || *p_ != c) return false;
+    ++p_;
+    return true;
+  }
+
+  bool String(std::string_view& out) {
+    if (!Take('"')) return false;
+    const char* start = p_;
+    while (p_ < end_ && kPlain.table[static_cast<unsigned char>(*p_)]) ++p_;
+    if (p_ == end_ || *p_ != '"') return false;
+    out = std::string_view(start, static_cast<size_t>(p_ - start));
+    ++p_;
+    return true;
+  }
+  bool Text(std::string& out) {
+    std::string_view text;
+    if (!String(text)) return false;
+    out.assign(text);
+    return true;
+  }
+
+  bool Bool(bool& out) {
+    if (!Space()) return false;
+    const std::string_view rest(p_, static_cast<size_t>(end_ - p_));
+    if (rest.starts_with("true")) {
+      out = true;
+      p_ += 4;
+    } else if (rest.starts_with("false")) {
+      out = false;
+      p_ += 5;
+    } else {
+      return false;
+    }
+    return true;
+  }
+
+  /// An integer literal of up to 18 digits (so it always fits an int64);
+  /// fractions, exponents and longer literals go to the general path.
+  bool Int64(int64_t& out) {
+    if (!Space()) return false;
+    const char* start = p_;
+    if (*p_ == '-') ++p_;
+    const char* digits = p_;
+    while (p_ < end_ && IsDigit(*p_)) ++p_;
+    const auto n = p_ - digits;
+    if (n == 0 || n > 18 || (n > 1 && *digits == '0')) return false;
+    if (p_ == end_ || *p_ == '.' || *p_ == 'e' || *p_ == 'E') return false;
+    std::from_chars(start, p_, out);
+    return true;
+  }
+
+  /// An object: `member(key)` reads each member's value.
+  template <typename F>
+  bool Object(F&& member) {
+    if (!Take('{')) return false;
+    if (!Space()) return false;
+    if (*p_ == '}') {
+      ++p_;
+      return true;
+    }
+    while (true) {
+      std::string_view key;
+      if (!String(key) || !Take(':') || !member(key) || !Space()) return false;
+      const char c = *p_++;
+      if (c == '}') return true;
+      if (c != ',') return false;
+    }
+  }
+
+  /// An array: `element()` reads each element.
+  template <typename F>
+  bool Array(F&& element) {
+    if (!Take('[')) return false;
+    if (!Space()) return false;
+    if (*p_ == ']') {
+      ++p_;
+      return true;
+    }
+    while (true) {
+      if (!element() || !Space()) return false;
+      const char c = *p_++;
+      if (c == ']') return true;
+      if (c != ',') return false;
+    }
+  }
+
+ private:
+  const char* begin_;
+  const char* p_;
+  const char* end_;
+};
+
+/// Marks a key of one object as read; false when it was read before (a
+/// later duplicate replaces or merges by rules the general path keeps).
+bool FirstTime(uint32_t& seen, int bit) {
+  const uint32_t mask = uint32_t{1} << bit;
+  if ((seen & mask) != 0) return false;
+  seen |= mask;
+  return true;
+}
+
+bool ReadTime(Reader& r, kube::Time& out) {
+  std::string_view text;
+  if (!r.String(text)) return false;
+  base::Result<kube::Time> t = kube::Time::Parse(text);
+  if (!t.ok()) return false;
+  out = *t;
+  return true;
+}
+
+bool ReadStringMap(Reader& r, std::optional<kube::StringMap>& out) {
+  kube::StringMap& map = out.emplace();
+  return r.Object([&](std::string_view key) {
+    std::string_view value;
+    if (!r.String(value)) return false;
+    map[std::string(key)] = std::string(value);
+    return true;
+  });
+}
+
+bool ReadStringList(Reader& r, std::vector<std::string>& out) {
+  return r.Array([&] { return r.Text(out.emplace_back()); });
+}
+
+bool ReadMeta(Reader& r, kube::ObjectMeta& m) {
+  uint32_t seen = 0;
+  return r.Object([&](std::string_view k) {
+    if (k == "name") return FirstTime(seen, 0) && r.Text(m.name);
+    if (k == "uid") return FirstTime(seen, 1) && r.Text(m.uid);
+    if (k == "resourceVersion") return FirstTime(seen, 2) && r.Text(m.resource_version);
+    if (k == "generation") return FirstTime(seen, 3) && r.Int64(m.generation);
+    if (k == "creationTimestamp") return FirstTime(seen, 4) && ReadTime(r, m.creation_timestamp);
+    if (k == "namespace") return FirstTime(seen, 5) && r.Text(m.namespace_name);
+    if (k == "generateName") return FirstTime(seen, 6) && r.Text(m.generate_name);
+    if (k == "selfLink") return FirstTime(seen, 7) && r.Text(m.self_link);
+    if (k == "deletionTimestamp") {
+      return FirstTime(seen, 8) && ReadTime(r, m.deletion_timestamp.emplace());
+    }
+    if (k == "deletionGracePeriodSeconds") {
+      return FirstTime(seen, 9) && r.Int64(m.deletion_grace_period_seconds.emplace());
+    }
+    if (k == "labels") return FirstTime(seen, 10) && ReadStringMap(r, m.labels);
+    if (k == "annotations") return FirstTime(seen, 11) && ReadStringMap(r, m.annotations);
+    if (k == "finalizers") return FirstTime(seen, 12) && ReadStringList(r, m.finalizers.emplace());
+    return false;
+  });
+}
+
+bool ReadSpec(Reader& r, ObjectStoreSpec& s, CapacityMemo& memo) {
+  uint32_t seen = 0;
+  return r.Object([&](std::string_view k) {
+    if (k == "regionName") return FirstTime(seen, 0) && r.Text(s.region_name);
+    if (k == "regionID") return FirstTime(seen, 1) && r.Text(s.region_id);
+    if (k == "vpcName") return FirstTime(seen, 2) && r.Text(s.vpc_name);
+    if (k == "capacity") {
+      std::string_view text;
+      if (!FirstTime(seen, 3) || !r.String(text)) return false;
+      const kube::Quantity* q = memo.Parse(text);
+      if (q == nullptr) return false;
+      s.capacity = *q;
+      return true;
+    }
+    if (k == "enableTLS") return FirstTime(seen, 4) && r.Bool(s.enable_tls);
+    if (k == "cert") return FirstTime(seen, 5) && r.Text(s.cert);
+    if (k == "key") return FirstTime(seen, 6) && r.Text(s.key);
+    if (k == "performanceClass") return FirstTime(seen, 7) && r.Text(s.performance_class);
+    return false;
+  });
+}
+
+bool ReadCondition(Reader& r, Condition& c) {
+  uint32_t seen = 0;
+  return r.Object([&](std::string_view k) {
+    if (k == "type") return FirstTime(seen, 0) && r.Text(c.type);
+    if (k == "status") return FirstTime(seen, 1) && r.Text(c.status);
+    if (k == "reason") return FirstTime(seen, 2) && r.Text(c.reason);
+    if (k == "message") return FirstTime(seen, 3) && r.Text(c.message);
+    return false;
+  });
+}
+
+bool ReadServices(Reader& r, ServiceMap& services) {
+  return r.Object([&](std::string_view name) {
+    std::vector<std::string> endpoints;
+    if (!ReadStringList(r, endpoints)) return false;
+    services[std::string(name)] = std::move(endpoints);
+    return true;
+  });
+}
+
+bool ReadStatus(Reader& r, ObjectStoreStatus& s) {
+  uint32_t seen = 0;
+  return r.Object([&](std::string_view k) {
+    if (k == "conditions") {
+      if (!FirstTime(seen, 0)) return false;
+      std::vector<Condition>& conditions = s.conditions.emplace();
+      return r.Array([&] { return ReadCondition(r, conditions.emplace_back()); });
+    }
+    if (k == "certStatus") return FirstTime(seen, 1) && r.Text(s.cert_status);
+    if (k == "services") return FirstTime(seen, 2) && ReadServices(r, s.services.emplace());
+    if (k == "oseEndpoint") return FirstTime(seen, 3) && r.Text(s.ose_endpoint);
+    return false;
+  });
+}
+
+// Writing: the indented encoder's layout, two spaces per level.
+
+/// A member's key as written: quoted, with the colon and space after it.
+/// Made when compiled, from keys that need no escaping.
+class KeyText {
+ public:
+  // Implicit: call sites pass the bare key.
+  consteval KeyText(const char* key) {
+    text_[size_++] = '"';
+    for (; *key != '\0'; ++key) text_[size_++] = *key;
+    for (char c : {'"', ':', ' '}) text_[size_++] = c;
+  }
+  std::string_view view() const { return {text_, size_}; }
+
+ private:
+  char text_[40] = {};
+  size_t size_ = 0;
+};
+
+class Writer {
+ public:
+  Writer(std::string& out, int level) : out_(out), depth_(level) {}
+
+  /// One open object or array: whether a member was written yet.
+  struct Scope {
+    bool empty = true;
+  };
+
+  Scope Open(char bracket) {
+    out_.push_back(bracket);
+    ++depth_;
+    return {};
+  }
+  void Close(const Scope& scope, char bracket) {
+    --depth_;
+    if (!scope.empty) Break("");
+    out_.push_back(bracket);
+  }
+  /// Starts the next element of an array.
+  void Next(Scope& scope) {
+    Break(scope.empty ? "" : ",");
+    scope.empty = false;
+  }
+  /// Starts a member whose key needs no escaping.
+  void Key(Scope& scope, KeyText key) {
+    Next(scope);
+    out_.append(key.view());
+  }
+  /// Starts a member whose key comes from the server.
+  void QuotedKey(Scope& scope, std::string_view key) {
+    Next(scope);
+    base::AppendJsonString(out_, key);
+    out_.append(": ");
+  }
+
+  void String(std::string_view s) { base::AppendJsonString(out_, s); }
+  void Int(int64_t v) {
+    char buf[24];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    out_.append(buf, end);
+  }
+  void Bool(bool b) { out_.append(b ? "true" : "false"); }
+  void Null() { out_.append("null"); }
+  void Time(const kube::Time& t) {
+    if (t.IsZero()) {
+      Null();
+    } else {
+      String(t.String());
+    }
+  }
+
+  // Members as the general encoders write them.
+  void Text(Scope& scope, KeyText key, std::string_view value) {
+    Key(scope, key);
+    String(value);
+  }
+  void NonEmpty(Scope& scope, KeyText key, std::string_view value) {
+    if (!value.empty()) Text(scope, key, value);
+  }
+  void StringList(const std::vector<std::string>& items) {
+    Scope list = Open('[');
+    for (const std::string& item : items) {
+      Next(list);
+      String(item);
+    }
+    Close(list, ']');
+  }
+  void StringMap(Scope& scope, KeyText key, const std::optional<kube::StringMap>& map) {
+    if (!map || map->empty()) return;
+    Key(scope, key);
+    Scope object = Open('{');
+    for (const auto& [k, v] : *map) {
+      QuotedKey(object, k);
+      String(v);
+    }
+    Close(object, '}');
+  }
+
+ private:
+  /// `comma`, a line break and the indentation of the current depth, in
+  /// one piece for all but very deep levels.
+  void Break(std::string_view comma) {
+    static constexpr std::string_view kBreak =
+        ",\n                                                                ";
+    const size_t indent = static_cast<size_t>(depth_) * 2;
+    if (indent + 2 <= kBreak.size()) {
+      out_.append(kBreak.substr(comma.empty() ? 1 : 0, comma.size() + 1 + indent));
+    } else {
+      out_.append(comma);
+      out_.push_back('\n');
+      out_.append(indent, ' ');
+    }
+  }
+
+  std::string& out_;
+  int depth_;
+};
+
+void WriteMeta(Writer& w, const kube::ObjectMeta& m) {
+  Writer::Scope meta = w.Open('{');
+  w.NonEmpty(meta, "name", m.name);
+  w.NonEmpty(meta, "generateName", m.generate_name);
+  w.NonEmpty(meta, "namespace", m.namespace_name);
+  w.NonEmpty(meta, "selfLink", m.self_link);
+  w.NonEmpty(meta, "uid", m.uid);
+  w.NonEmpty(meta, "resourceVersion", m.resource_version);
+  if (m.generation != 0) {
+    w.Key(meta, "generation");
+    w.Int(m.generation);
+  }
+  if (!m.creation_timestamp.IsZero()) {
+    w.Key(meta, "creationTimestamp");
+    w.Time(m.creation_timestamp);
+  }
+  if (m.deletion_timestamp) {
+    w.Key(meta, "deletionTimestamp");
+    w.Time(*m.deletion_timestamp);
+  }
+  if (m.deletion_grace_period_seconds) {
+    w.Key(meta, "deletionGracePeriodSeconds");
+    w.Int(*m.deletion_grace_period_seconds);
+  }
+  w.StringMap(meta, "labels", m.labels);
+  w.StringMap(meta, "annotations", m.annotations);
+  if (m.finalizers && !m.finalizers->empty()) {
+    w.Key(meta, "finalizers");
+    w.StringList(*m.finalizers);
+  }
+  w.Close(meta, '}');
+}
+
+void WriteSpec(Writer& w, const ObjectStoreSpec& s, CapacityMemo& memo) {
+  Writer::Scope spec = w.Open('{');
+  w.Text(spec, "regionName", s.region_name);
+  w.NonEmpty(spec, "regionID", s.region_id);
+  w.Text(spec, "vpcName", s.vpc_name);
+  w.Text(spec, "capacity", memo.Text(s.capacity));
+  w.Key(spec, "enableTLS");
+  w.Bool(s.enable_tls);
+  w.NonEmpty(spec, "cert", s.cert);
+  w.NonEmpty(spec, "key", s.key);
+  w.Text(spec, "performanceClass", s.performance_class);
+  w.Close(spec, '}');
+}
+
+void WriteStatus(Writer& w, const ObjectStoreStatus& s) {
+  Writer::Scope status = w.Open('{');
+  if (s.conditions && !s.conditions->empty()) {
+    w.Key(status, "conditions");
+    Writer::Scope list = w.Open('[');
+    for (const Condition& c : *s.conditions) {
+      w.Next(list);
+      Writer::Scope condition = w.Open('{');
+      w.Text(condition, "type", c.type);
+      w.Text(condition, "status", c.status);
+      w.NonEmpty(condition, "reason", c.reason);
+      w.NonEmpty(condition, "message", c.message);
+      w.Close(condition, '}');
+    }
+    w.Close(list, ']');
+  }
+  w.NonEmpty(status, "certStatus", s.cert_status);
+  if (s.services && !s.services->empty()) {
+    w.Key(status, "services");
+    Writer::Scope services = w.Open('{');
+    for (const auto& [name, endpoints] : *s.services) {
+      w.QuotedKey(services, name);
+      if (endpoints) {
+        w.StringList(*endpoints);
+      } else {
+        w.Null();
+      }
+    }
+    w.Close(services, '}');
+  }
+  w.NonEmpty(status, "oseEndpoint", s.ose_endpoint);
+  w.Close(status, '}');
+}
+
+}  // namespace
+
+const kube::Quantity* CapacityMemo::Parse(std::string_view text) {
+  if (have_read_ && text == read_text_) return &read_;
+  base::Result<kube::Quantity> q = kube::Quantity::Parse(base::TrimUnicodeSpace(text));
+  if (!q.ok()) return nullptr;
+  read_ = std::move(q).value();
+  read_text_.assign(text);
+  have_read_ = true;
+  return &read_;
+}
+
+const std::string& CapacityMemo::Text(const kube::Quantity& q) {
+  if (!have_written_ || !(q == written_)) {
+    written_text_ = q.String();
+    written_ = q;
+    have_written_ = true;
+  }
+  return written_text_;
+}
+
+size_t ReadObjectStoreDirect(std::string_view text, ObjectStore& out, CapacityMemo& memo) {
+  Reader r(text);
+  uint32_t seen = 0;
+  const bool read = r.Object([&](std::string_view k) {
+    if (k == "kind") return FirstTime(seen, 0) && r.Text(out.type_meta.kind);
+    if (k == "apiVersion") return FirstTime(seen, 1) && r.Text(out.type_meta.api_version);
+    if (k == "metadata") return FirstTime(seen, 2) && ReadMeta(r, out.metadata);
+    if (k == "spec") return FirstTime(seen, 3) && ReadSpec(r, out.spec, memo);
+    if (k == "status") return FirstTime(seen, 4) && ReadStatus(r, out.status);
+    return false;
+  });
+  return read ? r.consumed() : 0;
+}
+
+bool AppendObjectStoreIndentDirect(std::string& out, const ObjectStore& obj, int level,
+                                   CapacityMemo& memo) {
+  const kube::ObjectMeta& meta = obj.metadata;
+  if ((meta.owner_references && !meta.owner_references->empty()) ||
+      (meta.managed_fields && !meta.managed_fields->empty())) {
+    return false;
+  }
+  Writer w(out, level);
+  Writer::Scope object = w.Open('{');
+  w.NonEmpty(object, "kind", obj.type_meta.kind);
+  w.NonEmpty(object, "apiVersion", obj.type_meta.api_version);
+  w.Key(object, "metadata");
+  WriteMeta(w, meta);
+  w.Key(object, "spec");
+  WriteSpec(w, obj.spec, memo);
+  w.Key(object, "status");
+  WriteStatus(w, obj.status);
+  w.Close(object, '}');
+  return true;
+}
+
+}  // namespace apis::objectstore::v1alpha1
