@@ -109,6 +109,24 @@ TEST(ObjectStoreDirectJson, LeavesEverythingElseToTheGeneralPath) {
     ObjectStore o;
     EXPECT_EQ(ReadObjectStoreDirect(text, o, memo), 0u) << text;
   }
+  // A byte that is not plain is seen wherever it lies in a string, and
+  // plain bytes never stop one.
+  for (size_t at = 0; at < 19; ++at) {
+    for (char c : {'\\', '\x01', '\x1f', '\x80', '\xff'}) {
+      std::string name(19, 'n');
+      name[at] = c;
+      ObjectStore o;
+      EXPECT_EQ(ReadObjectStoreDirect("{\"metadata\":{\"name\":\"" + name + "\"}}", o, memo), 0u)
+          << at << " " << int{c};
+    }
+    for (char c : {' ', '~', '\x7f', '!', '#'}) {
+      std::string name(19, 'n');
+      name[at] = c;
+      bool taken = false;
+      ExpectAgreesWhenTaken("{\"metadata\":{\"name\":\"" + name + "\"}}", memo, taken);
+      EXPECT_TRUE(taken) << at << " " << int{c};
+    }
+  }
   // An item cut anywhere is never taken: the rest of it is still to come.
   const std::string full = kFullItem;
   for (size_t cut = 0; cut < full.size(); ++cut) {
@@ -120,7 +138,7 @@ TEST(ObjectStoreDirectJson, LeavesEverythingElseToTheGeneralPath) {
 TEST(ObjectStoreDirectJson, MutatedTextsTakenWholeDecodeAsTheGeneralDecoderDoes) {
   // Random edits of real items: the direct reader may leave any of them
   // to the general path, but one it takes must decode identically.
-  const std::string alphabet = "{}[]:,\"\\ \n0123456789.-+eEtrufalsn xAZ\x01\xc3\xa9";
+  const std::string alphabet = "{}[]:,\"\\ \n0123456789.-+eEtrufalsn xAZ\x01\x1f\x7f\xc3\xa9";
   std::mt19937 rng(20261215);
   CapacityMemo memo;
   int taken_count = 0;
@@ -175,10 +193,19 @@ TEST(ObjectStoreDirectJson, WriterWritesWhatTheGeneralEncoderWrites) {
   ObjectStore bare;
   bare.status.services = ServiceMap{};
   records.push_back(bare);
+  // A byte to escape is seen wherever it lies in a text.
+  for (size_t at = 0; at < 19; ++at) {
+    for (char c : {'<', '>', '&', '"', '\\', '\x01', '\x7f', '\xc3', '~'}) {
+      ObjectStore o;
+      o.metadata.name = std::string(19, 'n');
+      o.metadata.name[at] = c;
+      records.push_back(o);
+    }
+  }
 
   CapacityMemo memo;
   for (const ObjectStore& o : records) {
-    for (int level : {0, 1, 3}) {
+    for (int level : {0, 1, 3, 40}) {
       std::string direct = "prefix";
       ASSERT_TRUE(AppendObjectStoreIndentDirect(direct, o, level, memo));
       EXPECT_EQ(direct, "prefix" + Indented(o, level));

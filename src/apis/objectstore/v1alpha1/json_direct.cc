@@ -1,7 +1,9 @@
 #include "apis/objectstore/v1alpha1/json_direct.h"
 
+#include <bit>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -16,17 +18,55 @@ namespace {
 
 // Reading.
 
-/// Bytes a string may hold for the direct reader: printable ASCII other
-/// than the quote and the backslash. Escapes, control bytes (a syntax
+/// Bytes a string may hold for the direct reader: ASCII from the space up,
+/// other than the quote and the backslash. Escapes, control bytes (a syntax
 /// error) and non-ASCII bytes (whose validity the general parser judges)
 /// send the item to the general path.
 struct PlainBytes {
   bool table[256] = {};
   constexpr PlainBytes() {
-    for (int c = 0x20; c < 0x7f; ++c) table[c] = c != '"' && c != '\\';
+    for (int c = 0x20; c < 0x80; ++c) table[c] = c != '"' && c != '\\';
   }
 };
 constexpr PlainBytes kPlain;
+
+constexpr uint64_t kOnes = 0x0101010101010101;
+constexpr uint64_t kHigh = 0x8080808080808080;
+
+/// The high bit of each byte of `word` equal to `c`; bits above the first
+/// such byte may be set wrongly, the lowest set bit is exact.
+uint64_t BytesEqual(uint64_t word, char c) {
+  const uint64_t x = word ^ (static_cast<unsigned char>(c) * kOnes);
+  return (x - kOnes) & ~x & kHigh;
+}
+
+/// As BytesEqual, for the bytes that are not plain (see kPlain).
+uint64_t NotPlain(uint64_t word) {
+  const uint64_t control = (word - 0x20 * kOnes) & ~word & kHigh;
+  return control | (word & kHigh) | BytesEqual(word, '"') | BytesEqual(word, '\\');
+}
+
+/// The first byte from `p` on that `table` refuses, or `end`; `flag(word)`
+/// flags as NotPlain does the bytes of eight that `table` may refuse.
+/// Strings are scanned more than anything else: eight bytes at a time up
+/// to the first such byte, then byte by byte.
+template <typename Flag>
+const char* SkipAccepted(const char* p, const char* end, const bool (&table)[256], Flag flag) {
+  if constexpr (std::endian::native == std::endian::little) {
+    while (end - p >= 8) {
+      uint64_t word;
+      std::memcpy(&word, p, sizeof word);
+      const uint64_t flagged = flag(word);
+      if (flagged != 0) {
+        p += std::countr_zero(flagged) / 8;
+        break;
+      }
+      p += 8;
+    }
+  }
+  while (p < end && table[static_cast<unsigned char>(*p)]) ++p;
+  return p;
+}
 
 bool IsJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -54,7 +94,7 @@ class Reader {
   bool String(std::string_view& out) {
     if (!Take('"')) return false;
     const char* start = p_;
-    while (p_ < end_ && kPlain.table[static_cast<unsigned char>(*p_)]) ++p_;
+    p_ = SkipAccepted(p_, end_, kPlain.table, NotPlain);
     if (p_ == end_ || *p_ != '"') return false;
     out = std::string_view(start, static_cast<size_t>(p_ - start));
     ++p_;
@@ -253,26 +293,32 @@ bool ReadStatus(Reader& r, ObjectStoreStatus& s) {
 
 // Writing: the indented encoder's layout, two spaces per level.
 
-/// A member's key as written: quoted, with the colon and space after it.
-/// Made when compiled, from keys that need no escaping.
-class KeyText {
- public:
-  // Implicit: call sites pass the bare key.
-  consteval KeyText(const char* key) {
-    text_[size_++] = '"';
-    for (; *key != '\0'; ++key) text_[size_++] = *key;
-    for (char c : {'"', ':', ' '}) text_[size_++] = c;
+/// Bytes a string is written with as they are, by the general encoder
+/// too: printable ASCII other than the quote, the backslash and the three
+/// HTML characters it escapes. Other strings go to base::AppendJsonString.
+struct VerbatimBytes {
+  bool table[256] = {};
+  constexpr VerbatimBytes() {
+    for (int c = 0x20; c < 0x80; ++c) {
+      table[c] = c != '"' && c != '\\' && c != '<' && c != '>' && c != '&';
+    }
   }
-  std::string_view view() const { return {text_, size_}; }
-
- private:
-  char text_[40] = {};
-  size_t size_ = 0;
 };
+constexpr VerbatimBytes kVerbatim;
 
+uint64_t NotVerbatim(uint64_t word) {
+  return NotPlain(word) | BytesEqual(word, '<') | BytesEqual(word, '>') | BytesEqual(word, '&');
+}
+
+/// Writes through a small buffer of its own, handed to the output in one
+/// piece: many short appends to the output string cost more than the
+/// bytes they copy.
 class Writer {
  public:
   Writer(std::string& out, int level) : out_(out), depth_(level) {}
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+  ~Writer() { Spill(); }
 
   /// One open object or array: whether a member was written yet.
   struct Scope {
@@ -280,40 +326,52 @@ class Writer {
   };
 
   Scope Open(char bracket) {
-    out_.push_back(bracket);
+    Put(bracket);
     ++depth_;
     return {};
   }
   void Close(const Scope& scope, char bracket) {
     --depth_;
-    if (!scope.empty) Break("");
-    out_.push_back(bracket);
+    if (!scope.empty) Break(false);
+    Put(bracket);
   }
   /// Starts the next element of an array.
-  void Next(Scope& scope) {
-    Break(scope.empty ? "" : ",");
+  [[gnu::always_inline]] void Next(Scope& scope) {
+    Break(!scope.empty);
     scope.empty = false;
   }
   /// Starts a member whose key needs no escaping.
-  void Key(Scope& scope, KeyText key) {
+  [[gnu::always_inline]] void Key(Scope& scope, std::string_view key) {
     Next(scope);
-    out_.append(key.view());
+    Put('"');
+    Put(key);
+    Put("\": ");
   }
   /// Starts a member whose key comes from the server.
   void QuotedKey(Scope& scope, std::string_view key) {
     Next(scope);
-    base::AppendJsonString(out_, key);
-    out_.append(": ");
+    String(key);
+    Put(": ");
   }
 
-  void String(std::string_view s) { base::AppendJsonString(out_, s); }
+  void String(std::string_view s) {
+    const char* end = s.data() + s.size();
+    if (SkipAccepted(s.data(), end, kVerbatim.table, NotVerbatim) != end) {
+      Spill();
+      base::AppendJsonString(out_, s);
+      return;
+    }
+    Put('"');
+    Put(s);
+    Put('"');
+  }
   void Int(int64_t v) {
     char buf[24];
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-    out_.append(buf, end);
+    Put(std::string_view(buf, static_cast<size_t>(end - buf)));
   }
-  void Bool(bool b) { out_.append(b ? "true" : "false"); }
-  void Null() { out_.append("null"); }
+  void Bool(bool b) { Put(b ? "true" : "false"); }
+  void Null() { Put("null"); }
   void Time(const kube::Time& t) {
     if (t.IsZero()) {
       Null();
@@ -323,11 +381,11 @@ class Writer {
   }
 
   // Members as the general encoders write them.
-  void Text(Scope& scope, KeyText key, std::string_view value) {
+  void Text(Scope& scope, std::string_view key, std::string_view value) {
     Key(scope, key);
     String(value);
   }
-  void NonEmpty(Scope& scope, KeyText key, std::string_view value) {
+  void NonEmpty(Scope& scope, std::string_view key, std::string_view value) {
     if (!value.empty()) Text(scope, key, value);
   }
   void StringList(const std::vector<std::string>& items) {
@@ -338,7 +396,7 @@ class Writer {
     }
     Close(list, ']');
   }
-  void StringMap(Scope& scope, KeyText key, const std::optional<kube::StringMap>& map) {
+  void StringMap(Scope& scope, std::string_view key, const std::optional<kube::StringMap>& map) {
     if (!map || map->empty()) return;
     Key(scope, key);
     Scope object = Open('{');
@@ -350,23 +408,47 @@ class Writer {
   }
 
  private:
-  /// `comma`, a line break and the indentation of the current depth, in
-  /// one piece for all but very deep levels.
-  void Break(std::string_view comma) {
+  static constexpr size_t kBufferSize = 4096;
+
+  [[gnu::always_inline]] void Put(char c) {
+    if (used_ == kBufferSize) Spill();
+    buffer_[used_++] = c;
+  }
+  [[gnu::always_inline]] void Put(std::string_view s) {
+    if (s.size() > kBufferSize - used_) {
+      Spill();
+      if (s.size() > kBufferSize) {
+        out_.append(s);
+        return;
+      }
+    }
+    std::memcpy(buffer_ + used_, s.data(), s.size());
+    used_ += s.size();
+  }
+  void Spill() {
+    out_.append(buffer_, used_);
+    used_ = 0;
+  }
+
+  /// A comma when `comma`, a line break and the indentation of the current
+  /// depth, in one piece for all but very deep levels.
+  [[gnu::always_inline]] void Break(bool comma) {
     static constexpr std::string_view kBreak =
         ",\n                                                                ";
     const size_t indent = static_cast<size_t>(depth_) * 2;
     if (indent + 2 <= kBreak.size()) {
-      out_.append(kBreak.substr(comma.empty() ? 1 : 0, comma.size() + 1 + indent));
-    } else {
-      out_.append(comma);
-      out_.push_back('\n');
-      out_.append(indent, ' ');
+      Put(kBreak.substr(comma ? 0 : 1, (comma ? 2 : 1) + indent));
+      return;
     }
+    if (comma) Put(',');
+    Put('\n');
+    for (size_t i = 0; i < indent; ++i) Put(' ');
   }
 
   std::string& out_;
   int depth_;
+  char buffer_[kBufferSize];
+  size_t used_ = 0;
 };
 
 void WriteMeta(Writer& w, const kube::ObjectMeta& m) {
