@@ -1,9 +1,10 @@
 #include "objectstore/instance/format.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "base/gofmt.h"
-#include "base/tabwriter.h"
+#include "base/utf8.h"
 
 namespace objectstore::instance {
 
@@ -51,26 +52,88 @@ std::string FormatObjectStoreDetails(const v1alpha1::ObjectStore& store) {
   return out;
 }
 
-void ObjectStoreTable::Add(const v1alpha1::ObjectStore& store) {
-  // Cell by cell onto the text, without a temporary for the whole row.
-  for (const std::string& cell :
-       {base::EscapeTerminal(store.metadata.name), base::EscapeTerminal(store.spec.region_name),
-        base::EscapeTerminal(store.spec.vpc_name), store.spec.capacity.String(),
-        base::EscapeTerminal(store.spec.performance_class)}) {
-    text_ += cell;
-    text_ += '\t';
+namespace {
+
+/// Code points in `cell`; ASCII text, the usual case, is counted by size.
+size_t CellWidth(std::string_view cell) {
+  for (const char c : cell) {
+    if (static_cast<unsigned char>(c) >= 0x80) return base::RuneCount(cell);
   }
-  text_ += base::EscapeTerminal(ObjectStoreReadyStatus(store));
-  text_ += '\n';
+  return cell.size();
+}
+
+/// Whether EscapeTerminal would give `text` back as it is: printable ASCII
+/// only, which most cells are.
+bool PrintableAscii(std::string_view text) {
+  for (const char c : text) {
+    if (c < 0x20 || c > 0x7e) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+ObjectStoreTable::ObjectStoreTable() { Clear(); }
+
+void ObjectStoreTable::AddCell(size_t column, std::string_view text) {
+  // Every server text goes through EscapeTerminal (see above), which also
+  // keeps tabs and line feeds out of the cells.
+  const size_t start = text_.size();
+  if (PrintableAscii(text)) {
+    text_ += text;
+  } else {
+    text_ += base::EscapeTerminal(text);
+  }
+  widths_[column] = std::max(widths_[column], CellWidth(std::string_view(text_).substr(start)));
+  text_ += column + 1 < kColumns ? '\t' : '\n';
+}
+
+void ObjectStoreTable::Add(const v1alpha1::ObjectStore& store) {
+  AddCell(0, store.metadata.name);
+  AddCell(1, store.spec.region_name);
+  AddCell(2, store.spec.vpc_name);
+  AddCell(3, store.spec.capacity.String());
+  AddCell(4, store.spec.performance_class);
+  AddCell(5, ObjectStoreReadyStatus(store));
   ++rows_;
 }
 
 void ObjectStoreTable::Clear() {
-  text_ = kHeader;
+  text_.clear();
+  widths_ = {};
   rows_ = 0;
+  size_t column = 0;
+  for (std::string_view title : {"NAME", "REGION", "VPC", "CAPACITY", "CLASS", "STATUS"}) {
+    AddCell(column++, title);
+  }
 }
 
-std::string ObjectStoreTable::Aligned() const { return base::AlignColumns(text_); }
+void ObjectStoreTable::WriteAligned(std::ostream& out) const {
+  // Written in blocks as it is laid out, so the aligned copy of a large
+  // table is never held whole.
+  constexpr size_t kBlock = size_t{1} << 16;
+  constexpr size_t kPadding = 3;
+  std::string block;
+  block.reserve(kBlock + 1024);
+  std::string_view rest = text_;
+  while (!rest.empty()) {
+    for (size_t column = 0; column + 1 < kColumns; ++column) {
+      const size_t tab = rest.find('\t');
+      const std::string_view cell = rest.substr(0, tab);
+      block += cell;
+      block.append(widths_[column] + kPadding - CellWidth(cell), ' ');
+      rest.remove_prefix(tab + 1);
+    }
+    const size_t end = rest.find('\n') + 1;
+    block += rest.substr(0, end);
+    rest.remove_prefix(end);
+    if (block.size() >= kBlock) {
+      out.write(block.data(), static_cast<std::streamsize>(block.size()));
+      block.clear();
+    }
+  }
+  out.write(block.data(), static_cast<std::streamsize>(block.size()));
+}
 
 v1alpha1::ObjectStore ForDisplay(const v1alpha1::ObjectStore& store) {
   v1alpha1::ObjectStore shown = store;

@@ -6,7 +6,9 @@
 // JSON forms print. Pure functions of the records, so tests call them
 // directly.
 
+#include <array>
 #include <cstddef>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -25,21 +27,29 @@ std::string ObjectStoreReadyStatus(const v1alpha1::ObjectStore& store);
 std::string FormatObjectStoreDetails(const v1alpha1::ObjectStore& store);
 
 /// The table of `list`: rows are added as the instances arrive and only
-/// their text is kept; the columns are aligned at the end, when every row
-/// is known. The STATUS column is last and unpadded.
+/// their cells are kept; the columns are aligned at the end, when every row
+/// is known, and written out as they are laid out. The layout is
+/// base::AlignColumns's for the tab-separated rows: each column but the
+/// last (STATUS, unpadded) as wide as its widest cell plus three blanks.
 class ObjectStoreTable {
  public:
+  ObjectStoreTable();
   void Add(const v1alpha1::ObjectStore& store);
   /// Drops the rows added so far (a listing that starts over).
   void Clear();
   size_t rows() const { return rows_; }
-  /// The aligned table, header included (the header alone for no rows).
-  std::string Aligned() const;
+  /// Writes the aligned table, header included (the header alone for no
+  /// rows).
+  void WriteAligned(std::ostream& out) const;
 
  private:
-  std::string text_ = kHeader;
+  static constexpr size_t kColumns = 6;
+
+  void AddCell(size_t column, std::string_view text);
+
+  std::string text_;  // rows of tab-separated cells, each ending in a line feed
+  std::array<size_t, kColumns> widths_{};  // widest cell of each column, in code points
   size_t rows_ = 0;
-  static constexpr char kHeader[] = "NAME\tREGION\tVPC\tCAPACITY\tCLASS\tSTATUS\n";
 };
 
 /// The text shown in place of an instance's TLS private key in JSON output.

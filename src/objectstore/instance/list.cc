@@ -99,7 +99,7 @@ base::Status RunList(const ListOptions& options, const clients::ClientFactory& f
     out << "No objectstore instances found.\n";
     return base::Ok();
   }
-  out << table.Aligned();
+  table.WriteAligned(out);
   return base::Ok();
 }
 

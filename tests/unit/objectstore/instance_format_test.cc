@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -169,13 +170,20 @@ TEST(FormatObjectStoreTableTest, Table) {
        "NAME   REGION     VPC         CAPACITY   CLASS   STATUS\n"
        "a\\tb   r\\nx   y   \\x1b[31mv   1          S       m\\x1b]0;t\\a\n"},
       {"header only for no rows", {}, "NAME   REGION   VPC   CAPACITY   CLASS   STATUS\n"},
+      {"empty cells are padded like any other",
+       {Store("", "", "", "0", "", kReady), Store("n", "r", "", "1", "", std::nullopt)},
+       "NAME   REGION   VPC   CAPACITY   CLASS   STATUS\n"
+       "                      0                  Ready\n"
+       "n      r              1                  Unknown\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ObjectStoreTable table;
     for (const v1alpha1::ObjectStore& o : c.items) table.Add(o);
     EXPECT_EQ(table.rows(), c.items.size());
-    EXPECT_EQ(table.Aligned(), c.want);
+    std::ostringstream aligned;
+    table.WriteAligned(aligned);
+    EXPECT_EQ(aligned.str(), c.want);
   }
 }
 
