@@ -3,7 +3,9 @@
 # the object) beside the floor, one `curl` GET of the same object, and
 # `kubectl get objectstore NAME -o json`, against the emulator on loopback.
 # Prints the median wall time of each (hyperfine) and the ratios to curl.
-# Goal: `instance get` within the time of one curl GET.
+# Goal: `instance get` within the time of one curl GET. A third row has
+# curl make the same two requests as `instance get` (the service
+# information, then the object) over one connection.
 #
 # Usage: bench/latency.sh [build dir] [runs]
 #   defaults: build, 50 runs
@@ -31,9 +33,13 @@ start_emulator 10
 
 name=store-00001
 object=$server/apis/kesa.zorvik.com/v1alpha1/objectstores/$name
-names=("objectstore instance get $name -o json" "curl GET of the object")
+info=$server/apis/kesa.zorvik.com/v1alpha1/serviceinfos
+curl_args="-sS --fail --cacert $tmp/ca.pem -H @$tmp/auth-header"
+names=("objectstore instance get $name -o json" "curl GET of the object"
+       "curl, both requests on one connection")
 cmds=("$bin instance get $name -o json"
-      "curl -sS --fail -o /dev/null --cacert $tmp/ca.pem -H @$tmp/auth-header $object")
+      "curl $curl_args -o /dev/null $object"
+      "curl $curl_args -o /dev/null -o /dev/null $info $object")
 if (( have_kubectl )); then
   names+=("kubectl get objectstore $name -o json")
   cmds+=("kubectl get objectstore $name -o json")
