@@ -123,6 +123,10 @@ Status AppendIndent(std::string& out, const Json& value, int level);
 std::string QuoteJsonString(std::string_view s);
 /// Appends QuoteJsonString's text of `s` to `out`.
 void AppendJsonString(std::string& out, std::string_view s);
+/// How many bytes at the start of `s` the escape rules leave as they are
+/// (printable ASCII other than ", \, <, > and &): s.size() for a string
+/// that needs no escape.
+size_t JsonVerbatimPrefix(std::string_view s);
 /// Shortest round-trip text of a double in JSON number form: plain decimal
 /// for 1e-6 <= |v| < 1e21 (and zero), else exponent form ("1e+21", "1e-7").
 /// NaN and infinities give "NaN", "+Inf", "-Inf", which are not JSON.

@@ -1,5 +1,8 @@
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "base/gofmt.h"
@@ -24,14 +27,47 @@ struct Unescaped {
 };
 constexpr Unescaped kUnescaped;
 
+constexpr uint64_t kOnes = 0x0101010101010101;
+constexpr uint64_t kHigh = 0x8080808080808080;
+
+/// The high bit of each byte of `word` equal to `c`; bits above the first
+/// such byte may be set wrongly, the lowest set bit is exact.
+uint64_t BytesEqual(uint64_t word, char c) {
+  const uint64_t x = word ^ (static_cast<unsigned char>(c) * kOnes);
+  return (x - kOnes) & ~x & kHigh;
+}
+
+/// As BytesEqual, for the bytes kUnescaped refuses.
+uint64_t Escaped(uint64_t word) {
+  const uint64_t control = (word - 0x20 * kOnes) & ~word & kHigh;
+  return control | (word & kHigh) | BytesEqual(word, '"') | BytesEqual(word, '\\') |
+         BytesEqual(word, '<') | BytesEqual(word, '>') | BytesEqual(word, '&');
+}
+
 }  // namespace
+
+size_t JsonVerbatimPrefix(std::string_view s) {
+  // Eight bytes at a time up to the first to escape, then byte by byte:
+  // long lists write many strings that need no escape at all.
+  size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    while (s.size() - i >= 8) {
+      uint64_t word;
+      std::memcpy(&word, s.data() + i, sizeof word);
+      const uint64_t escaped = Escaped(word);
+      if (escaped != 0) return i + static_cast<size_t>(std::countr_zero(escaped)) / 8;
+      i += 8;
+    }
+  }
+  while (i < s.size() && kUnescaped.table[static_cast<unsigned char>(s[i])]) ++i;
+  return i;
+}
 
 void AppendJsonString(std::string& out, std::string_view s) {
   static constexpr char kHex[] = "0123456789abcdef";
   out.push_back('"');
   while (!s.empty()) {
-    size_t run = 0;
-    while (run < s.size() && kUnescaped.table[static_cast<unsigned char>(s[run])]) ++run;
+    const size_t run = JsonVerbatimPrefix(s);
     if (run > 0) {
       out.append(s.data(), run);
       s.remove_prefix(run);

@@ -46,25 +46,20 @@ uint64_t NotPlain(uint64_t word) {
   return control | (word & kHigh) | BytesEqual(word, '"') | BytesEqual(word, '\\');
 }
 
-/// The first byte from `p` on that `table` refuses, or `end`; `flag(word)`
-/// flags as NotPlain does the bytes of eight that `table` may refuse.
-/// Strings are scanned more than anything else: eight bytes at a time up
-/// to the first such byte, then byte by byte.
-template <typename Flag>
-const char* SkipAccepted(const char* p, const char* end, const bool (&table)[256], Flag flag) {
+/// The first byte from `p` on that is not plain, or `end`. Strings are
+/// scanned more than anything else: eight bytes at a time up to the first
+/// such byte, then byte by byte.
+const char* SkipPlain(const char* p, const char* end) {
   if constexpr (std::endian::native == std::endian::little) {
     while (end - p >= 8) {
       uint64_t word;
       std::memcpy(&word, p, sizeof word);
-      const uint64_t flagged = flag(word);
-      if (flagged != 0) {
-        p += std::countr_zero(flagged) / 8;
-        break;
-      }
+      const uint64_t flagged = NotPlain(word);
+      if (flagged != 0) return p + std::countr_zero(flagged) / 8;
       p += 8;
     }
   }
-  while (p < end && table[static_cast<unsigned char>(*p)]) ++p;
+  while (p < end && kPlain.table[static_cast<unsigned char>(*p)]) ++p;
   return p;
 }
 
@@ -94,7 +89,7 @@ class Reader {
   bool String(std::string_view& out) {
     if (!Take('"')) return false;
     const char* start = p_;
-    p_ = SkipAccepted(p_, end_, kPlain.table, NotPlain);
+    p_ = SkipPlain(p_, end_);
     if (p_ == end_ || *p_ != '"') return false;
     out = std::string_view(start, static_cast<size_t>(p_ - start));
     ++p_;
@@ -293,23 +288,6 @@ bool ReadStatus(Reader& r, ObjectStoreStatus& s) {
 
 // Writing: the indented encoder's layout, two spaces per level.
 
-/// Bytes a string is written with as they are, by the general encoder
-/// too: printable ASCII other than the quote, the backslash and the three
-/// HTML characters it escapes. Other strings go to base::AppendJsonString.
-struct VerbatimBytes {
-  bool table[256] = {};
-  constexpr VerbatimBytes() {
-    for (int c = 0x20; c < 0x80; ++c) {
-      table[c] = c != '"' && c != '\\' && c != '<' && c != '>' && c != '&';
-    }
-  }
-};
-constexpr VerbatimBytes kVerbatim;
-
-uint64_t NotVerbatim(uint64_t word) {
-  return NotPlain(word) | BytesEqual(word, '<') | BytesEqual(word, '>') | BytesEqual(word, '&');
-}
-
 /// Writes through a small buffer of its own, handed to the output in one
 /// piece: many short appends to the output string cost more than the
 /// bytes they copy.
@@ -355,8 +333,7 @@ class Writer {
   }
 
   void String(std::string_view s) {
-    const char* end = s.data() + s.size();
-    if (SkipAccepted(s.data(), end, kVerbatim.table, NotVerbatim) != end) {
+    if (base::JsonVerbatimPrefix(s) != s.size()) {
       Spill();
       base::AppendJsonString(out_, s);
       return;
