@@ -117,16 +117,19 @@ void ObjectStoreTable::WriteAligned(std::ostream& out) const {
   block.reserve(kBlock + 1024);
   std::string_view rest = text_;
   while (!rest.empty()) {
+    // A row is its cells, tab-separated, and a line feed (see AddCell).
+    std::string_view row = rest.substr(0, rest.find('\n') + 1);
+    if (row.empty()) row = rest;
+    rest.remove_prefix(row.size());
     for (size_t column = 0; column + 1 < kColumns; ++column) {
-      const size_t tab = rest.find('\t');
-      const std::string_view cell = rest.substr(0, tab);
+      const size_t tab = row.find('\t');
+      if (tab == std::string_view::npos) break;
+      const std::string_view cell = row.substr(0, tab);
       block += cell;
       block.append(widths_[column] + kPadding - CellWidth(cell), ' ');
-      rest.remove_prefix(tab + 1);
+      row.remove_prefix(tab + 1);
     }
-    const size_t end = rest.find('\n') + 1;
-    block += rest.substr(0, end);
-    rest.remove_prefix(end);
+    block += row;
     if (block.size() >= kBlock) {
       out.write(block.data(), static_cast<std::streamsize>(block.size()));
       block.clear();
