@@ -1,13 +1,12 @@
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <string>
 
 #include "base/gofmt.h"
 #include "base/json.h"
 #include "base/utf8.h"
+#include "base/word_scan.h"
 
 // The compact and indented encoders and the number text of doubles (see
 // json.h for their rules).
@@ -27,40 +26,21 @@ struct Unescaped {
 };
 constexpr Unescaped kUnescaped;
 
-constexpr uint64_t kOnes = 0x0101010101010101;
-constexpr uint64_t kHigh = 0x8080808080808080;
-
-/// The high bit of each byte of `word` equal to `c`; bits above the first
-/// such byte may be set wrongly, the lowest set bit is exact.
-uint64_t BytesEqual(uint64_t word, char c) {
-  const uint64_t x = word ^ (static_cast<unsigned char>(c) * kOnes);
-  return (x - kOnes) & ~x & kHigh;
-}
-
-/// As BytesEqual, for the bytes kUnescaped refuses.
+/// The bytes kUnescaped refuses (see base/word_scan.h).
 uint64_t Escaped(uint64_t word) {
-  const uint64_t control = (word - 0x20 * kOnes) & ~word & kHigh;
-  return control | (word & kHigh) | BytesEqual(word, '"') | BytesEqual(word, '\\') |
-         BytesEqual(word, '<') | BytesEqual(word, '>') | BytesEqual(word, '&');
+  return WordBytesNotAscii7Printable(word) | WordBytesEqual(word, '"') |
+         WordBytesEqual(word, '\\') | WordBytesEqual(word, '<') | WordBytesEqual(word, '>') |
+         WordBytesEqual(word, '&');
 }
 
 }  // namespace
 
 size_t JsonVerbatimPrefix(std::string_view s) {
-  // Eight bytes at a time up to the first to escape, then byte by byte:
-  // long lists write many strings that need no escape at all.
-  size_t i = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    while (s.size() - i >= 8) {
-      uint64_t word;
-      std::memcpy(&word, s.data() + i, sizeof word);
-      const uint64_t escaped = Escaped(word);
-      if (escaped != 0) return i + static_cast<size_t>(std::countr_zero(escaped)) / 8;
-      i += 8;
-    }
-  }
-  while (i < s.size() && kUnescaped.table[static_cast<unsigned char>(s[i])]) ++i;
-  return i;
+  // Long lists write many strings that need no escape at all.
+  const char* end = s.data() + s.size();
+  const char* p = SkipUnflaggedWords(s.data(), end, Escaped);
+  while (p < end && kUnescaped.table[static_cast<unsigned char>(*p)]) ++p;
+  return static_cast<size_t>(p - s.data());
 }
 
 void AppendJsonString(std::string& out, std::string_view s) {

@@ -1,6 +1,5 @@
 #include "apis/objectstore/v1alpha1/json_direct.h"
 
-#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -9,6 +8,7 @@
 
 #include "base/json.h"
 #include "base/strings.h"
+#include "base/word_scan.h"
 #include "kube/meta.h"
 #include "kube/quantity.h"
 #include "kube/time.h"
@@ -30,35 +30,16 @@ struct PlainBytes {
 };
 constexpr PlainBytes kPlain;
 
-constexpr uint64_t kOnes = 0x0101010101010101;
-constexpr uint64_t kHigh = 0x8080808080808080;
-
-/// The high bit of each byte of `word` equal to `c`; bits above the first
-/// such byte may be set wrongly, the lowest set bit is exact.
-uint64_t BytesEqual(uint64_t word, char c) {
-  const uint64_t x = word ^ (static_cast<unsigned char>(c) * kOnes);
-  return (x - kOnes) & ~x & kHigh;
-}
-
-/// As BytesEqual, for the bytes that are not plain (see kPlain).
+/// The bytes that are not plain (see base/word_scan.h).
 uint64_t NotPlain(uint64_t word) {
-  const uint64_t control = (word - 0x20 * kOnes) & ~word & kHigh;
-  return control | (word & kHigh) | BytesEqual(word, '"') | BytesEqual(word, '\\');
+  return base::WordBytesNotAscii7Printable(word) | base::WordBytesEqual(word, '"') |
+         base::WordBytesEqual(word, '\\');
 }
 
-/// The first byte from `p` on that is not plain, or `end`. Strings are
-/// scanned more than anything else: eight bytes at a time up to the first
-/// such byte, then byte by byte.
+/// The first byte from `p` on that is not plain, or `end`: strings are
+/// scanned more than anything else.
 const char* SkipPlain(const char* p, const char* end) {
-  if constexpr (std::endian::native == std::endian::little) {
-    while (end - p >= 8) {
-      uint64_t word;
-      std::memcpy(&word, p, sizeof word);
-      const uint64_t flagged = NotPlain(word);
-      if (flagged != 0) return p + std::countr_zero(flagged) / 8;
-      p += 8;
-    }
-  }
+  p = base::SkipUnflaggedWords(p, end, NotPlain);
   while (p < end && kPlain.table[static_cast<unsigned char>(*p)]) ++p;
   return p;
 }
