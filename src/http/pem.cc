@@ -6,6 +6,7 @@
 #include <openssl/x509.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace http {
@@ -38,8 +39,20 @@ void ForEachCertificateBlock(std::string_view pem, Found found) {
 }  // namespace
 
 int CountPemCertificates(std::string_view pem) {
+  // Every client built from one configuration checks the same roots, and an
+  // X.509 parse costs about a millisecond: the last answer is kept.
+  static std::mutex mu;
+  static std::string last_pem;
+  static int last_count = -1;
+  {
+    std::lock_guard<std::mutex> lock(mu);
+    if (last_count >= 0 && last_pem == pem) return last_count;
+  }
   int count = 0;
   ForEachCertificateBlock(pem, [&count](const std::string&) { ++count; });
+  std::lock_guard<std::mutex> lock(mu);
+  last_pem = pem;
+  last_count = count;
   return count;
 }
 
