@@ -2,6 +2,9 @@
 // are checked and wrapped (a few fcntl calls), the log threshold and the
 // colour decision are a few getenv calls and one isatty; nothing else (no
 // TLS, no files) is set up until a command needs it.
+#include <unistd.h>
+
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -17,5 +20,15 @@ int main(int argc, char** argv) {
   logging::ReadLogThreshold();
   component::InitColorizer();
   int status = objectstore::Main(std::vector<std::string>(argv + 1, argv + argc));
-  return objectstore::FinishStandardStreams(status);
+  status = objectstore::FinishStandardStreams(status);
+#if !defined(__SANITIZE_ADDRESS__)
+  // Everything the run wrote is flushed by now. What exit would still do is
+  // free memory and tear down the TLS library's tables, some 1.5 million
+  // instructions the kernel does at once by dropping the address space.
+  // Sanitizer builds exit normally so that leaks are still reported.
+  std::fflush(nullptr);
+  ::_exit(status);
+#else
+  return status;
+#endif
 }
