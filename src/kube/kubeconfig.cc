@@ -13,6 +13,7 @@
 #include "base/file.h"
 #include "base/gofmt.h"
 #include "base/json.h"
+#include "kube/block_yaml.h"
 
 namespace kube {
 base::Result<std::string> ReadKubeFile(const std::string& path) { return base::ReadFile(path); }
@@ -237,12 +238,16 @@ base::Result<Config> LoadOne(const std::string& path) {
 
 base::Result<Config> ParseKubeconfig(const std::string& text, const std::string& dir) {
   YAML::Node root;
-  try {
-    root = YAML::Load(text);
-  } catch (const YAML::ParserException& e) {
-    return base::Errorf("yaml: line {}: {}", e.mark.line + 1, e.msg);
-  } catch (const YAML::Exception& e) {
-    return base::Errorf("yaml: {}", e.msg);
+  if (std::optional<YAML::Node> plain = ReadBlockYaml(text)) {
+    root = *plain;
+  } else {
+    try {
+      root = YAML::Load(text);
+    } catch (const YAML::ParserException& e) {
+      return base::Errorf("yaml: line {}: {}", e.mark.line + 1, e.msg);
+    } catch (const YAML::Exception& e) {
+      return base::Errorf("yaml: {}", e.msg);
+    }
   }
   Config cfg;
   if (!root || root.IsNull()) return cfg;
