@@ -2,7 +2,8 @@
 # Latency of one `instance get NAME -o json` (the compatibility check, then
 # the object) beside the floor, one `curl` GET of the same object, and
 # `kubectl get objectstore NAME -o json`, against the emulator on loopback.
-# Prints the median wall time of each (hyperfine) and the ratios to curl.
+# Prints the median wall time of each, its ratio to curl's, the median
+# difference from curl's in the same round, and the median CPU time.
 # Goal: `instance get` within the time of one curl GET. A third row has
 # curl make the same two requests as `instance get` (the service
 # information, then the object) over one connection.
@@ -20,7 +21,7 @@ emulator=$build/objectstore-emulator
 for f in "$bin" "$emulator"; do
   [[ -x $f ]] || { echo "no executable at $f (build it first)" >&2; exit 1; }
 done
-for tool in hyperfine curl python3; do
+for tool in curl python3; do
   command -v "$tool" >/dev/null || { echo "$tool is needed" >&2; exit 1; }
 done
 have_kubectl=0
@@ -49,16 +50,46 @@ for c in "${cmds[@]}"; do
   read -r -a argv <<<"$c"
   "${argv[@]}" >"$tmp/out" 2>"$tmp/err" || { echo "failed: $c" >&2; cat "$tmp/err" >&2; exit 1; }
 done
-hyperfine --shell=none --style=none --warmup 3 --runs "$runs" \
-  --export-json "$tmp/times.json" "${cmds[@]}" >/dev/null
-python3 - "$tmp/times.json" "${names[@]}" <<'PY'
-import json, sys
-results = json.load(open(sys.argv[1]))["results"]
-names = sys.argv[2:]
-floor = results[1]["median"]
-print(f"{'command':<44} {'median':>10} {'vs curl':>8}")
-print(f"{'-------':<44} {'------':>10} {'-------':>8}")
-for name, r in zip(names, results):
-    print(f"{name:<44} {r['median'] * 1000:7.1f} ms {r['median'] / floor:7.2f}x")
+# The commands take turns, in an order reversed every round, so that a
+# machine's drifting load weighs on all of them alike; each is compared
+# with the curl GET of its own round.
+python3 - "$runs" "${#names[@]}" "${names[@]}" "${cmds[@]}" <<'PY'
+import os, shlex, statistics, sys, time
+runs, n = int(sys.argv[1]), int(sys.argv[2])
+names, cmds = sys.argv[3:3 + n], [shlex.split(c) for c in sys.argv[3 + n:]]
+null = os.open(os.devnull, os.O_WRONLY)
+
+def run(argv):
+    start = time.perf_counter()
+    pid = os.fork()
+    if pid == 0:
+        os.dup2(null, 1)
+        os.dup2(null, 2)
+        os.execvp(argv[0], argv)
+    _, status, usage = os.wait4(pid, 0)
+    wall = time.perf_counter() - start
+    if status != 0:
+        sys.exit(f"failed: {shlex.join(argv)}")
+    return wall, usage.ru_utime + usage.ru_stime
+
+for argv in cmds:
+    for _ in range(3):
+        run(argv)
+walls = [[] for _ in cmds]
+cpus = [[] for _ in cmds]
+for r in range(runs):
+    order = range(len(cmds)) if r % 2 == 0 else reversed(range(len(cmds)))
+    for i in order:
+        wall, cpu = run(cmds[i])
+        walls[i].append(wall)
+        cpus[i].append(cpu)
+floor = statistics.median(walls[1])
+print(f"{'command':<44} {'median':>10} {'vs curl':>8} {'paired':>10} {'cpu':>9}")
+print(f"{'-------':<44} {'------':>10} {'-------':>8} {'------':>10} {'---':>9}")
+for name, w, c in zip(names, walls, cpus):
+    paired = statistics.median(a - b for a, b in zip(w, walls[1]))
+    print(f"{name:<44} {statistics.median(w) * 1000:7.1f} ms {statistics.median(w) / floor:7.2f}x"
+          f" {paired * 1000:+7.2f} ms {statistics.median(c) * 1000:6.1f} ms")
 PY
-echo "($runs runs each after 3 warm-ups; the emulator serves on loopback over TLS)"
+echo "($runs rounds after 3 warm-ups; paired: the median difference from the curl GET of the"
+echo " same round; cpu: the median user and system time; the emulator serves on loopback over TLS)"

@@ -7,8 +7,11 @@
 
 namespace base {
 
-FdStreamBuf::FdStreamBuf(int fd, size_t buffer_size) : fd_(fd), buffer_(buffer_size) {
-  if (!buffer_.empty()) setp(buffer_.data(), buffer_.data() + buffer_.size());
+FdStreamBuf::FdStreamBuf(int fd, size_t buffer_size)
+    : fd_(fd),
+      buffer_(buffer_size > 0 ? std::make_unique_for_overwrite<char[]>(buffer_size) : nullptr),
+      size_(buffer_size) {
+  if (size_ > 0) setp(buffer_.get(), buffer_.get() + size_);
 }
 
 FdStreamBuf::~FdStreamBuf() { Drain(); }
@@ -32,14 +35,14 @@ bool FdStreamBuf::Drain() {
   const size_t pending = static_cast<size_t>(pptr() - pbase());
   if (pending == 0) return error_ == 0;
   const bool ok = WriteAll(pbase(), pending);
-  setp(buffer_.data(), buffer_.data() + buffer_.size());
+  setp(buffer_.get(), buffer_.get() + size_);
   return ok;
 }
 
 FdStreamBuf::int_type FdStreamBuf::overflow(int_type ch) {
   if (!Drain()) return traits_type::eof();
   if (traits_type::eq_int_type(ch, traits_type::eof())) return traits_type::not_eof(ch);
-  if (buffer_.empty()) {
+  if (size_ == 0) {
     const char c = traits_type::to_char_type(ch);
     return WriteAll(&c, 1) ? ch : traits_type::eof();
   }
@@ -61,7 +64,7 @@ std::streamsize FdStreamBuf::xsputn(const char* s, std::streamsize n) {
   // Larger than what is left: what is buffered goes first, then the text
   // itself when it would not fit an empty buffer either.
   if (!Drain()) return 0;
-  if (size >= buffer_.size()) return WriteAll(s, size) ? n : 0;
+  if (size >= size_) return WriteAll(s, size) ? n : 0;
   std::memcpy(pptr(), s, size);
   pbump(static_cast<int>(size));
   return n;

@@ -7,8 +7,8 @@
 // full disk or a closed descriptor would pass for success.
 
 #include <cstddef>
+#include <memory>
 #include <streambuf>
-#include <vector>
 
 namespace base {
 
@@ -36,7 +36,10 @@ class FdStreamBuf : public std::streambuf {
   bool WriteAll(const char* data, size_t size);
 
   int fd_;
-  std::vector<char> buffer_;
+  // Left uninitialised: zeroing 64 KiB would touch sixteen pages that a
+  // short output never reaches.
+  std::unique_ptr<char[]> buffer_;
+  size_t size_;
   int error_ = 0;
 };
 
