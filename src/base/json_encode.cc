@@ -26,19 +26,12 @@ struct Unescaped {
 };
 constexpr Unescaped kUnescaped;
 
-/// The bytes kUnescaped refuses (see base/word_scan.h).
-uint64_t Escaped(uint64_t word) {
-  return WordBytesNotAscii7Printable(word) | WordBytesEqual(word, '"') |
-         WordBytesEqual(word, '\\') | WordBytesEqual(word, '<') | WordBytesEqual(word, '>') |
-         WordBytesEqual(word, '&');
-}
-
 }  // namespace
 
 size_t JsonVerbatimPrefix(std::string_view s) {
   // Long lists write many strings that need no escape at all.
   const char* end = s.data() + s.size();
-  const char* p = SkipUnflaggedWords(s.data(), end, Escaped);
+  const char* p = SkipAsciiPrintableExcept<'"', '\\', '<', '>', '&'>(s.data(), end);
   while (p < end && kUnescaped.table[static_cast<unsigned char>(*p)]) ++p;
   return static_cast<size_t>(p - s.data());
 }

@@ -1,10 +1,14 @@
 #ifndef OBJECTSTORE_BASE_WORD_SCAN_H_
 #define OBJECTSTORE_BASE_WORD_SCAN_H_
 
-// Scanning text eight bytes at a time for the first byte of a kind, for
-// the string scans of long JSON replies and outputs. A flag function maps
-// a little-endian word to the high bit of each byte of the kind; bits above
+// Scanning text many bytes at a time for the first byte of a kind, for the
+// string scans of long JSON replies and outputs. A flag function maps a
+// little-endian word to the high bit of each byte of the kind; bits above
 // the first such byte may be set wrongly (borrows), the lowest is exact.
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <bit>
 #include <cstdint>
@@ -42,6 +46,30 @@ const char* SkipUnflaggedWords(const char* p, const char* end, Flag flag) {
     }
   }
   return p;
+}
+
+/// Skips the bytes from `p` that are printable 7-bit ASCII (0x20 to 0x7f)
+/// and none of `kStops`: returns the first other byte, or a point where
+/// fewer than eight bytes are left (the caller goes on byte by byte from
+/// there). Sixteen bytes at a time where SSE2 is there (every x86-64),
+/// eight otherwise.
+template <char... kStops>
+const char* SkipAsciiPrintableExcept(const char* p, const char* end) {
+#if defined(__SSE2__)
+  const __m128i space = _mm_set1_epi8(0x20);
+  while (end - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // A signed comparison: bytes from 0x80 up are negative, below the space.
+    __m128i stop = _mm_cmplt_epi8(v, space);
+    ((stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, _mm_set1_epi8(kStops)))), ...);
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(stop));
+    if (mask != 0) return p + std::countr_zero(mask);
+    p += 16;
+  }
+#endif
+  return SkipUnflaggedWords(p, end, [](uint64_t word) {
+    return (WordBytesNotAscii7Printable(word) | ... | WordBytesEqual(word, kStops));
+  });
 }
 
 }  // namespace base

@@ -111,16 +111,16 @@ TEST(ObjectStoreDirectJson, LeavesEverythingElseToTheGeneralPath) {
   }
   // A byte that is not plain is seen wherever it lies in a string, and
   // plain bytes never stop one.
-  for (size_t at = 0; at < 19; ++at) {
+  for (size_t at = 0; at < 41; ++at) {
     for (char c : {'\\', '\x01', '\x1f', '\x80', '\xff'}) {
-      std::string name(19, 'n');
+      std::string name(41, 'n');
       name[at] = c;
       ObjectStore o;
       EXPECT_EQ(ReadObjectStoreDirect("{\"metadata\":{\"name\":\"" + name + "\"}}", o, memo), 0u)
           << at << " " << int{c};
     }
     for (char c : {' ', '~', '\x7f', '!', '#'}) {
-      std::string name(19, 'n');
+      std::string name(41, 'n');
       name[at] = c;
       bool taken = false;
       ExpectAgreesWhenTaken("{\"metadata\":{\"name\":\"" + name + "\"}}", memo, taken);
@@ -194,10 +194,10 @@ TEST(ObjectStoreDirectJson, WriterWritesWhatTheGeneralEncoderWrites) {
   bare.status.services = ServiceMap{};
   records.push_back(bare);
   // A byte to escape is seen wherever it lies in a text.
-  for (size_t at = 0; at < 19; ++at) {
+  for (size_t at = 0; at < 41; ++at) {
     for (char c : {'<', '>', '&', '"', '\\', '\x01', '\x7f', '\xc3', '~'}) {
       ObjectStore o;
-      o.metadata.name = std::string(19, 'n');
+      o.metadata.name = std::string(41, 'n');
       o.metadata.name[at] = c;
       records.push_back(o);
     }

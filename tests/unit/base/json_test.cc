@@ -77,16 +77,16 @@ TEST(QuoteJsonStringTest, EscapesLikeTheHtmlSafeEncoder) {
     EXPECT_EQ(QuoteJsonString(c.input), c.want);
   }
   // A byte to escape is found wherever it lies, also in texts scanned
-  // eight bytes at a time, and plain bytes never stop the scan.
-  for (size_t at = 0; at < 19; ++at) {
+  // sixteen and eight bytes at a time, and plain bytes never stop the scan.
+  for (size_t at = 0; at < 41; ++at) {
     for (char c : {'"', '\\', '<', '>', '&', '\x00', '\x1f', '\x80', '\xff'}) {
-      std::string text(19, 'a');
+      std::string text(41, 'a');
       text[at] = c;
       EXPECT_EQ(JsonVerbatimPrefix(text), at) << at << " " << int{c};
       EXPECT_EQ(QuoteJsonString(text).substr(0, at + 1), "\"" + text.substr(0, at));
     }
     for (char c : {' ', '!', '=', '?', '~', '\x7f'}) {
-      std::string text(19, 'a');
+      std::string text(41, 'a');
       text[at] = c;
       EXPECT_EQ(JsonVerbatimPrefix(text), text.size()) << at << " " << int{c};
       EXPECT_EQ(QuoteJsonString(text), "\"" + text + "\"");

@@ -30,16 +30,10 @@ struct PlainBytes {
 };
 constexpr PlainBytes kPlain;
 
-/// The bytes that are not plain (see base/word_scan.h).
-uint64_t NotPlain(uint64_t word) {
-  return base::WordBytesNotAscii7Printable(word) | base::WordBytesEqual(word, '"') |
-         base::WordBytesEqual(word, '\\');
-}
-
 /// The first byte from `p` on that is not plain, or `end`: strings are
 /// scanned more than anything else.
 const char* SkipPlain(const char* p, const char* end) {
-  p = base::SkipUnflaggedWords(p, end, NotPlain);
+  p = base::SkipAsciiPrintableExcept<'"', '\\'>(p, end);
   while (p < end && kPlain.table[static_cast<unsigned char>(*p)]) ++p;
   return p;
 }
