@@ -50,46 +50,19 @@ for c in "${cmds[@]}"; do
   read -r -a argv <<<"$c"
   "${argv[@]}" >"$tmp/out" 2>"$tmp/err" || { echo "failed: $c" >&2; cat "$tmp/err" >&2; exit 1; }
 done
-# The commands take turns, in an order reversed every round, so that a
-# machine's drifting load weighs on all of them alike; each is compared
-# with the curl GET of its own round.
-python3 - "$runs" "${#names[@]}" "${names[@]}" "${cmds[@]}" <<'PY'
-import os, shlex, statistics, sys, time
-runs, n = int(sys.argv[1]), int(sys.argv[2])
-names, cmds = sys.argv[3:3 + n], [shlex.split(c) for c in sys.argv[3 + n:]]
-null = os.open(os.devnull, os.O_WRONLY)
-
-def run(argv):
-    start = time.perf_counter()
-    pid = os.fork()
-    if pid == 0:
-        os.dup2(null, 1)
-        os.dup2(null, 2)
-        os.execvp(argv[0], argv)
-    _, status, usage = os.wait4(pid, 0)
-    wall = time.perf_counter() - start
-    if status != 0:
-        sys.exit(f"failed: {shlex.join(argv)}")
-    return wall, usage.ru_utime + usage.ru_stime
-
-for argv in cmds:
-    for _ in range(3):
-        run(argv)
-walls = [[] for _ in cmds]
-cpus = [[] for _ in cmds]
-for r in range(runs):
-    order = range(len(cmds)) if r % 2 == 0 else reversed(range(len(cmds)))
-    for i in order:
-        wall, cpu = run(cmds[i])
-        walls[i].append(wall)
-        cpus[i].append(cpu)
-floor = statistics.median(walls[1])
+# The commands take turns (bench/turns.py); each is also compared with the
+# curl GET of its own round.
+python3 "$here/turns.py" "$runs" 3 1 "${cmds[@]}" >"$tmp/times.json"
+python3 - "$tmp/times.json" "${names[@]}" <<'PY'
+import json, sys
+results = json.load(open(sys.argv[1]))
+names = sys.argv[2:]
+floor = results[1]["median"]
 print(f"{'command':<44} {'median':>10} {'vs curl':>8} {'paired':>10} {'cpu':>9}")
 print(f"{'-------':<44} {'------':>10} {'-------':>8} {'------':>10} {'---':>9}")
-for name, w, c in zip(names, walls, cpus):
-    paired = statistics.median(a - b for a, b in zip(w, walls[1]))
-    print(f"{name:<44} {statistics.median(w) * 1000:7.1f} ms {statistics.median(w) / floor:7.2f}x"
-          f" {paired * 1000:+7.2f} ms {statistics.median(c) * 1000:6.1f} ms")
+for name, r in zip(names, results):
+    print(f"{name:<44} {r['median'] * 1000:7.1f} ms {r['median'] / floor:7.2f}x"
+          f" {r['paired'] * 1000:+7.2f} ms {r['cpu'] * 1000:6.1f} ms")
 PY
 echo "($runs rounds after 3 warm-ups; paired: the median difference from the curl GET of the"
 echo " same round; cpu: the median user and system time; the emulator serves on loopback over TLS)"

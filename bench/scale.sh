@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # How `instance list` scales with the number of instances: whole-process
-# wall time (median of several runs, hyperfine) and peak resident set size
-# (median, /usr/bin/time -f %M, else a getrusage helper) of
+# wall time (median of several rounds in which the commands take turns,
+# bench/turns.py) and peak resident set size (median, /usr/bin/time -f %M,
+# else a getrusage helper) of
 #   objectstore instance list        / objectstore instance list -o json
 #   kubectl get objectstores         / kubectl get objectstores -o json
 #   curl fetching the same list reply with the kubeconfig's credentials:
@@ -32,7 +33,6 @@ emulator=$build/objectstore-emulator
 for f in "$bin" "$emulator"; do
   [[ -x $f ]] || { echo "no executable at $f (build it first)" >&2; exit 1; }
 done
-command -v hyperfine >/dev/null || { echo "hyperfine is needed" >&2; exit 1; }
 command -v python3 >/dev/null || { echo "python3 is needed" >&2; exit 1; }
 have_kubectl=0
 command -v kubectl >/dev/null && have_kubectl=1
@@ -101,11 +101,10 @@ for n in "${sizes[@]}"; do
     read -r -a argv <<<"$c"
     "${argv[@]}" >"$tmp/out" 2>"$tmp/err" || { echo "failed: $c" >&2; cat "$tmp/err" >&2; exit 1; }
   done
-  hyperfine --shell=none --style=none --warmup 1 --runs "$runs" \
-    --export-json "$tmp/times.json" "${cmds[@]}" >/dev/null
+  python3 "$here/turns.py" "$runs" 1 2 "${cmds[@]}" >"$tmp/times.json"
   mapfile -t medians < <(python3 - "$tmp/times.json" <<'PY'
 import json, sys
-for r in json.load(open(sys.argv[1]))["results"]:
+for r in json.load(open(sys.argv[1])):
     print(f"{r['median'] * 1000:.1f}")
 PY
 )
@@ -124,5 +123,6 @@ PY
   done
   stop_emulator
 done
-echo "($runs timed runs and $rss_runs RSS runs per command; objectstore's wall time includes its"
-echo " version check, a second request; ratios are of median wall times)"
+echo "($runs timed rounds, the commands taking turns, and $rss_runs RSS runs per command;"
+echo " objectstore's wall time includes its version check, a second request; ratios are of"
+echo " median wall times)"
