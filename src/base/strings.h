@@ -44,6 +44,10 @@ bool EqualFold(std::string_view a, std::string_view b);
 /// ASCII letters lowered; other bytes unchanged.
 std::string AsciiLower(std::string_view s);
 
+/// The parts of `text` between occurrences of `sep`, as views into it; a
+/// separator at the very end adds no empty last part, so "" has none.
+std::vector<std::string_view> Pieces(std::string_view text, char sep);
+
 /// The words joined by `sep`.
 std::string Join(const std::vector<std::string>& words, std::string_view sep);
 

@@ -4,6 +4,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/strings.h"
+
 namespace kube {
 namespace {
 
@@ -41,12 +43,7 @@ struct Line {
 // Splits `text` into its non-blank lines; false when a byte is outside
 // printable ASCII or a comment could start.
 bool SplitLines(std::string_view text, std::vector<Line>& lines) {
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(start, end - start);
-    start = end + 1;
+  for (std::string_view line : base::Pieces(text, '\n')) {
     for (char c : line) {
       if (c < 0x20 || c > 0x7e || c == '#') return false;
     }

@@ -140,6 +140,26 @@ TEST(AsciiLowerTest, LettersLoweredOtherBytesKept) {
   }
 }
 
+TEST(PiecesTest, PartsBetweenSeparatorsNoEmptyLastPart) {
+  const struct {
+    std::string text;
+    std::vector<std::string_view> want;
+  } cases[] = {
+      {"", {}},
+      {"a", {"a"}},
+      {"a\n", {"a"}},
+      {"a\nb", {"a", "b"}},
+      {"\n", {""}},
+      {"\n\na", {"", "", "a"}},
+      {"a\n\n", {"a", ""}},
+      {"ab\ncd\n", {"ab", "cd"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(Pieces(c.text, '\n'), c.want);
+  }
+}
+
 TEST(JoinTest, SeparatorBetweenEveryPair) {
   const struct {
     std::vector<std::string> words;
