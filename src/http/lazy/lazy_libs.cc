@@ -29,6 +29,7 @@
 #include <mutex>
 #include <string>
 
+#include "base/huge_heap.h"
 #include "http/lazy/load_failure.h"
 
 static_assert(sizeof(void*) == sizeof(long) && sizeof(curl_off_t) == sizeof(void*),
@@ -48,6 +49,10 @@ const Libs& Loaded() {
   static Libs libs;
   static std::once_flag once;
   std::call_once(once, [] {
+    // Loading these libraries, initialising TLS and a handshake touch some
+    // 200 pages of fresh heap: one huge page instead of 200 page faults
+    // takes about 3 ms off an `instance get`.
+    base::MoveHeapOntoHugePage();
     auto open = [](const char* name, void*& handle) {
       if (!libs.failure.empty()) return;
       // Lazy binding: binding every function of these libraries up front

@@ -1,0 +1,74 @@
+#include "base/huge_heap.h"
+
+#include <atomic>
+#include <cstdint>
+
+// Sanitizers bring an allocator of their own.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define OBJECTSTORE_FOREIGN_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(memory_sanitizer)
+#define OBJECTSTORE_FOREIGN_ALLOCATOR 1
+#endif
+#endif
+
+#if defined(__GLIBC__) && !defined(OBJECTSTORE_FOREIGN_ALLOCATOR)
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#if defined(MADV_HUGEPAGE) && defined(M_TOP_PAD) && defined(M_MMAP_THRESHOLD)
+#define OBJECTSTORE_HUGE_HEAP 1
+#endif
+#endif
+
+namespace base {
+
+#if defined(OBJECTSTORE_HUGE_HEAP)
+
+bool MoveHeapOntoHugePage() {
+  static std::atomic<bool> done{false};
+  if (done.exchange(true)) return false;
+
+  constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+  // glibc's block layout: a block's 16-byte header (the size of the block
+  // before it and its own) precedes its memory, blocks are 16-aligned, and
+  // a request of n bytes takes a block of n + 8 rounded up to 16.
+  constexpr uintptr_t kHeader = 2 * sizeof(size_t);
+  constexpr uintptr_t kMinBlock = 4 * sizeof(size_t);
+
+  // The allocator carves new blocks from its top block, the free space that
+  // ends at the program break.
+  const struct mallinfo2 info = mallinfo2();
+  const auto brk_end = reinterpret_cast<uintptr_t>(sbrk(0));
+  if (brk_end == UINTPTR_MAX || info.keepcost < kMinBlock || info.keepcost > brk_end) return false;
+  const uintptr_t top = brk_end - info.keepcost;
+  // The filler block ends one header short of the boundary, so that the
+  // header of the next block lies below it and its memory starts on it.
+  const uintptr_t boundary = (top + kMinBlock + kHeader + kHugePage - 1) & ~(kHugePage - 1);
+  const uintptr_t filler = boundary - kHeader - top;
+
+  // The filler must come from the heap, not from a mapping of its own, and
+  // the growth it causes must reach past the region.
+  mallopt(M_MMAP_THRESHOLD, 4 << 20);
+  mallopt(M_TOP_PAD, static_cast<int>(kHugePage + (128 << 10)));
+  void* block = malloc(filler - sizeof(size_t));
+  if (block == nullptr) return false;
+  // Not carved from the top (a free block of that size was reused), or the
+  // break is not where the region needs it: no region. The filler stays
+  // allocated either way; carved from the top, it was never touched and
+  // holds no memory.
+  if (reinterpret_cast<uintptr_t>(block) != top + kHeader) return false;
+  const auto grown = reinterpret_cast<uintptr_t>(sbrk(0));
+  if (grown == UINTPTR_MAX || grown < boundary + kHugePage) return false;
+  void* region = static_cast<char*>(block) + filler;  // the boundary
+  return madvise(region, kHugePage, MADV_HUGEPAGE) == 0;
+}
+
+#else
+
+bool MoveHeapOntoHugePage() { return false; }
+
+#endif
+
+}  // namespace base
