@@ -35,7 +35,7 @@ bool MoveHeapOntoHugePage() {
   // before it and its own) precedes its memory, blocks are 16-aligned, and
   // a request of n bytes takes a block of n + 8 rounded up to 16.
   constexpr uintptr_t kHeader = 2 * sizeof(size_t);
-  constexpr uintptr_t kMinBlock = 4 * sizeof(size_t);
+  constexpr uintptr_t kMinBlock = 4 * sizeof(size_t);  // the smallest block
 
   // The allocator carves new blocks from its top block, the free space that
   // ends at the program break.
@@ -44,15 +44,23 @@ bool MoveHeapOntoHugePage() {
   if (brk_end == UINTPTR_MAX || info.keepcost < kMinBlock || info.keepcost > brk_end) return false;
   const uintptr_t top = brk_end - info.keepcost;
   // The filler block ends one header short of the boundary, so that the
-  // header of the next block lies below it and its memory starts on it.
-  const uintptr_t boundary = (top + kMinBlock + kHeader + kHugePage - 1) & ~(kHugePage - 1);
+  // header of the next block lies below it and its memory starts on it. The
+  // boundary lies 1 MiB or more above the break: the filler is then larger
+  // than the top block, so that the heap must grow to serve it, and larger
+  // than any block freed this early, which could serve it instead.
+  const uintptr_t boundary = (brk_end + (uintptr_t{1} << 20) + kHugePage - 1) & ~(kHugePage - 1);
   const uintptr_t filler = boundary - kHeader - top;
 
+  // A free top this large is not the young heap this is meant for.
+  if (filler > (uintptr_t{16} << 20)) return false;
+
   // The filler must come from the heap, not from a mapping of its own, and
-  // the growth it causes must reach past the region.
-  mallopt(M_MMAP_THRESHOLD, 4 << 20);
+  // the growth it causes must reach past the region. Later blocks under
+  // 4 MiB come from the heap too.
+  mallopt(M_MMAP_THRESHOLD, static_cast<int>(filler + (uintptr_t{1} << 20)));
   mallopt(M_TOP_PAD, static_cast<int>(kHugePage + (128 << 10)));
   void* block = malloc(filler - sizeof(size_t));
+  mallopt(M_MMAP_THRESHOLD, 4 << 20);
   if (block == nullptr) return false;
   // Not carved from the top (a free block of that size was reused), or the
   // break is not where the region needs it: no region. The filler stays

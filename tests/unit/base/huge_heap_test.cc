@@ -1,6 +1,7 @@
 #include "base/huge_heap.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -75,9 +76,29 @@ bool AllocatorStillSound() {
   return sound;
 }
 
+// How the heap looks when the region is set up: as a program starts, with
+// a free top of the heap larger than what is left below the next 2 MiB
+// boundary, and with freed blocks the filler could be carved from.
+enum class HeapBefore { kFresh, kLargeTop, kFreedBlocks };
+
+void Prepare(HeapBefore before) {
+  if (before == HeapBefore::kLargeTop) {
+    mallopt(M_TOP_PAD, 5 << 19);  // the heap grows by 2.5 MiB at a time
+    void* const brk = sbrk(0);
+    std::vector<void*> grow;
+    while (sbrk(0) == brk) grow.push_back(std::malloc(64 << 10));
+    for (void* p : grow) std::free(p);
+  } else if (before == HeapBefore::kFreedBlocks) {
+    std::vector<void*> blocks;
+    for (int i = 0; i < 40; ++i) blocks.push_back(std::malloc(100000));
+    for (size_t i = 0; i < blocks.size(); i += 2) std::free(blocks[i]);
+  }
+}
+
 // Runs in a process of its own (the death-test child re-executes the test
 // binary), so the heap is as fresh as at the start of a program.
-void MoveAndCheck() {
+void MoveAndCheck(HeapBefore before) {
+  Prepare(before);
   if (!MoveHeapOntoHugePage()) {
     std::fputs("the heap was not moved\n", stderr);
     std::_Exit(2);
@@ -114,7 +135,10 @@ TEST(HugeHeapDeathTest, NextBlocksComeFromAnAlignedHugePageRegion) {
     GTEST_SKIP() << "the sanitizers' allocator is not the C library's";
   }
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(MoveAndCheck(), testing::ExitedWithCode(0), "");
+  for (HeapBefore before : {HeapBefore::kFresh, HeapBefore::kLargeTop, HeapBefore::kFreedBlocks}) {
+    SCOPED_TRACE(static_cast<int>(before));
+    EXPECT_EXIT(MoveAndCheck(before), testing::ExitedWithCode(0), "");
+  }
 }
 
 }  // namespace
