@@ -53,7 +53,8 @@ std::string MappingFlags(uintptr_t address, uintptr_t* start, uintptr_t* end) {
 }
 
 /// Fills blocks of many sizes, some of them larger than the heap's region
-/// and than the size the heap now serves, and checks every byte survives.
+/// and than the size the heap now serves, and checks that their contents
+/// survive (every 997th byte and the last of each).
 bool AllocatorStillSound() {
   std::vector<std::pair<unsigned char*, size_t>> blocks;
   for (size_t size : {size_t{1}, size_t{24}, size_t{4000}, size_t{100000}, size_t{1} << 20,
