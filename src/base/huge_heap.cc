@@ -3,17 +3,10 @@
 #include <atomic>
 #include <cstdint>
 
-// Sanitizers bring an allocator of their own.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define OBJECTSTORE_FOREIGN_ALLOCATOR 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
-    __has_feature(memory_sanitizer)
-#define OBJECTSTORE_FOREIGN_ALLOCATOR 1
-#endif
-#endif
+#include "base/sanitizers.h"
 
-#if defined(__GLIBC__) && !defined(OBJECTSTORE_FOREIGN_ALLOCATOR)
+// Sanitizers bring an allocator of their own.
+#if defined(__GLIBC__) && !defined(OBJECTSTORE_SANITIZED)
 #include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>

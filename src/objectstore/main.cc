@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/sanitizers.h"
 #include "component/terminal.h"
 #include "log/logger.h"
 #include "objectstore/entry/entry.h"
@@ -21,7 +22,7 @@ int main(int argc, char** argv) {
   component::InitColorizer();
   int status = objectstore::Main(std::vector<std::string>(argv + 1, argv + argc));
   status = objectstore::FinishStandardStreams(status);
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(OBJECTSTORE_SANITIZED)
   // Everything the run wrote is flushed by now. What exit would still do is
   // free memory and tear down the TLS library's tables, some 1.5 million
   // instructions the kernel does at once by dropping the address space.

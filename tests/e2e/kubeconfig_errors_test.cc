@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/sanitizers.h"
 #include "support/kubeconfig_files.h"
 #include "support/process.h"
 
@@ -19,7 +20,7 @@ namespace {
 
 const std::string kBinary = std::string(OBJECTSTORE_BINARY_DIR) + "/objectstore";
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(OBJECTSTORE_SANITIZED)
 constexpr bool kLimitMemory = false;
 #else
 constexpr bool kLimitMemory = true;

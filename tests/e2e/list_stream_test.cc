@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/json.h"
+#include "base/sanitizers.h"
 #include "base/tabwriter.h"
 #include "e2e/instance_cli.h"
 #include "support/emulator.h"
@@ -272,14 +273,6 @@ TEST_F(ListStreamTest, ReplyCutBeforeAnyItemIsRetried) {
   EXPECT_EQ(got.out, WholeArrayForm(body));
   EXPECT_EQ(ListRequests(), 2u);
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-#define OBJECTSTORE_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
-#define OBJECTSTORE_SANITIZED 1
-#endif
-#endif
 
 /// Runs the executable with its output counted (not kept) and returns its
 /// peak resident set in KiB from wait4, -1 on failure.

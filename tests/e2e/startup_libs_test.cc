@@ -9,19 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "base/sanitizers.h"
 #include "e2e/instance_cli.h"
 #include "support/kubeconfig_files.h"
 
 namespace instance_e2e {
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-#define OBJECTSTORE_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define OBJECTSTORE_SANITIZED 1
-#endif
-#endif
 
 TEST(StartupE2ETest, InfoAndHelpLoadOnlyTheCLibrary) {
 #ifdef OBJECTSTORE_SANITIZED

@@ -12,18 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "base/sanitizers.h"
+
 namespace base {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(OBJECTSTORE_SANITIZED)
 constexpr bool kForeignAllocator = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
-    __has_feature(memory_sanitizer)
-constexpr bool kForeignAllocator = true;
-#else
-constexpr bool kForeignAllocator = false;
-#endif
 #else
 constexpr bool kForeignAllocator = false;
 #endif
