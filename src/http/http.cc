@@ -11,6 +11,7 @@
 #include "base/gofmt.h"
 #include "base/strings.h"
 #include "http/curl_handles.h"
+#include "http/pem.h"
 #include "http/proxy.h"
 #include "http/tls_errors.h"
 #include "http/url.h"
@@ -271,14 +272,21 @@ void SetProxy(Options& o, const TlsSettings& tls, const std::string& proxy) {
 }
 
 // libcurl's error text with the proxy's password masked, in case a message
-// ever quotes it. (Very short passwords are left: masking them would
-// garble the text and they cannot be told from ordinary words.)
+// quotes the proxy's URL or its password. The URL may be one that does not
+// parse (a typo in its port), so the password is found as a reader would
+// find it. (Very short passwords are left: masking them would garble the
+// text and they cannot be told from ordinary words.)
 std::string WithoutProxyCredentials(std::string text, const std::string& proxy) {
-  base::Result<Url> u = ParseUrl(proxy);
-  if (!u.ok() || u->password.size() < 4) return text;
-  for (size_t at = text.find(u->password); at != std::string::npos;
-       at = text.find(u->password, at + 5)) {
-    text.replace(at, u->password.size(), "xxxxx");
+  const std::string redacted = RedactUrl(proxy);
+  if (redacted == proxy) return text;
+  for (size_t at = text.find(proxy); at != std::string::npos;
+       at = text.find(proxy, at + redacted.size())) {
+    text.replace(at, proxy.size(), redacted);
+  }
+  const std::string password = UrlPassword(proxy);
+  if (password.size() < 4) return text;
+  for (size_t at = text.find(password); at != std::string::npos; at = text.find(password, at + 5)) {
+    text.replace(at, password.size(), "xxxxx");
   }
   return text;
 }
@@ -301,6 +309,9 @@ struct HopResult {
   /// Set when certificate verification failed: the reason as Kubernetes
   /// clients word it.
   std::string verify_text;
+  /// The connection ended after a request that is not a read had gone out,
+  /// and it was not sent again.
+  bool resend_refused = false;
 };
 
 // The wording of a certificate verification failure; "" when it is not one
@@ -438,9 +449,41 @@ void SetTarget(Options& o, const HopTarget& target, CurlSlist& connect_list) {
   }
 }
 
+// The body of a request that is not a read, handed to libcurl piece by
+// piece. When a kept connection turns out dead after part of a request went
+// out, libcurl rewinds the body to send the request again on a fresh
+// connection; the server may have acted on the first copy (an instance
+// created, or deleted), so the rewind is refused once any byte was handed
+// over and the exchange fails instead. A rewind before that is harmless.
+struct BodySource {
+  std::string_view data;
+  size_t offset = 0;
+  bool resend_refused = false;
+};
+
+size_t OnReadBody(char* buffer, size_t size, size_t n, void* user) {
+  auto* source = static_cast<BodySource*>(user);
+  const size_t count = std::min(size * n, source->data.size() - source->offset);
+  std::memcpy(buffer, source->data.data() + source->offset, count);
+  source->offset += count;
+  return count;
+}
+
+int OnSeekBody(void* user, curl_off_t offset, int origin) {
+  auto* source = static_cast<BodySource*>(user);
+  if (origin == SEEK_SET && offset == 0 && source->offset == 0) return CURL_SEEKFUNC_OK;
+  source->resend_refused = true;
+  return CURL_SEEKFUNC_FAIL;
+}
+
+bool IsRead(std::string_view method) { return method == "GET" || method == "HEAD"; }
+
 // Method and body; true when the hop sends a body (POST, PUT and PATCH
-// always do, if empty). The body is not copied: `hop` outlives the transfer.
-bool SetMethodAndBody(Options& o, const Hop& hop) {
+// always do, if empty). The body is not copied: `hop` and `source` outlive
+// the transfer. A request that is not a read is written at most once: its
+// body comes through `source`, which cannot be sent twice, and one without
+// a body goes on a new connection, which libcurl never retries.
+bool SetMethodAndBody(Options& o, const Hop& hop, BodySource& source) {
   const bool has_body =
       !hop.body.empty() || hop.method == "POST" || hop.method == "PUT" || hop.method == "PATCH";
   if (hop.method == "GET" && !has_body) {
@@ -450,9 +493,19 @@ bool SetMethodAndBody(Options& o, const Hop& hop) {
   } else {
     o.Set(CURLOPT_CUSTOMREQUEST, hop.method.c_str());
   }
-  if (has_body) {
+  if (has_body && IsRead(hop.method)) {
     o.Set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(hop.body.size()));
     o.Set(CURLOPT_POSTFIELDS, hop.body.data());
+  } else if (has_body) {
+    source.data = hop.body;
+    o.Set(CURLOPT_POST, 1L);
+    o.Set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(hop.body.size()));
+    o.Set(CURLOPT_READFUNCTION, &OnReadBody);
+    o.Set(CURLOPT_READDATA, static_cast<void*>(&source));
+    o.Set(CURLOPT_SEEKFUNCTION, &OnSeekBody);
+    o.Set(CURLOPT_SEEKDATA, static_cast<void*>(&source));
+  } else if (!IsRead(hop.method)) {
+    o.Set(CURLOPT_FRESH_CONNECT, 1L);
   }
   return has_body;
 }
@@ -498,6 +551,9 @@ void SetTls(Options& o, const TlsSettings& tls) {
     o.Set(CURLOPT_SSLCERTTYPE, "PEM");
     o.Set(CURLOPT_SSLKEY_BLOB, &key);
     o.Set(CURLOPT_SSLKEYTYPE, "PEM");
+    // An empty passphrase: a key that still turns out encrypted fails to
+    // load instead of the TLS library asking on the terminal.
+    o.Set(CURLOPT_KEYPASSWD, "");
   }
 }
 
@@ -564,7 +620,8 @@ HopResult PerformHop(const Request& request, const Hop& hop,
   const HopTarget target = TargetFor(hop, parsed, request.tls.server_name);
   CurlSlist connect_list;
   SetTarget(o, target, connect_list);
-  const bool has_body = SetMethodAndBody(o, hop);
+  BodySource body_source;
+  const bool has_body = SetMethodAndBody(o, hop, body_source);
   CurlSlist header_list;
   SetHeaders(o, target.headers, has_body, header_list);
   SetTls(o, request.tls);
@@ -591,6 +648,7 @@ HopResult PerformHop(const Request& request, const Hop& hop,
     result.code = curl_easy_perform(easy.get());
   }
   result.detail = WithoutProxyCredentials(std::string(TrimCurlLine(errbuf)), proxy);
+  result.resend_refused = result.code != CURLE_OK && body_source.resend_refused;
   if (result.code != CURLE_OK) {
     ExplainFailure(easy.get(), request, parsed, proxy, phase, peer, result);
   } else {
@@ -601,6 +659,10 @@ HopResult PerformHop(const Request& request, const Hop& hop,
 
 // What went wrong in a failed hop, after the method and URL.
 std::string HopErrorText(const HopResult& r) {
+  if (r.resend_refused) {
+    return "the connection closed before a reply, after the request was sent; it was not sent "
+           "again, as the server may have acted on it";
+  }
   if (!r.connect_limit_text.empty()) return r.connect_limit_text;
   if (!r.verify_text.empty()) return r.verify_text;
   std::string text = curl_easy_strerror(r.code);
@@ -625,6 +687,10 @@ base::Result<Response> Exchange(const Request& request, const ChunkHandler* on_c
     if (failure != nullptr) *failure = FailureKind::kOther;
     return base::Errorf("{} {}: {}", op, base::Quote(RedactUrl(request.url)), st.error().message());
   }
+  if (!request.tls.key_pem.empty() && IsEncryptedPemKey(request.tls.key_pem)) {
+    if (failure != nullptr) *failure = FailureKind::kTls;
+    return base::Errorf("{} {}: {}", op, base::Quote(RedactUrl(request.url)), kEncryptedKeyError);
+  }
   Hop hop{request.method.empty() ? "GET" : request.method, request.url, request.headers,
           request.body};
   for (int redirects = 0;; ++redirects) {
@@ -644,8 +710,9 @@ base::Result<Response> Exchange(const Request& request, const ChunkHandler* on_c
     }
     if (r.code != CURLE_OK) {
       if (failure != nullptr) {
-        *failure = r.connect_limit_text.empty() ? Classify(r.code, r.os_errno, r.detail)
-                                                : FailureKind::kTimeout;
+        *failure = r.resend_refused               ? FailureKind::kEarlyEof
+                   : r.connect_limit_text.empty() ? Classify(r.code, r.os_errno, r.detail)
+                                                  : FailureKind::kTimeout;
       }
       return base::Errorf("{} {}: {}", op, base::Quote(RedactUrl(hop.url)), HopErrorText(r));
     }
@@ -735,22 +802,37 @@ std::string MethodForError(std::string_view method) {
   return std::string(1, method[0]) + base::AsciiLower(method.substr(1));
 }
 
-std::string RedactUrl(std::string_view url) {
+namespace {
+
+// Where the password of a URL's user information lies: [begin, end) in
+// `url`; begin == end when it has none. Found from the text alone, so that
+// a URL that does not parse is masked too.
+std::pair<size_t, size_t> PasswordSpan(std::string_view url) {
   size_t scheme_end = url.find("://");
-  if (scheme_end == std::string_view::npos) return std::string(url);
+  if (scheme_end == std::string_view::npos) return {0, 0};
   size_t authority = scheme_end + 3;
   size_t authority_end = url.find_first_of("/?#", authority);
   std::string_view auth =
       url.substr(authority, authority_end == std::string_view::npos ? std::string_view::npos
                                                                     : authority_end - authority);
   size_t at = auth.rfind('@');
-  if (at == std::string_view::npos) return std::string(url);
+  if (at == std::string_view::npos) return {0, 0};
   size_t colon = auth.substr(0, at).find(':');
-  if (colon == std::string_view::npos) return std::string(url);
-  std::string out(url.substr(0, authority + colon + 1));
-  out += "xxxxx";
-  out += url.substr(authority + at);
-  return out;
+  if (colon == std::string_view::npos) return {0, 0};
+  return {authority + colon + 1, authority + at};
+}
+
+}  // namespace
+
+std::string UrlPassword(std::string_view url) {
+  auto [begin, end] = PasswordSpan(url);
+  return std::string(url.substr(begin, end - begin));
+}
+
+std::string RedactUrl(std::string_view url) {
+  auto [begin, end] = PasswordSpan(url);
+  if (begin == end && begin == 0) return std::string(url);
+  return std::string(url.substr(0, begin)) + "xxxxx" + std::string(url.substr(end));
 }
 
 void CloseIdleConnections() {

@@ -68,4 +68,16 @@ bool HasPemBlock(std::string_view pem) {
   return pem.find("-----END ", begin) != std::string_view::npos;
 }
 
+bool IsEncryptedPemKey(std::string_view pem) {
+  if (pem.find("-----BEGIN ENCRYPTED PRIVATE KEY-----") != std::string_view::npos) return true;
+  // A legacy key says so in a header line inside its block.
+  for (size_t at = pem.find("Proc-Type:"); at != std::string_view::npos;
+       at = pem.find("Proc-Type:", at + 1)) {
+    size_t end = pem.find('\n', at);
+    std::string_view line = pem.substr(at, end == std::string_view::npos ? end : end - at);
+    if (line.find("ENCRYPTED") != std::string_view::npos) return true;
+  }
+  return false;
+}
+
 }  // namespace http

@@ -21,6 +21,18 @@ std::string PemCertificates(std::string_view pem);
 /// Whether `pem` holds at least one PEM block of any type.
 bool HasPemBlock(std::string_view pem);
 
+/// Whether `pem` holds a private key encrypted with a passphrase: a PKCS #8
+/// "ENCRYPTED PRIVATE KEY" block, or a legacy key block with the header
+/// "Proc-Type: 4,ENCRYPTED". Such a key makes the TLS library ask for its
+/// passphrase, which a command never does.
+bool IsEncryptedPemKey(std::string_view pem);
+
+/// The error for a client key that IsEncryptedPemKey, given before any
+/// connection is made. It starts as kubectl's does.
+inline constexpr std::string_view kEncryptedKeyError =
+    "tls: failed to parse private key: the client key is encrypted; use a key without a "
+    "passphrase";
+
 }  // namespace http
 
 #endif  // OBJECTSTORE_HTTP_PEM_H_

@@ -23,8 +23,14 @@ std::time_t ToTime(const ASN1_TIME* t) {
 void RecordNames(X509* cert, PeerCertificate& into) {
   into.dns_names.clear();
   into.ip_addresses.clear();
+  into.common_name.clear();
+  char cn[256];
+  int cn_len =
+      X509_NAME_get_text_by_NID(X509_get_subject_name(cert), NID_commonName, cn, sizeof cn);
+  if (cn_len > 0) into.common_name.assign(cn, static_cast<size_t>(cn_len));
   auto* names =
       static_cast<GENERAL_NAMES*>(X509_get_ext_d2i(cert, NID_subject_alt_name, nullptr, nullptr));
+  into.has_san_extension = names != nullptr;
   if (names == nullptr) return;
   for (int i = 0; i < sk_GENERAL_NAME_num(names); ++i) {
     const GENERAL_NAME* n = sk_GENERAL_NAME_value(names, i);
@@ -50,9 +56,18 @@ void RecordNames(X509* cert, PeerCertificate& into) {
 }
 
 int OnVerify(int preverify_ok, X509_STORE_CTX* store) {
-  if (watched == nullptr) return preverify_ok;
   X509* cert = X509_STORE_CTX_get_current_cert(store);
-  if (cert != nullptr && X509_STORE_CTX_get_error_depth(store) == 0) RecordNames(cert, *watched);
+  const bool leaf = cert != nullptr && X509_STORE_CTX_get_error_depth(store) == 0;
+  // The names are checked whether or not anyone watches the handshake.
+  PeerCertificate unwatched;
+  PeerCertificate& record = watched != nullptr ? *watched : unwatched;
+  if (leaf) RecordNames(cert, record);
+  if (leaf && preverify_ok && record.dns_names.empty() && record.ip_addresses.empty()) {
+    record.refused_without_names = true;
+    X509_STORE_CTX_set_error(store, X509_V_ERR_HOSTNAME_MISMATCH);
+    return 0;
+  }
+  if (watched == nullptr) return preverify_ok;
   int error = X509_STORE_CTX_get_error(store);
   if (!preverify_ok && watched->error == 0 && error != X509_V_OK) {
     watched->error = error;
@@ -85,7 +100,39 @@ bool IsIpAddress(const std::string& host) {
   return inet_pton(AF_INET, host.c_str(), buf) == 1 || inet_pton(AF_INET6, host.c_str(), buf) == 1;
 }
 
+// Whether a certificate name matches the host as Go's x509 package matches
+// them: letter case ignored, a trailing dot of the host dropped, and a "*"
+// only as the whole first label.
+bool MatchHostnames(std::string pattern, std::string host) {
+  auto lower = [](std::string& s) {
+    for (char& c : s) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  };
+  lower(pattern);
+  lower(host);
+  if (!host.empty() && host.back() == '.') host.pop_back();
+  if (pattern.empty() || host.empty()) return false;
+  auto labels = [](const std::string& s) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (size_t dot; (dot = s.find('.', start)) != std::string::npos; start = dot + 1) {
+      out.push_back(s.substr(start, dot - start));
+    }
+    out.push_back(s.substr(start));
+    return out;
+  };
+  const std::vector<std::string> p = labels(pattern), h = labels(host);
+  if (p.size() != h.size()) return false;
+  for (size_t i = 0; i < p.size(); ++i) {
+    if (i == 0 && p[i] == "*") continue;
+    if (p[i] != h[i]) return false;
+  }
+  return true;
+}
+
 std::string HostNameText(const PeerCertificate& peer, const std::string& host) {
+  if (!peer.has_san_extension && MatchHostnames(peer.common_name, host)) {
+    return "x509: certificate relies on legacy Common Name field, use SANs instead";
+  }
   std::string valid;
   if (IsIpAddress(host)) {
     if (peer.ip_addresses.empty()) {
@@ -139,8 +186,9 @@ void WatchCertificateCheck(void* ssl_ctx) {
 
 std::string VerificationFailureText(VerifyFailure kind, long verify_result,
                                     const PeerCertificate& peer, const std::string& host) {
-  std::string reason =
-      kind == VerifyFailure::kHostName ? HostNameText(peer, host) : ChainText(verify_result, peer);
+  std::string reason = kind == VerifyFailure::kHostName || peer.refused_without_names
+                           ? HostNameText(peer, host)
+                           : ChainText(verify_result, peer);
   return reason.empty() ? "" : "tls: failed to verify certificate: " + reason;
 }
 

@@ -22,6 +22,12 @@ struct PeerCertificate {
   /// Names of the server's own certificate, in certificate order.
   std::vector<std::string> dns_names;
   std::vector<std::string> ip_addresses;
+  /// The server's certificate named no host (no DNS or IP subjectAltName)
+  /// and was refused for it: a name only in the Common Name does not count.
+  bool refused_without_names = false;
+  /// Whether it had a subjectAltName extension at all, and its Common Name.
+  bool has_san_extension = false;
+  std::string common_name;
 };
 
 /// While alive, the certificate checks of watched handshakes running on
@@ -35,7 +41,10 @@ class CertificateWatch {
 };
 
 /// Has the handshakes on `ssl_ctx` (an OpenSSL SSL_CTX, as libcurl hands it
-/// over) watched. Verification itself is unchanged.
+/// over) watched, and makes their verification refuse a server certificate
+/// that names no host in its subjectAltName extension. Without that, the
+/// TLS library falls back to the Common Name, which Kubernetes clients have
+/// long stopped accepting; a server they refuse is refused here too.
 void WatchCertificateCheck(void* ssl_ctx);
 
 /// Which verification failure a hop ended with.

@@ -8,6 +8,7 @@
 
 #include "base/strings.h"
 #include "http/curl_handles.h"
+#include "http/http.h"
 
 namespace http {
 namespace {
@@ -68,7 +69,8 @@ base::Result<Url> ParseUrl(std::string_view text) {
   std::string s(text);
   CURLUcode rc = curl_url_set(handle.get(), CURLUPART_URL, s.c_str(), 0);
   if (rc != CURLUE_OK) {
-    return base::Errorf("parse {}: {}", s, curl_url_strerror(rc));
+    // A URL that does not parse may still carry a password.
+    return base::Errorf("parse {}: {}", RedactUrl(s), curl_url_strerror(rc));
   }
   Url url;
   url.scheme = base::AsciiLower(Part(handle.get(), CURLUPART_SCHEME));

@@ -1,15 +1,22 @@
 #include "kube/exec_credential.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 #include "base/json.h"
@@ -26,6 +33,12 @@ constexpr const char* kV1beta1 = "client.authentication.k8s.io/v1beta1";
 // a token or a certificate and key, a few kilobytes; a plugin that writes
 // without end would otherwise grow the process until it runs out of memory.
 constexpr size_t kMaxExecOutputBytes = size_t{1} << 20;
+
+// How long output is still read after the plugin has exited. What it wrote
+// is already in the pipe; a child it left behind may hold the pipe open for
+// as long as it likes, and is not waited for. A tenth of a second covers a
+// loaded machine and is not felt at the terminal.
+constexpr std::chrono::milliseconds kExecOutputGrace{100};
 
 base::Error Failed(const std::string& reason) {
   return base::Error("getting credentials: " + reason);
@@ -52,6 +65,90 @@ std::string LookPath(const std::string& command) {
     if (IsExecutable(candidate)) return candidate;
   }
   return "";
+}
+
+// What a plugin's run left: its output and how it ended.
+struct PluginRun {
+  std::string out;
+  int status = 0;
+  bool too_long = false;
+  bool timed_out = false;
+};
+
+// A descriptor that becomes readable when the process ends; -1 when the
+// kernel has none (the process is then polled).
+int OpenPidFd(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
+
+// Reads the plugin's standard output from `fd` until it is at its end, or
+// the plugin has exited and what it left has been read: a plugin may leave a
+// child behind that holds the pipe open for as long as it runs. `bound`,
+// when not zero, limits the whole run; a plugin still running then is
+// killed. The plugin is always reaped.
+PluginRun Collect(pid_t pid, int fd, std::chrono::milliseconds bound) {
+  using Clock = std::chrono::steady_clock;
+  PluginRun run;
+  const int pidfd = OpenPidFd(pid);
+  const std::optional<Clock::time_point> deadline =
+      bound.count() > 0 ? std::optional(Clock::now() + bound) : std::nullopt;
+  std::optional<Clock::time_point> drain_until;  // set once the plugin has exited
+  bool exited = false;
+  auto reap = [&](int flags) {
+    int status = 0;
+    pid_t got;
+    while ((got = ::waitpid(pid, &status, flags)) < 0 && errno == EINTR) {
+    }
+    if (got == pid) {
+      exited = true;
+      run.status = status;
+      drain_until = Clock::now() + kExecOutputGrace;
+    }
+  };
+  auto ms_until = [](Clock::time_point t) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(t - Clock::now()).count();
+    return static_cast<int>(std::clamp<int64_t>(left, 0, 1000));
+  };
+  char buf[4096];
+  bool at_end = false;
+  while (!at_end) {
+    const Clock::time_point now = Clock::now();
+    if (drain_until && now >= *drain_until) break;
+    if (deadline && now >= *deadline) break;
+    int timeout = -1;
+    if (drain_until) timeout = ms_until(*drain_until);
+    if (deadline)
+      timeout = timeout < 0 ? ms_until(*deadline) : std::min(timeout, ms_until(*deadline));
+    if (!exited && pidfd < 0) timeout = timeout < 0 ? 50 : std::min(timeout, 50);
+    pollfd fds[2] = {{fd, POLLIN, 0}, {pidfd, POLLIN, 0}};
+    const nfds_t count = !exited && pidfd >= 0 ? 2 : 1;
+    if (::poll(fds, count, timeout) < 0 && errno != EINTR) break;
+    if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+      ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n == 0) {
+        at_end = true;
+      } else if (n > 0) {
+        if (run.out.size() + static_cast<size_t>(n) > kMaxExecOutputBytes) {
+          run.too_long = true;
+          break;
+        }
+        run.out.append(buf, static_cast<size_t>(n));
+      } else if (errno != EINTR && errno != EAGAIN) {
+        at_end = true;
+      }
+    }
+    if (!exited && (pidfd < 0 || (count == 2 && (fds[1].revents & POLLIN) != 0))) reap(WNOHANG);
+  }
+  if (!exited) {
+    // A plugin whose output passed the bound, or that is past its time, is
+    // not waited for: it may never end. It is stopped before its pipe
+    // closes, so it has no broken pipe to report on the user's terminal.
+    if (run.too_long || (deadline && Clock::now() >= *deadline)) {
+      run.timed_out = !run.too_long;
+      ::kill(pid, SIGKILL);
+    }
+    reap(0);
+  }
+  if (pidfd >= 0) ::close(pidfd);
+  return run;
 }
 
 std::string StringMember(const base::Json& obj, const char* key) {
@@ -90,7 +187,10 @@ std::string ExecInfoJson(const ExecProvider& provider) {
   return base::EncodeCompact(info) + "\n";
 }
 
-base::Result<ExecCredential> RunExecProvider(const ExecProvider& provider) {
+namespace {
+
+base::Result<ExecCredential> RunOnce(const ExecProvider& provider,
+                                     std::chrono::milliseconds bound) {
   const ExecConfig& cfg = provider.config;
   if (cfg.api_version != kV1 && cfg.api_version != kV1beta1) {
     // A configuration error, not a failure to get credentials: no prefix.
@@ -143,30 +243,18 @@ base::Result<ExecCredential> RunExecProvider(const ExecProvider& provider) {
     ::close(out[0]);
     return Failed("exec: " + program + ": " + std::strerror(rc));
   }
-  std::string stdout_text;
-  char buf[4096];
-  ssize_t n;
-  bool too_long = false;
-  while ((n = ::read(out[0], buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR)) {
-    if (n <= 0) continue;
-    if (stdout_text.size() + static_cast<size_t>(n) > kMaxExecOutputBytes) {
-      too_long = true;
-      break;
-    }
-    stdout_text.append(buf, static_cast<size_t>(n));
-  }
-  // A plugin whose output passed the bound is not waited for: it may never
-  // end. It is stopped before its pipe closes, so it has no broken pipe to
-  // report on the user's terminal.
-  if (too_long) ::kill(pid, SIGKILL);
+  PluginRun run = Collect(pid, out[0], bound);
   ::close(out[0]);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (too_long) {
+  if (run.too_long) {
     return Failed("exec: output of executable " + cfg.command + " is larger than " +
                   std::to_string(kMaxExecOutputBytes >> 20) + " MiB");
   }
+  if (run.timed_out) {
+    return Failed("exec: executable " + cfg.command + " did not finish within " +
+                  std::to_string(bound.count()) + "ms");
+  }
+  const int status = run.status;
+  std::string& stdout_text = run.out;
   int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   if (code != 0) {
     return Failed("exec: executable " + cfg.command + " failed with exit code " +
@@ -198,6 +286,36 @@ base::Result<ExecCredential> RunExecProvider(const ExecProvider& provider) {
     return Failed("exec plugin returned a token that contains CR, LF or NUL");
   }
   return cred;
+}
+
+// Everything that makes one plugin run differ from another: the program,
+// its arguments, environment and the exec information it gets.
+std::string RunKey(const ExecProvider& provider) {
+  const ExecConfig& cfg = provider.config;
+  std::string key = cfg.command + '\0' + cfg.api_version + '\0' + cfg.interactive_mode + '\0';
+  for (const std::string& a : cfg.args) key += a + '\0';
+  key += '\1';
+  for (const ExecEnvVar& v : cfg.env) key += v.name + '=' + v.value + '\0';
+  return key + '\1' + ExecInfoJson(provider);
+}
+
+}  // namespace
+
+base::Result<ExecCredential> RunExecProvider(const ExecProvider& provider,
+                                             std::chrono::milliseconds bound) {
+  // Login helpers may take seconds, open a browser or be rate limited: the
+  // version check, the command and the adapter of one run share one answer,
+  // failures included, as Kubernetes clients keep a plugin's credential for
+  // the process.
+  static std::mutex mu;
+  static auto* const answers = new std::map<std::string, base::Result<ExecCredential>>();
+  const std::string key = RunKey(provider);
+  std::lock_guard<std::mutex> lock(mu);
+  auto found = answers->find(key);
+  if (found != answers->end()) return found->second;
+  base::Result<ExecCredential> answer = RunOnce(provider, bound);
+  answers->emplace(key, answer);
+  return answer;
 }
 
 }  // namespace kube

@@ -6,6 +6,7 @@
 // KUBERNETES_EXEC_INFO, never interactively; its standard output is an
 // ExecCredential whose status holds a token and/or a certificate and key.
 
+#include <chrono>
 #include <string>
 
 #include "base/error.h"
@@ -19,10 +20,15 @@ struct ExecCredential {
   std::string key_pem;
 };
 
-/// Runs the plugin once. Errors start with "getting credentials: ", except
-/// an apiVersion that is not supported: "exec plugin: invalid apiVersion
-/// \"<v>\"", before anything is run.
-base::Result<ExecCredential> RunExecProvider(const ExecProvider& provider);
+/// Runs the plugin, once per process for the same configuration: later calls
+/// get the first answer, an error included. Its output is read until the
+/// plugin has exited (a child it leaves behind is not waited for). `bound`,
+/// when not zero, limits the run; a plugin running longer is killed. Errors
+/// start with "getting credentials: ", except an apiVersion that is not
+/// supported: "exec plugin: invalid apiVersion \"<v>\"", before anything is
+/// run.
+base::Result<ExecCredential> RunExecProvider(const ExecProvider& provider,
+                                             std::chrono::milliseconds bound = {});
 
 /// The KUBERNETES_EXEC_INFO value: compact JSON followed by "\n".
 std::string ExecInfoJson(const ExecProvider& provider);

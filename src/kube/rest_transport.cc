@@ -30,13 +30,19 @@ base::Result<Transport> Transport::New(const RestConfig& config) {
     return base::Error("invalid bearer token in the kubeconfig: it contains CR, LF or NUL");
   }
   if (config.exec) {
-    base::Result<ExecCredential> cred = RunExecProvider(*config.exec);
+    // A client with an overall bound (name completion) bounds its plugin too.
+    base::Result<ExecCredential> cred = RunExecProvider(*config.exec, config.timeout);
     if (!cred.ok()) return cred.error();
     if (!cred->token.empty()) t.bearer_token_ = cred->token;
     if (!cred->cert_pem.empty()) {
       t.tls_.cert_pem = cred->cert_pem;
       t.tls_.key_pem = cred->key_pem;
     }
+  }
+  // Refused here, before any connection, rather than when the TLS library
+  // would ask for the passphrase in the middle of a request.
+  if (!t.tls_.key_pem.empty() && http::IsEncryptedPemKey(t.tls_.key_pem)) {
+    return base::Error(std::string(http::kEncryptedKeyError));
   }
   return t;
 }

@@ -3,8 +3,8 @@
 
 // What a RestConfig means for each HTTP request: TLS trust and client
 // certificate, credentials and proxy. Built once per client; a credential
-// plugin runs here, once, and its token or certificate is kept for the
-// transport's lifetime (it is not refreshed).
+// plugin runs for the first client of a run, and its token or certificate
+// serves every client of that run (it is not refreshed).
 
 #include <string>
 

@@ -2,6 +2,7 @@
 // are checked and wrapped (a few fcntl calls), the log threshold and the
 // colour decision are a few getenv calls and one isatty; nothing else (no
 // TLS, no files) is set up until a command needs it.
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,6 +16,16 @@
 #include "objectstore/entry/std_streams.h"
 
 int main(int argc, char** argv) {
+#if !defined(OBJECTSTORE_SANITIZED) && defined(NDEBUG)
+  // A run holds bearer tokens and private keys in memory; a crash must not
+  // leave them in a core file. Only the soft limit is lowered, so a
+  // developer can still raise it. Sanitizer and debug builds keep theirs.
+  rlimit core{};
+  if (::getrlimit(RLIMIT_CORE, &core) == 0 && core.rlim_cur != 0) {
+    core.rlim_cur = 0;
+    ::setrlimit(RLIMIT_CORE, &core);
+  }
+#endif
   objectstore::SetUpStandardStreams();
   // Before any command runs: an invalid ORN_CLI_LOG_LEVEL is reported on
   // every run, ahead of any other output.

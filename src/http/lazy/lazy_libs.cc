@@ -295,6 +295,22 @@ void* X509_get_ext_d2i(const X509* x, int nid, int* crit, int* idx) {
   return fn != nullptr ? fn(x, nid, crit, idx) : nullptr;
 }
 
+void X509_STORE_CTX_set_error(X509_STORE_CTX* ctx, int s) {
+  static const auto fn = Crypto<void (*)(X509_STORE_CTX*, int)>("X509_STORE_CTX_set_error");
+  if (fn != nullptr) fn(ctx, s);
+}
+
+X509_NAME* X509_get_subject_name(const X509* x) {
+  static const auto fn = Crypto<X509_NAME* (*)(const X509*)>("X509_get_subject_name");
+  return fn != nullptr ? fn(x) : nullptr;
+}
+
+int X509_NAME_get_text_by_NID(const X509_NAME* name, int nid, char* buf, int len) {
+  static const auto fn =
+      Crypto<int (*)(const X509_NAME*, int, char*, int)>("X509_NAME_get_text_by_NID");
+  return fn != nullptr && name != nullptr ? fn(name, nid, buf, len) : -1;
+}
+
 void GENERAL_NAMES_free(GENERAL_NAMES* a) {
   static const auto fn = Crypto<void (*)(GENERAL_NAMES*)>("GENERAL_NAMES_free");
   if (fn != nullptr) fn(a);

@@ -2,7 +2,7 @@
 // any address and port (port 443 of a 127.x.y.z or ::1 address), the request
 // target exactly as sent, and replies written byte for byte (a status line
 // without a reason phrase, a body cut short). One connection at a time;
-// every reply closes its connection.
+// every reply closes its connection unless connections are kept open.
 #ifndef OBJECTSTORE_TESTS_UNIT_CLIENTS_RAW_TLS_SERVER_H_
 #define OBJECTSTORE_TESTS_UNIT_CLIENTS_RAW_TLS_SERVER_H_
 
@@ -135,6 +135,11 @@ class RawTlsServer {
 
   int port() const { return port_; }
 
+  /// Serves further requests on a connection after a reply (which must then
+  /// not say "Connection: close"), until the client closes it or the
+  /// handler returns "", which drops the connection without a reply.
+  void KeepConnectionsOpen() { keep_alive_ = true; }
+
   std::vector<RawRequest> requests() const {
     std::lock_guard<std::mutex> lock(mu_);
     return requests_;
@@ -164,31 +169,38 @@ class RawTlsServer {
       SSL_free(ssl);
       return;
     }
-    std::string data;
+    std::string data;  // bytes read and not yet part of a handled request
     char buf[4096];
-    size_t head_end = std::string::npos;
-    while ((head_end = data.find("\r\n\r\n")) == std::string::npos) {
-      int n = SSL_read(ssl, buf, sizeof buf);
-      if (n <= 0) break;
-      data.append(buf, static_cast<size_t>(n));
-    }
-    if (head_end != std::string::npos) {
+    for (;;) {
+      size_t head_end = std::string::npos;
+      while ((head_end = data.find("\r\n\r\n")) == std::string::npos) {
+        int n = SSL_read(ssl, buf, sizeof buf);
+        if (n <= 0) break;
+        data.append(buf, static_cast<size_t>(n));
+      }
+      if (head_end == std::string::npos) break;
       RawRequest req = ParseHead(data.substr(0, head_end));
       size_t want = 0;
       for (const std::string& v : req.All("Content-Length")) want = std::stoul(v);
-      req.body = data.substr(head_end + 4);
-      while (req.body.size() < want) {
+      data.erase(0, head_end + 4);
+      while (data.size() < want) {
         int n = SSL_read(ssl, buf, sizeof buf);
         if (n <= 0) break;
-        req.body.append(buf, static_cast<size_t>(n));
+        data.append(buf, static_cast<size_t>(n));
       }
+      req.body = data.substr(0, want);
+      data.erase(0, want);
       {
         std::lock_guard<std::mutex> lock(mu_);
         requests_.push_back(req);
       }
       std::string reply = handler_(req);
+      if (reply.empty()) break;  // dropped without a reply
       SSL_write(ssl, reply.data(), static_cast<int>(reply.size()));
-      SSL_shutdown(ssl);
+      if (!keep_alive_) {
+        SSL_shutdown(ssl);
+        break;
+      }
     }
     ERR_clear_error();
     SSL_free(ssl);
@@ -222,6 +234,7 @@ class RawTlsServer {
   int fd_ = -1;
   int port_ = 0;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> keep_alive_{false};
   std::thread thread_;
   RawHandler handler_;
   mutable std::mutex mu_;

@@ -15,6 +15,7 @@
 #include <regex>
 #include <thread>
 
+#include "emulator/certs.h"
 #include "http/lazy/load_failure.h"
 #include "http/pem.h"
 #include "http/proxy.h"
@@ -944,13 +945,20 @@ TEST(UrlTest, PartsEscapingAndRedaction) {
   struct Redact {
     std::string in, want;
   };
-  for (const Redact& c : std::vector<Redact>{{"https://u:secret@h/p", "https://u:xxxxx@h/p"},
-                                             {"https://u@h/p", "https://u@h/p"},
-                                             {"https://h/p?a=b@c", "https://h/p?a=b@c"},
-                                             {"not a url", "not a url"}}) {
+  for (const Redact& c : std::vector<Redact>{
+           {"https://u:secret@h/p", "https://u:xxxxx@h/p"},
+           {"https://u@h/p", "https://u@h/p"},
+           {"https://h/p?a=b@c", "https://h/p?a=b@c"},
+           {"not a url", "not a url"},
+           // a typo in the port: does not parse, still masked
+           {"http://u:Pass1234@127.0.0.1:3128x", "http://u:xxxxx@127.0.0.1:3128x"}}) {
     SCOPED_TRACE(c.in);
     EXPECT_EQ(RedactUrl(c.in), c.want);
   }
+  base::Result<Url> typo = ParseUrl("https://u:Secret99@127.0.0.1:6443x/p");
+  ASSERT_FALSE(typo.ok());
+  EXPECT_EQ(typo.error().message().find("Secret99"), std::string::npos) << typo.error().message();
+  EXPECT_NE(typo.error().message().find("https://u:xxxxx@127.0.0.1:6443x/p"), std::string::npos);
   EXPECT_EQ(MethodForError("GET"), "Get");
   EXPECT_EQ(MethodForError("DELETE"), "Delete");
   EXPECT_TRUE(IsLoopbackHost("127.8.9.1"));
@@ -965,6 +973,92 @@ TEST_F(HttpTest, CountsPemCertificates) {
   EXPECT_EQ(CountPemCertificates("garbage"), 0);
   EXPECT_EQ(CountPemCertificates("-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n"),
             0);
+}
+
+// A server certificate that names its host only in the Common Name is
+// refused, as Kubernetes clients refuse it, with their words; with a name
+// in subjectAltName the same chain is accepted.
+TEST_F(HttpTest, CommonNameAloneDoesNotNameTheServer) {
+  const certs::CertKey ca{pki_->ca_pem, pki_->ca_key_pem};
+  struct Case {
+    std::string name;
+    std::string common_name;
+    std::vector<std::string> ip_sans;
+    std::string server_name;  // TlsSettings::server_name
+    std::string want;         // after "Get \"<url>\": "; "" = success
+  };
+  const std::string legacy =
+      "tls: failed to verify certificate: x509: certificate relies on legacy Common Name field, "
+      "use SANs instead";
+  const std::vector<Case> cases = {
+      {"address in the CN only", "127.0.0.1", {}, "", legacy},
+      {"name in the CN only", "localhost", {}, "localhost", legacy},
+      {"wildcard name in the CN only", "*.example.test", {}, "eas.example.test", legacy},
+      {"other name in the CN",
+       "other.test",
+       {},
+       "",
+       "tls: failed to verify certificate: x509: cannot validate certificate for 127.0.0.1 "
+       "because it doesn't contain any IP SANs"},
+      {"other name in the CN, checked by name",
+       "other.test",
+       {},
+       "localhost",
+       "tls: failed to verify certificate: x509: certificate is not valid for any names, but "
+       "wanted to match localhost"},
+      {"address in subjectAltName too", "127.0.0.1", {"127.0.0.1"}, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    certs::Result leaf = certs::IssueServerCert(ca, c.common_name, c.ip_sans, {});
+    ASSERT_TRUE(leaf.ok()) << leaf.error;
+    auto server = Start(leaf->cert_pem, leaf->key_pem);
+    ASSERT_NE(server, nullptr);
+    Request r = Trusted(server->url() + "/");
+    r.tls.server_name = c.server_name;
+    FailureKind kind = FailureKind::kNone;
+    base::Result<Response> resp = Send(r, &kind);
+    if (c.want.empty()) {
+      EXPECT_TRUE(resp.ok()) << resp.error().message();
+      continue;
+    }
+    ASSERT_FALSE(resp.ok());
+    EXPECT_EQ(resp.error().message(), "Get \"" + r.url + "\": " + c.want);
+    EXPECT_EQ(kind, FailureKind::kTls);
+    EXPECT_TRUE(server->requests().empty());
+  }
+  // Verification switched off checks no names either.
+  certs::Result cn_only = certs::IssueServerCert(ca, "127.0.0.1", {}, {});
+  ASSERT_TRUE(cn_only.ok());
+  auto server = Start(cn_only->cert_pem, cn_only->key_pem);
+  Request r;
+  r.url = server->url() + "/";
+  r.tls.insecure = true;
+  EXPECT_TRUE(Send(r).ok());
+}
+
+// An encrypted client key is refused before any connection: the TLS library
+// would otherwise ask for its passphrase in the middle of a request.
+TEST_F(HttpTest, EncryptedClientKeyIsRefusedBeforeConnecting) {
+  const std::string pkcs8 =
+      "-----BEGIN ENCRYPTED PRIVATE KEY-----\nMIIFHDBOBgkqhkiG9w0BBQ0wQTApBgkq\n"
+      "-----END ENCRYPTED PRIVATE KEY-----\n";
+  const std::string legacy =
+      "-----BEGIN RSA PRIVATE KEY-----\nProc-Type: 4,ENCRYPTED\n"
+      "DEK-Info: AES-256-CBC,EED9D1F3059B1F56299AEF8D3855B39D\n\nAAAA\n"
+      "-----END RSA PRIVATE KEY-----\n";
+  EXPECT_FALSE(IsEncryptedPemKey(pki_->client_key_pem));
+  EXPECT_FALSE(IsEncryptedPemKey(pki_->server_cert_pem));
+  for (const std::string& key : {pkcs8, legacy}) {
+    EXPECT_TRUE(IsEncryptedPemKey(key));
+    Request r = Trusted(server_->url() + "/");
+    r.tls.cert_pem = pki_->client_cert_pem;
+    r.tls.key_pem = key;
+    base::Result<Response> resp = Send(r);
+    ASSERT_FALSE(resp.ok());
+    EXPECT_EQ(resp.error().message(), "Get \"" + r.url + "\": " + std::string(kEncryptedKeyError));
+  }
+  EXPECT_TRUE(server_->requests().empty());
 }
 
 TEST_F(HttpTest, KeepsOnlyParsingCertificateBlocks) {
