@@ -123,16 +123,15 @@ PluginRun Collect(pid_t pid, int fd, std::chrono::milliseconds bound) {
     if (::poll(fds, count, timeout) < 0 && errno != EINTR) break;
     if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
       ssize_t n = ::read(fd, buf, sizeof buf);
-      if (n == 0) {
-        at_end = true;
-      } else if (n > 0) {
+      if (n > 0) {
         if (run.out.size() + static_cast<size_t>(n) > kMaxExecOutputBytes) {
           run.too_long = true;
           break;
         }
         run.out.append(buf, static_cast<size_t>(n));
-      } else if (errno != EINTR && errno != EAGAIN) {
-        at_end = true;
+      } else {
+        // The end of the pipe, or a failure that reading again would repeat.
+        at_end = n == 0 || (errno != EINTR && errno != EAGAIN);
       }
     }
     if (!exited && (pidfd < 0 || (count == 2 && (fds[1].revents & POLLIN) != 0))) reap(WNOHANG);

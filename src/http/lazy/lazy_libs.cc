@@ -300,9 +300,9 @@ void X509_STORE_CTX_set_error(X509_STORE_CTX* ctx, int s) {
   if (fn != nullptr) fn(ctx, s);
 }
 
-X509_NAME* X509_get_subject_name(const X509* x) {
+X509_NAME* X509_get_subject_name(const X509* a) {
   static const auto fn = Crypto<X509_NAME* (*)(const X509*)>("X509_get_subject_name");
-  return fn != nullptr ? fn(x) : nullptr;
+  return fn != nullptr ? fn(a) : nullptr;
 }
 
 int X509_NAME_get_text_by_NID(const X509_NAME* name, int nid, char* buf, int len) {
