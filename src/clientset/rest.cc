@@ -32,6 +32,12 @@ base::Status RestClient::Watch(const RestRequest& request,
 
 std::string RestClient::Url(const RestRequest& request) const { return impl_->Url(request); }
 
+RestClient RestClient::WithTimeout(std::chrono::milliseconds timeout) const {
+  RestClient c = *this;
+  c.impl_ = std::make_shared<const kube::RestClient>(impl_->WithTimeout(timeout));
+  return c;
+}
+
 const kube::RestConfig& RestClient::config() const { return impl_->config(); }
 
 std::string DefaultUserAgent() { return kube::DefaultUserAgent(); }

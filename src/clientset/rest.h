@@ -6,6 +6,7 @@
 // operations, by discovery and by callers that send requests of their own
 // (the compatibility gate). It forwards to kube::RestClient.
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -40,6 +41,9 @@ class RestClient {
                      const std::function<bool(const base::Json& event)>& on_event) const;
   /// The URL a request goes to.
   std::string Url(const RestRequest& request) const;
+  /// This client with `timeout` as the bound of each request that sets
+  /// none of its own; credentials and limiter shared, nothing run again.
+  RestClient WithTimeout(std::chrono::milliseconds timeout) const;
 
   /// The configuration as the facility completed it (user agent filled in).
   const kube::RestConfig& config() const;

@@ -68,6 +68,8 @@ struct HopState {
   size_t max_body_bytes = 0;  // 0: none
   size_t body_bytes = 0;
   bool too_large = false;
+  /// The blank line that ends the reply's head has arrived.
+  bool head_ended = false;
 };
 
 // Which connection limit ended a hop, if any.
@@ -142,6 +144,7 @@ size_t OnHeader(char* data, size_t size, size_t n, void* user) {
     // starts the head afresh.
     state->response.headers = Headers();
     state->response.reason.clear();
+    state->head_ended = false;
     std::string_view rest = TrimCurlLine(line);
     size_t sp = rest.find(' ');
     rest = sp == std::string_view::npos ? std::string_view() : rest.substr(sp + 1);
@@ -150,6 +153,10 @@ size_t OnHeader(char* data, size_t size, size_t n, void* user) {
     state->response.status = std::atoi(code.c_str());
     if (sp2 != std::string_view::npos)
       state->response.reason = std::string(TrimCurlLine(rest.substr(sp2 + 1)));
+    return size * n;
+  }
+  if (TrimCurlLine(line).empty()) {
+    state->head_ended = true;
     return size * n;
   }
   size_t colon = line.find(':');
@@ -707,6 +714,13 @@ base::Result<Response> Exchange(const Request& request, const ChunkHandler* on_c
     if (r.code == CURLE_WRITE_ERROR && state.stopped_by_handler) {
       state.response.body.clear();
       return std::move(state.response);
+    }
+    if (r.code == CURLE_OK && !state.head_ended) {
+      // libcurl takes a connection that closes inside an unfinished header
+      // line for the end of a whole reply; it is a reply cut short.
+      if (failure != nullptr) *failure = FailureKind::kEarlyEof;
+      return base::Errorf("{} {}: reply cut short inside its headers", op,
+                          base::Quote(RedactUrl(hop.url)));
     }
     if (r.code != CURLE_OK) {
       if (failure != nullptr) {

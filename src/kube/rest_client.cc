@@ -254,7 +254,7 @@ base::Result<RestResponse> RestClient::Do(const RestRequest& request) const {
     http::FailureKind failure = http::FailureKind::kNone;
     base::Result<http::Response> reply = http::Send(*built, &failure);
     if (!reply.ok()) {
-      if (is_get && retries < kMaxRetries &&
+      if (is_get && retries < config_.max_retries &&
           (failure == http::FailureKind::kConnectionReset ||
            failure == http::FailureKind::kEarlyEof)) {
         clock_->Sleep(std::chrono::seconds(1));
@@ -263,7 +263,7 @@ base::Result<RestResponse> RestClient::Do(const RestRequest& request) const {
       return reply.error();
     }
     if (std::optional<std::chrono::seconds> wait = RetryAfterWait(*reply);
-        wait && retries < kMaxRetries) {
+        wait && retries < config_.max_retries) {
       clock_->Sleep(*wait);
       continue;
     }
@@ -310,7 +310,7 @@ base::Status RestClient::DoStreaming(const RestRequest& request, BodyReader& rea
     http::FailureKind failure = http::FailureKind::kNone;
     base::Result<http::Response> head = http::SendStreaming(*built, on_chunk, &failure);
     if (!head.ok()) {
-      if (is_get && retries < kMaxRetries && !reader.Committed() &&
+      if (is_get && retries < config_.max_retries && !reader.Committed() &&
           (failure == http::FailureKind::kConnectionReset ||
            failure == http::FailureKind::kEarlyEof)) {
         clock_->Sleep(std::chrono::seconds(1));
@@ -320,7 +320,7 @@ base::Status RestClient::DoStreaming(const RestRequest& request, BodyReader& rea
     }
     if (stopped) return base::Ok();
     if (std::optional<std::chrono::seconds> wait = RetryAfterWait(*head);
-        wait && retries < kMaxRetries) {
+        wait && retries < config_.max_retries) {
       clock_->Sleep(*wait);
       continue;
     }

@@ -67,8 +67,9 @@ class BodyReader {
 
 class RestClient {
  public:
-  /// Retries at most this many times (so 11 attempts).
-  static constexpr int kMaxRetries = 10;
+  /// Retries at most this many times (so 11 attempts) unless the
+  /// configuration's max_retries says otherwise.
+  static constexpr int kMaxRetries = kDefaultMaxRetries;
 
   /// Copies the configuration; fills the default user agent; takes the
   /// configuration's limiter, or builds one from qps/burst (5 and 10 when
@@ -93,6 +94,15 @@ class RestClient {
   /// to `on_event` until the stream ends or `on_event` returns false.
   base::Status Watch(const RestRequest& request,
                      const std::function<bool(const base::Json& event)>& on_event) const;
+
+  /// This client with `timeout` as the bound of each request that sets
+  /// none of its own. Transport, credentials and limiter are the same, so
+  /// no credential plugin runs again.
+  RestClient WithTimeout(std::chrono::milliseconds timeout) const {
+    RestClient c = *this;
+    c.config_.timeout = timeout;
+    return c;
+  }
 
   const RestConfig& config() const { return config_; }
   const Transport& transport() const { return transport_; }

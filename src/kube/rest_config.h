@@ -36,6 +36,11 @@ struct ExecProvider {
   Cluster cluster;
 };
 
+/// Times a request may be sent again (so 11 attempts in all), as Kubernetes
+/// clients have it: enough to ride out a server's short overload, and with
+/// each wait bounded, still an end within minutes.
+inline constexpr int kDefaultMaxRetries = 10;
+
 struct RestConfig {
   /// Server URL, any path prefix included ("https://h:6443/prefix").
   std::string host;
@@ -58,6 +63,9 @@ struct RestConfig {
   std::shared_ptr<const base::Clock> clock;
   /// Bound on each whole request; 0 = none.
   std::chrono::milliseconds timeout{0};
+  /// Retries of one request (after a Retry-After reply, or a GET's reset
+  /// connection); 0: every request is sent once.
+  int max_retries = kDefaultMaxRetries;
 };
 
 /// Where the loaders look; tests point them elsewhere.

@@ -14,11 +14,15 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/instance_cli.h"
 #include "support/emulator.h"
+#include "support/https_server.h"
+#include "support/kubeconfig_files.h"
 #include "support/process.h"
+#include "support/raw_tls_server.h"
 
 namespace {
 
@@ -359,6 +363,79 @@ TEST_F(ShellCompletionTest, NameRequestFailsQuietlyAndQuickly) {
     EXPECT_LT(took, std::chrono::milliseconds(8500));
   }
   ASSERT_EQ(emu_->ClearFaults(), "");
+}
+
+// The promise of name completion: one request, never repeated, and the
+// whole (credential plugin included) within one 5 s bound, whatever the
+// server asks for. Replies here would each be retried by other commands.
+TEST(NameCompletionBoundTest, OneRequestWithinTheBound) {
+  // How long completion may take: the program's 5 s, plus the start and
+  // end of a process.
+  constexpr auto kBound = std::chrono::milliseconds(5000);
+  constexpr auto kProcessMargin = std::chrono::milliseconds(750);
+  std::string error;
+  const testsupport::TestPki* pki = testsupport::SharedTestPki(&error);
+  ASSERT_NE(pki, nullptr) << error;
+  const std::string late_list =
+      testsupport::RawReply("200 OK", R"({"items":[{"metadata":{"name":"late-store"}}]})");
+  // Prints a credential after three of the five seconds.
+  const std::string slow_plugin =
+      "#!/bin/sh\nsleep 3\nprintf '%s\\n' "
+      "'{\"apiVersion\":\"client.authentication.k8s.io/v1\",\"status\":{\"token\":\"t\"}}'\n";
+  struct Case {
+    std::string name;
+    testsupport::RawAnswer reply;
+    std::chrono::milliseconds server_delay;
+    bool slow_plugin;
+    std::chrono::milliseconds within;  // how long the whole may take
+  };
+  const std::vector<Case> cases = {
+      {"429 with Retry-After",
+       testsupport::RawReply("429 Too Many Requests", "{}", {"Retry-After: 2"}),
+       std::chrono::milliseconds(0), false, kBound},
+      {"503 with Retry-After",
+       testsupport::RawReply("503 Service Unavailable", "busy", {"Retry-After: 2"}),
+       std::chrono::milliseconds(0), false, kBound},
+      {"connection reset", testsupport::RawAnswer::Reset(), std::chrono::milliseconds(0), false,
+       kBound},
+      {"connection closed without a reply", "", std::chrono::milliseconds(0), false, kBound},
+      // The request gets only what the plugin left of the bound: the two
+      // together would take seven seconds.
+      {"plugin and server both slow", late_list, std::chrono::milliseconds(4000), true,
+       kBound + kProcessMargin},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::RawAnswer reply = c.reply;
+    std::chrono::milliseconds delay = c.server_delay;
+    auto server = testsupport::RawTlsServer::Start(
+        "127.0.0.1", 0, pki->server_cert_pem, pki->server_key_pem,
+        [reply, delay](const testsupport::RawRequest&) {
+          std::this_thread::sleep_for(delay);
+          return reply;
+        },
+        &error);
+    ASSERT_NE(server, nullptr) << error;
+    testsupport::TempDir home;
+    testsupport::KubeconfigBuilder config("https://127.0.0.1:" + std::to_string(server->port()));
+    config.CaData(pki->ca_pem);
+    if (c.slow_plugin) {
+      home.Write("plugin.sh", slow_plugin, 0755);
+      config.UserField("exec", "{apiVersion: client.authentication.k8s.io/v1, command: " +
+                                   home.path() + "/plugin.sh, interactiveMode: Never}");
+    } else {
+      config.Token("t");
+    }
+    home.Write(".kube/config", config.Yaml());
+    auto start = std::chrono::steady_clock::now();
+    ProcessResult r = instance_e2e::RunCli({"__complete", "instance", "get", ""}, home.path());
+    auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, ":4\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(server->requests().size(), 1u);
+    EXPECT_LT(took, c.within);
+  }
 }
 
 }  // namespace

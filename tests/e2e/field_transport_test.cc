@@ -22,7 +22,7 @@
 #include "support/https_server.h"
 #include "support/kubeconfig_files.h"
 #include "support/process.h"
-#include "unit/clients/raw_tls_server.h"
+#include "support/raw_tls_server.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 // exact output and exit status, the requests the cloud API received, and
 // the bearer token in none of the outputs.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,9 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "emulator/certs.h"
 #include "support/emulator.h"
 #include "support/help_texts.h"
+#include "support/kubeconfig_files.h"
 #include "support/process.h"
+#include "support/raw_tls_server.h"
+#include "support/refused_port.h"
 
 namespace {
 
@@ -458,6 +463,124 @@ TEST(ServiceInternalE2ETest, MissingKubeconfig) {
     EXPECT_EQ(got.out, "");
     EXPECT_EQ(got.err, "Error: " + cause + c.usage);
     EXPECT_TRUE(CloudRequests(emu).empty());
+  }
+}
+
+// A loopback address of this test process, so port 443 there is ours
+// (apart from the emulators' addresses and the client unit tests' ones).
+std::string OwnAddress(int n) {
+  const unsigned pid = static_cast<unsigned>(getpid());
+  return "127." + std::to_string(80 + ((pid >> 8) & 63)) + "." + std::to_string(pid & 255) + "." +
+         std::to_string(n);
+}
+
+// A reply that breaks off is an error naming the URL, never a value printed
+// as the setting; a change the server accepted says so. The cloud API is a
+// byte-exact server on port 443 of an address of its own; the EAS port of
+// the kubeconfig refuses, so the compatibility gate gives way at once.
+TEST(ServiceInternalE2ETest, CutRepliesAreErrors) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    testsupport::RawAnswer reply;
+    std::string method;
+    std::string path;
+    std::string err;  // "{url}" stands for the request's URL
+  };
+  const std::string cut_setting =
+      "HTTP/1.1 200 OK\r\nContent-Length: 29\r\nConnection: close\r\n\r\n"
+      "{\"instancesPerCluster\":12";
+  const std::string four_missing =
+      "Transferred a partial file: transfer closed with 4 bytes remaining to read\n";
+  testsupport::RawAnswer reset_setting(cut_setting);
+  reset_setting.reset = true;
+  testsupport::TempDir dir;
+  const std::string file = dir.Write("twelve.json", R"({"instancesPerCluster":12})");
+  const std::vector<Case> cases = {
+      {"get, body cut short",
+       {"internal", "get"},
+       cut_setting,
+       "GET",
+       kConfigPath,
+       "Error: Request failed: Get \"{url}\": " + four_missing + kGetUsage},
+      {"get, body cut by a reset",
+       {"internal", "get"},
+       reset_setting,
+       "GET",
+       kConfigPath,
+       "Error: Request failed: Get \"{url}\": Failure when receiving data from the peer: Recv "
+       "failure: Connection reset by peer\n" +
+           kGetUsage},
+      {"get, head cut inside a line",
+       {"internal", "get"},
+       "HTTP/1.1 200 OK\r\nContent-Le",
+       "GET",
+       kConfigPath,
+       "Error: Request failed: Get \"{url}\": reply cut short inside its headers\n" + kGetUsage},
+      {"set accepted, reply cut short",
+       {"internal", "set", "-f", file},
+       cut_setting,
+       "PUT",
+       kConfigPath,
+       "Error: Request failed: the server accepted the request (status 200) but its reply was cut "
+       "short: Put \"{url}\": " +
+           four_missing + kSetUsage},
+      {"set, head cut inside a line",
+       {"internal", "set", "-f", file},
+       "HTTP/1.1 200 OK\r\nContent-Le",
+       "PUT",
+       kConfigPath,
+       "Error: Request failed: Put \"{url}\": reply cut short inside its headers\n" + kSetUsage},
+      {"service version, body cut short",
+       {"service", "version"},
+       "HTTP/1.1 200 OK\r\nContent-Length: 60\r\n\r\n{\"name\":\"kesa-terlo\"",
+       "GET",
+       kServicePath,
+       "Error: Request failed: Get \"{url}\": Transferred a partial file: transfer closed with 40 "
+       "bytes remaining to read\n" +
+           kVersionUsage},
+      {"a refusal cut short is still the refusal",
+       {"internal", "set", "-f", file},
+       "HTTP/1.1 409 Conflict\r\nContent-Length: 50\r\n\r\nin use",
+       "PUT",
+       kConfigPath,
+       "Error: Request failed: api error (status 409): in use\n" + kSetUsage},
+  };
+  int n = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string address = OwnAddress(n++);
+    testsupport::RefusedPort eas(address);
+    ASSERT_TRUE(eas.ok()) << eas.error();
+    certs::Result cert = certs::SelfSignedServerCert("cloud", {address}, {});
+    ASSERT_TRUE(cert.ok()) << cert.error;
+    std::string error;
+    testsupport::RawAnswer reply = c.reply;
+    auto cloud = testsupport::RawTlsServer::Start(
+        address, 443, cert->cert_pem, cert->key_pem,
+        [reply](const testsupport::RawRequest&) { return reply; }, &error);
+    ASSERT_NE(cloud, nullptr) << error;
+    dir.Write("home/.kube/config", testsupport::KubeconfigBuilder("https://" + address + ":" +
+                                                                  std::to_string(eas.port()))
+                                       .CaData(cert->cert_pem)
+                                       .Token("cloud-token")
+                                       .Yaml());
+    testsupport::ProcessEnv env;
+    env.set["HOME"] = dir.path() + "/home";
+    env.unset = {"KUBECONFIG", "HTTPS_PROXY", "https_proxy", "HTTP_PROXY", "http_proxy"};
+    testsupport::ProcessResult got = RunPlugin(env, c.args);
+    ASSERT_EQ(got.error, "");
+    EXPECT_EQ(got.exit_code, 1);
+    EXPECT_EQ(got.out, "");
+    std::string want = c.err;
+    if (size_t at = want.find("{url}"); at != std::string::npos) {
+      want.replace(at, 5, "https://" + address + c.path);
+    }
+    EXPECT_EQ(got.err, want);
+    std::vector<testsupport::RawRequest> received = cloud->requests();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].method, c.method);
+    EXPECT_EQ(received[0].target, c.path);
   }
 }
 

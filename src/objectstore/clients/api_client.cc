@@ -15,6 +15,8 @@ namespace {
 constexpr std::string_view kTenantContextHeader = "X-ZORVIK-NIMBAR-TENANT-CONTEXT";
 constexpr std::string_view kProjectContextHeader = "X-ZORVIK-NIMBAR-PROJECT-CONTEXT";
 
+bool IsSuccess(int status) { return status >= 200 && status <= 299; }
+
 std::string MediaType(const std::string& version) { return "application/json;version=" + version; }
 
 // The host of an absolute URL that parsed, in the letter case it was
@@ -94,8 +96,12 @@ base::Result<std::string> APIClient::DoRequest(std::string_view method, std::str
   }
   request.timeout = kAPIExchangeTimeout;
 
-  // A failure while the body arrives is not reported: what came is used.
-  // A body past the size bound is, as what came is then not the reply.
+  // A reply that breaks off is an error, never a value: what came may be
+  // a cut-off setting. Only its status tells how it ended on the server:
+  // a request other than a read that was answered 2xx took effect there,
+  // and the error says so, so the user does not send it again blindly. A
+  // refusal stays the api error: its status says all, the body only
+  // explains it, and what came of it is shown.
   http::Response head;
   std::string body;
   bool body_started = false;
@@ -114,12 +120,16 @@ base::Result<std::string> APIClient::DoRequest(std::string_view method, std::str
   int status = 0;
   if (sent.ok()) {
     status = sent->status;
-  } else if (body_started && failure != http::FailureKind::kBodyTooLarge) {
-    status = head.status;
-  } else {
+  } else if (!body_started || failure == http::FailureKind::kBodyTooLarge) {
     return sent.error();
+  } else if (IsSuccess(head.status)) {
+    if (request.method == "GET" || request.method == "HEAD") return sent.error();
+    return sent.error().Wrap(fmt::format(
+        "the server accepted the request (status {}) but its reply was cut short", head.status));
+  } else {
+    status = head.status;
   }
-  if (status >= 200 && status <= 299) return body;
+  if (IsSuccess(status)) return body;
   return base::Errorf("api error (status {}): {}", status, http::ShownErrorBody(body));
 }
 

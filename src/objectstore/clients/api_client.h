@@ -48,7 +48,11 @@ class APIClient {
 
   /// Sends one request to https://<host><path> (port 443 whatever the
   /// kubeconfig says) and returns the body of a 2xx reply. Other statuses:
-  /// "api error (status <code>): <body>"; transport errors as they come.
+  /// "api error (status <code>): <body>"; transport errors as they come. A
+  /// 2xx reply cut short is the transport's error, for a request other than
+  /// GET wrapped as "the server accepted the request (status <code>) but its
+  /// reply was cut short"; a refusal cut short is the api error with what
+  /// came of its body.
   base::Result<std::string> DoRequest(std::string_view method, std::string_view path,
                                       const RequestOptions& options) const;
 

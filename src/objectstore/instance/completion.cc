@@ -1,5 +1,6 @@
 #include "objectstore/instance/completion.h"
 
+#include <memory>
 #include <utility>
 
 #include "clientset/clientset.h"
@@ -9,12 +10,35 @@
 
 namespace objectstore::instance {
 
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// What is left of the time until `deadline`, in whole milliseconds (a
+// request bound of 0 would mean none).
+std::chrono::milliseconds Left(Clock::time_point deadline) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+}
+
+}  // namespace
+
 base::Result<std::vector<std::string>> ListInstanceNames(std::chrono::milliseconds bound) {
+  // One deadline for everything the user waits for: the kubeconfig, the
+  // credential plugin (bounded by the configuration's time-out) and the
+  // request, which gets only what the plugin left.
+  const Clock::time_point deadline = Clock::now() + bound;
   base::Result<kube::RestConfig> config = kube::LoadDefaultRestConfig();
   if (!config.ok()) return config.error();
-  config->timeout = bound;
+  config->timeout = Left(deadline);
+  // No second try: a retry would wait for the server's Retry-After, or a
+  // second, past the deadline. With a single request the rate limiter,
+  // new and full, never makes it wait either.
+  config->max_retries = 0;
+  if (config->timeout.count() <= 0) return base::Error("name completion ran out of time");
   base::Result<clientset::Clientset> cs = clientset::Clientset::NewForConfig(*config);
   if (!cs.ok()) return cs.error();
+  const std::chrono::milliseconds left = Left(deadline);
+  if (left.count() <= 0) return base::Error("name completion ran out of time");
   // The request `instance list` sends, its items decoded one at a time as
   // they arrive so a long list costs little more than its reply text.
   std::vector<std::string> names;
@@ -24,7 +48,9 @@ base::Result<std::vector<std::string>> ListInstanceNames(std::chrono::millisecon
     return base::Ok();
   };
   visitor.on_restart = [&names] { names.clear(); };
-  base::Status st = cs->KesaV1alpha1().ObjectStores()->ListEach(kube::ListOptions{}, visitor);
+  std::unique_ptr<clientset::ObjectStoreInterface> stores =
+      clientset::NewObjectStores(cs->KesaV1alpha1().RESTClient().WithTimeout(left));
+  base::Status st = stores->ListEach(kube::ListOptions{}, visitor);
   if (!st.ok()) return st.error();
   return names;
 }

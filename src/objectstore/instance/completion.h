@@ -14,13 +14,15 @@
 
 namespace objectstore::instance {
 
-/// How long a completion request waits for the EAS: the user is waiting at
-/// the prompt, and no candidates beat a hung terminal.
+/// How long name completion may take, credential plugin and request
+/// together: the user is waiting at the prompt, and no candidates beat a
+/// hung terminal.
 inline constexpr std::chrono::seconds kNameCompletionBound{5};
 
 /// The names of the instances the EAS lists, in its order: one list request
-/// with the kubeconfig by the default rules, bounded by `bound`; no
-/// compatibility check.
+/// with the kubeconfig by the default rules, sent once (no retries), no
+/// compatibility check; loading, any credential plugin and the request all
+/// end within `bound`.
 base::Result<std::vector<std::string>> ListInstanceNames(std::chrono::milliseconds bound);
 
 /// Whether `name` can be offered to a shell as it is: a resource name

@@ -12,8 +12,8 @@
 #include "emulator/certs.h"
 #include "kube/kubeconfig.h"
 #include "support/kubeconfig_files.h"
+#include "support/raw_tls_server.h"
 #include "support/refused_port.h"
-#include "unit/clients/raw_tls_server.h"
 
 namespace objectstore::clients {
 namespace {
@@ -312,54 +312,85 @@ TEST(APIClientRequest, GoesToPort443WithHeadersInOrder) {
 TEST(APIClientRequest, Replies) {
   struct Case {
     const char* name;
-    std::string reply;
+    std::string method;
+    testsupport::RawAnswer reply;
     bool ok;
-    std::string want;  // body or error
+    std::string want;  // body or error; "{url}" stands for the request's URL
   };
+  const std::string cut_body =
+      "HTTP/1.1 200 OK\r\nContent-Length: 50\r\nConnection: close\r\n\r\n{\"partial\"";
+  const std::string partial =
+      "Transferred a partial file: transfer closed with 40 bytes "
+      "remaining to read";
+  testsupport::RawAnswer reset_in_body(cut_body);
+  reset_in_body.reset = true;
   const Case cases[] = {
-      {"200", RawReply("200 OK", "{\"v\":1}"), true, "{\"v\":1}"},
-      {"204 with an empty body", "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n", true, ""},
-      {"299", RawReply("299 Odd", "fine"), true, "fine"},
-      {"404", RawReply("404 Not Found", "not found"), false, "api error (status 404): not found"},
-      {"500", RawReply("500 Internal Server Error", "oops"), false, "api error (status 500): oops"},
-      {"302 without a place to go", RawReply("302 Found", "moved"), false,
+      {"200", "GET", RawReply("200 OK", "{\"v\":1}"), true, "{\"v\":1}"},
+      {"204 with an empty body", "GET", "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n",
+       true, ""},
+      {"299", "GET", RawReply("299 Odd", "fine"), true, "fine"},
+      {"404", "GET", RawReply("404 Not Found", "not found"), false,
+       "api error (status 404): not found"},
+      {"500", "GET", RawReply("500 Internal Server Error", "oops"), false,
+       "api error (status 500): oops"},
+      {"302 without a place to go", "GET", RawReply("302 Found", "moved"), false,
        "api error (status 302): moved"},
-      {"body cut short: what came is used",
-       "HTTP/1.1 200 OK\r\nContent-Length: 50\r\nConnection: close\r\n\r\n{\"partial\"", true,
-       "{\"partial\""},
-      {"error body cut short",
+      // What came of a cut reply is never taken for the value.
+      {"body cut short", "GET", cut_body, false, "Get \"{url}\": " + partial},
+      {"body of an accepted PUT cut short", "PUT", cut_body, false,
+       "the server accepted the request (status 200) but its reply was cut short: Put \"{url}\": " +
+           partial},
+      {"body cut by a reset", "GET", reset_in_body, false,
+       "Get \"{url}\": Failure when receiving data from the peer: Recv failure: Connection reset "
+       "by peer"},
+      {"head cut inside a header line", "GET", "HTTP/1.1 200 OK\r\nContent-Type: application/js",
+       false, "Get \"{url}\": reply cut short inside its headers"},
+      {"head cut after a whole header line", "PUT", "HTTP/1.1 200 OK\r\nX-Note: n\r\n", false,
+       "Put \"{url}\": reply cut short inside its headers"},
+      {"head cut after its length", "GET", "HTTP/1.1 200 OK\r\nContent-Length: 29\r\n", false,
+       "Get \"{url}\": Transferred a partial file: transfer closed with 29 bytes remaining to "
+       "read"},
+      {"nothing at all", "GET", "", false,
+       "Get \"{url}\": Server returned nothing (no headers, no data): Empty reply from server"},
+      // A refusal is one whatever came of its explanation.
+      {"error body cut short", "GET",
        "HTTP/1.1 503 Busy\r\nContent-Length: 50\r\nConnection: close\r\n\r\nbusy", false,
        "api error (status 503): busy"},
-      {"a long error body is cut in the message",
+      {"error body of a PUT cut short", "PUT",
+       "HTTP/1.1 409 Conflict\r\nContent-Length: 50\r\nConnection: close\r\n\r\ntaken", false,
+       "api error (status 409): taken"},
+      {"a long error body is cut in the message", "GET",
        RawReply("500 Internal Server Error", std::string(5000, 'e')), false,
        "api error (status 500): " + std::string(2048, 'e') + "..."},
-      {"body past the bound: an error, not what came",
+      {"body past the bound: an error, not what came", "GET",
        RawReply("200 OK", std::string((size_t{64} << 20) + 1, ' ')), false,
-       "Get \"https://{address}/p\": reply body larger than 64 MiB"},
+       "Get \"{url}\": reply body larger than 64 MiB"},
   };
   int n = 40;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Cloud cloud;
     std::string error;
-    std::string raw = c.reply;
+    testsupport::RawAnswer raw = c.reply;
     ASSERT_TRUE(cloud.Start(
         OwnAddress(n++), [raw](const RawRequest&) { return raw; }, kToken, &error))
         << error;
     RequestOptions options;
     options.version = "40.0";
-    base::Result<std::string> body = MustClient(cloud.home).DoRequest("GET", "/p", options);
+    if (c.method == "PUT") options.payload = base::Json::Object({{"n", base::Json::Int(1)}});
+    base::Result<std::string> body = MustClient(cloud.home).DoRequest(c.method, "/p", options);
     if (c.ok) {
       ASSERT_TRUE(body.ok()) << body.error().message();
       EXPECT_EQ(*body, c.want);
     } else {
       ASSERT_FALSE(body.ok());
       std::string want = c.want;
-      if (size_t at = want.find("{address}"); at != std::string::npos) {
-        want.replace(at, 9, cloud.address);
+      if (size_t at = want.find("{url}"); at != std::string::npos) {
+        want.replace(at, 5, "https://" + cloud.address + "/p");
       }
       EXPECT_EQ(body.error().message(), want);
     }
+    EXPECT_EQ(cloud.server->requests().size(), 1u);
   }
 }
 

@@ -10,7 +10,7 @@
 #include "base/json.h"
 #include "emulator/certs.h"
 #include "support/https_server.h"
-#include "unit/clients/raw_tls_server.h"
+#include "support/raw_tls_server.h"
 
 namespace objectstore::clients {
 namespace {

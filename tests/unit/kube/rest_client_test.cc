@@ -232,6 +232,14 @@ TEST_F(RestClientTest, ErrorsByReply) {
   }
 }
 
+// Takes a success body and keeps nothing.
+class DiscardingReader : public BodyReader {
+ public:
+  void Reset() override {}
+  bool Read(std::string_view) override { return true; }
+  bool Committed() const override { return false; }
+};
+
 TEST_F(RestClientTest, Retries) {
   struct Case {
     std::string name;
@@ -239,6 +247,7 @@ TEST_F(RestClientTest, Retries) {
     std::vector<Reply> script;
     size_t want_requests;
     std::string want_error;  // "" = success
+    int max_retries = RestClient::kMaxRetries;
   };
   const Reply ok{200, "{}", "application/json", {}, {}};
   const Reply busy{503, "", "text/plain", {{"Retry-After", "0"}}, {}};
@@ -247,6 +256,8 @@ TEST_F(RestClientTest, Retries) {
   const Reply date_hint{
       503, "", "text/plain", {{"Retry-After", "Wed, 21 Oct 2015 07:28:00 GMT"}}, {}};
   const Reply conflict{409, "", "text/plain", {{"Retry-After", "0"}}, {}};
+  const std::string unavailable =
+      "the server is currently unable to handle the request (get objectstores.kesa.zorvik.com)";
   const std::vector<Case> cases = {
       {"429 then success", "GET", {limited, limited, ok}, 3, ""},
       {"POST retried too", "POST", {busy, ok}, 2, ""},
@@ -256,41 +267,52 @@ TEST_F(RestClientTest, Retries) {
        1,
        "an error on the server (\"\") has prevented the request from succeeding (get "
        "objectstores.kesa.zorvik.com)"},
-      {"Retry-After that is not seconds",
-       "GET",
-       {date_hint, ok},
-       1,
-       "the server is currently unable to handle the request (get objectstores.kesa.zorvik.com)"},
+      {"Retry-After that is not seconds", "GET", {date_hint, ok}, 1, unavailable},
       {"4xx never retried",
        "GET",
        {conflict, ok},
        1,
        "the server reported a conflict (get objectstores.kesa.zorvik.com)"},
-      {"gives up after ten retries",
+      {"gives up after ten retries", "GET", {busy}, 11, unavailable},
+      {"as many retries as configured", "GET", {busy}, 4, unavailable, 3},
+      {"retries switched off",
        "GET",
-       {busy},
-       11,
-       "the server is currently unable to handle the request (get objectstores.kesa.zorvik.com)"},
+       {limited, ok},
+       1,
+       "the server has received too many requests and has asked us to try again later (get "
+       "objectstores.kesa.zorvik.com)",
+       0},
   };
   RestConfig rc = Config();
   rc.qps = 1000;
   rc.burst = 1000;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto server_error = std::string();
-    server_ = HttpsServer::Start({pki_->server_cert_pem, pki_->server_key_pem, ""}, &server_error);
-    ASSERT_NE(server_, nullptr) << server_error;
-    rc.host = server_->url();
-    server_->Script(c.script);
-    RestRequest req{c.verb, "objectstores"};
-    if (c.verb == "POST") req.body = "{}";
-    base::Result<RestResponse> resp = Client(rc).Do(req);
-    EXPECT_EQ(server_->requests().size(), c.want_requests);
-    if (c.want_error.empty()) {
-      EXPECT_TRUE(resp.ok()) << resp.error().message();
-    } else {
-      ASSERT_FALSE(resp.ok());
-      EXPECT_EQ(resp.error().message(), c.want_error);
+    for (bool streaming : {false, true}) {
+      if (streaming && c.verb != "GET") continue;
+      SCOPED_TRACE(c.name + (streaming ? ", streamed" : ""));
+      auto server_error = std::string();
+      server_ =
+          HttpsServer::Start({pki_->server_cert_pem, pki_->server_key_pem, ""}, &server_error);
+      ASSERT_NE(server_, nullptr) << server_error;
+      rc.host = server_->url();
+      rc.max_retries = c.max_retries;
+      server_->Script(c.script);
+      RestRequest req{c.verb, "objectstores"};
+      if (c.verb == "POST") req.body = "{}";
+      base::Status st = base::Ok();
+      if (streaming) {
+        DiscardingReader reader;
+        st = Client(rc).DoStreaming(req, reader);
+      } else if (base::Result<RestResponse> resp = Client(rc).Do(req); !resp.ok()) {
+        st = resp.error();
+      }
+      EXPECT_EQ(server_->requests().size(), c.want_requests);
+      if (c.want_error.empty()) {
+        EXPECT_TRUE(st.ok()) << st.error().message();
+      } else {
+        ASSERT_FALSE(st.ok());
+        EXPECT_EQ(st.error().message(), c.want_error);
+      }
     }
   }
 }

@@ -1,10 +1,11 @@
 // A TLS server for client tests that need what a full HTTP server hides:
 // any address and port (port 443 of a 127.x.y.z or ::1 address), the request
 // target exactly as sent, and replies written byte for byte (a status line
-// without a reason phrase, a body cut short). One connection at a time;
-// every reply closes its connection unless connections are kept open.
-#ifndef OBJECTSTORE_TESTS_UNIT_CLIENTS_RAW_TLS_SERVER_H_
-#define OBJECTSTORE_TESTS_UNIT_CLIENTS_RAW_TLS_SERVER_H_
+// without a reason phrase, a body or head cut short, a reset connection).
+// One connection at a time; every reply closes its connection unless
+// connections are kept open.
+#ifndef OBJECTSTORE_TESTS_SUPPORT_RAW_TLS_SERVER_H_
+#define OBJECTSTORE_TESTS_SUPPORT_RAW_TLS_SERVER_H_
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -53,8 +54,23 @@ struct RawRequest {
   }
 };
 
-/// The bytes written back; the connection is closed after them.
-using RawHandler = std::function<std::string(const RawRequest&)>;
+/// What is written back: the bytes, then the connection is closed, with a
+/// TLS close_notify, or with a TCP reset when `reset` is set.
+struct RawAnswer {
+  RawAnswer(std::string b) : bytes(std::move(b)) {}  // NOLINT(google-explicit-constructor)
+  RawAnswer(const char* b) : bytes(b) {}             // NOLINT(google-explicit-constructor)
+  /// No reply at all: the connection is reset once the request is read.
+  static RawAnswer Reset() {
+    RawAnswer a("");
+    a.reset = true;
+    return a;
+  }
+
+  std::string bytes;
+  bool reset = false;
+};
+
+using RawHandler = std::function<RawAnswer(const RawRequest&)>;
 
 /// A whole reply with Content-Length and "Connection: close".
 inline std::string RawReply(const std::string& status_line, const std::string& body,
@@ -194,10 +210,16 @@ class RawTlsServer {
         std::lock_guard<std::mutex> lock(mu_);
         requests_.push_back(req);
       }
-      std::string reply = handler_(req);
-      if (reply.empty()) break;  // dropped without a reply
-      SSL_write(ssl, reply.data(), static_cast<int>(reply.size()));
-      if (!keep_alive_) {
+      RawAnswer answer = handler_(req);
+      if (!answer.bytes.empty()) {
+        SSL_write(ssl, answer.bytes.data(), static_cast<int>(answer.bytes.size()));
+      }
+      if (answer.reset) {
+        linger now{1, 0};  // close() then sends a reset
+        ::setsockopt(conn, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+        break;
+      }
+      if (answer.bytes.empty() || !keep_alive_) {
         SSL_shutdown(ssl);
         break;
       }
@@ -243,4 +265,4 @@ class RawTlsServer {
 
 }  // namespace testsupport
 
-#endif  // OBJECTSTORE_TESTS_UNIT_CLIENTS_RAW_TLS_SERVER_H_
+#endif  // OBJECTSTORE_TESTS_SUPPORT_RAW_TLS_SERVER_H_
