@@ -33,13 +33,15 @@ constexpr bool kLimitMemory = false;
 constexpr bool kLimitMemory = true;
 #endif
 
-/// `script` run by bash under a 1 GiB address-space limit with "$0" the
+/// `script` run by bash under an address-space limit (KiB) with "$0" the
 /// executable, only PATH and HOME (and `env`) set.
 testsupport::ProcessResult RunScript(const std::string& script, const std::string& home,
-                                     const std::map<std::string, std::string>& env = {}) {
+                                     const std::map<std::string, std::string>& env = {},
+                                     int limit_kib = 1048576) {
   testsupport::ProcessOptions options;
   options.argv = {"/bin/bash", "-c",
-                  std::string(kLimitMemory ? "ulimit -v 1048576 && " : "") + script, kBinary};
+                  (kLimitMemory ? "ulimit -v " + std::to_string(limit_kib) + " && " : "") + script,
+                  kBinary};
   options.env.full = {{"PATH", "/usr/local/bin:/usr/bin:/bin"}, {"HOME", home}};
   for (const auto& [k, v] : env) (*options.env.full)[k] = v;
   options.timeout = std::chrono::seconds(60);
@@ -203,7 +205,8 @@ TEST(LocalReadsE2ETest, EndlessFilesAreRefusedNamingThem) {
 
 // The shape that ran out of memory: two million one-letter items in a
 // cluster's extensions, 4 MB of flow YAML; and the same in block form, read
-// by the quick block reader. Both are refused before their tree is built.
+// by the quick block reader. Both are refused before their tree is built,
+// within 512 MiB of address space (their trees would take about 1 GB).
 TEST(LocalReadsE2ETest, KubeconfigOfMillionsOfNodesIsRefused) {
   const std::string head =
       "apiVersion: v1\nkind: Config\ncurrent-context: c\n"
@@ -222,7 +225,8 @@ TEST(LocalReadsE2ETest, KubeconfigOfMillionsOfNodesIsRefused) {
       TempDir home;
       const std::string path = home.Write(".kube/config", *text);
       const auto start = std::chrono::steady_clock::now();
-      testsupport::ProcessResult got = RunScript("exec \"$0\" " + command, home.path());
+      testsupport::ProcessResult got =
+          RunScript("exec \"$0\" " + command, home.path(), {}, 512 * 1024);
       const auto took = std::chrono::steady_clock::now() - start;
       ASSERT_EQ(got.error, "");
       ASSERT_FALSE(got.timed_out);
