@@ -52,10 +52,11 @@ constexpr int kMaxNesting = 1000;
 
 // The tree yaml-cpp builds (and the block reader builds alike) costs about
 // 500 bytes a node, and a file of kMaxKubeconfigBytes could hold eight
-// million one-letter flow items. 200 clusters, users and contexts take some
-// 5,800 nodes and 3,000 of them fit the byte bound in 87,000; this bound
-// allows 250,000. The costliest file it lets through, 16 MiB of one-pair
-// maps inside an exec extension (converted to JSON too), peaks at 300 MB.
+// million one-letter flow items. 200 clusters, users and contexts with
+// their certificate data take some 5,800 nodes, and the 3,000 that fit in
+// kMaxKubeconfigBytes take 87,000; this bound allows 250,000. The costliest
+// file it lets through, 16 MiB of one-pair maps inside an exec extension
+// (converted to JSON too), peaks at 300 MB resident.
 constexpr size_t kMaxKubeconfigNodes = 250000;
 
 /// What one document may still produce while it is converted. Once spent,
