@@ -1,5 +1,6 @@
 #include "base/file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,17 +16,33 @@ std::string SysErrorText(std::string_view op, std::string_view path, int err) {
   return std::string(op) + " " + std::string(path) + ": " + cause;
 }
 
-Result<std::string> ReadFile(const std::string& path) {
+std::string FormatSize(size_t bytes) {
+  if (bytes >= (size_t{1} << 20) && bytes % (size_t{1} << 20) == 0) {
+    return std::to_string(bytes >> 20) + " MiB";
+  }
+  if (bytes >= 1024 && bytes % 1024 == 0) return std::to_string(bytes >> 10) + " KiB";
+  return std::to_string(bytes) + " bytes";
+}
+
+Result<std::string> ReadFile(const std::string& path, size_t max_bytes) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) return Error(SysErrorText("open", path, errno));
+  // The size the file claims is not asked for: devices and FIFOs say 0, and
+  // a file may grow while it is read. Reading stops one byte past the bound.
   std::string data;
   char buf[65536];
   size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
+  while (data.size() <= max_bytes &&
+         (n = std::fread(buf, 1, std::min(sizeof buf, max_bytes + 1 - data.size()), f)) > 0) {
+    data.append(buf, n);
+  }
   const bool failed = std::ferror(f) != 0;
   const int err = errno;
   std::fclose(f);
   if (failed) return Error(SysErrorText("read", path, err));
+  if (data.size() > max_bytes) {
+    return Error("read " + path + ": file is larger than " + FormatSize(max_bytes));
+  }
   return data;
 }
 

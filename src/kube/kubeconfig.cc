@@ -14,9 +14,12 @@
 #include "base/gofmt.h"
 #include "base/json.h"
 #include "kube/block_yaml.h"
+#include "kube/yaml_node_count.h"
 
 namespace kube {
-base::Result<std::string> ReadKubeFile(const std::string& path) { return base::ReadFile(path); }
+base::Result<std::string> ReadKubeFile(const std::string& path) {
+  return base::ReadFile(path, kMaxCredentialFileBytes);
+}
 
 namespace {
 
@@ -46,6 +49,15 @@ constexpr size_t kExpansionAllowance = size_t{1} << 20;
 // Deeper than any real extension; an alias cycle would otherwise recurse
 // until the stack runs out.
 constexpr int kMaxNesting = 1000;
+
+// The tree yaml-cpp builds (and the block reader builds alike) costs about
+// 500 bytes a node, and a file of kMaxKubeconfigBytes could hold eight
+// million one-letter flow items. 200 clusters, users and contexts with
+// their certificate data take some 5,800 nodes, and the 3,000 that fit in
+// kMaxKubeconfigBytes take 87,000; this bound allows 250,000. The costliest
+// file it lets through, 16 MiB of one-pair maps inside an exec extension
+// (converted to JSON too), peaks at 300 MB resident.
+constexpr size_t kMaxKubeconfigNodes = 250000;
 
 /// What one document may still produce while it is converted. Once spent,
 /// every read gives "" and the document is refused at the end.
@@ -221,7 +233,7 @@ void MergeInto(Config& into, const Config& from) {
 }
 
 base::Result<Config> LoadOne(const std::string& path) {
-  base::Result<std::string> text = ReadKubeFile(path);
+  base::Result<std::string> text = base::ReadFile(path, kMaxKubeconfigBytes);
   if (!text.ok()) {
     return base::Errorf("error loading config file {}: {}", base::Quote(path),
                         text.error().message());
@@ -238,16 +250,19 @@ base::Result<Config> LoadOne(const std::string& path) {
 
 base::Result<Config> ParseKubeconfig(const std::string& text, const std::string& dir) {
   YAML::Node root;
-  if (std::optional<YAML::Node> plain = ReadBlockYaml(text)) {
-    root = *plain;
-  } else {
-    try {
-      root = YAML::Load(text);
-    } catch (const YAML::ParserException& e) {
-      return base::Errorf("yaml: line {}: {}", e.mark.line + 1, e.msg);
-    } catch (const YAML::Exception& e) {
-      return base::Errorf("yaml: {}", e.msg);
+  try {
+    if (!YamlNodesAtMost(text, kMaxKubeconfigNodes)) {
+      return base::Errorf("yaml: the document has more than {} nodes", kMaxKubeconfigNodes);
     }
+    if (std::optional<YAML::Node> plain = ReadBlockYaml(text)) {
+      root = *plain;
+    } else {
+      root = YAML::Load(text);
+    }
+  } catch (const YAML::ParserException& e) {
+    return base::Errorf("yaml: line {}: {}", e.mark.line + 1, e.msg);
+  } catch (const YAML::Exception& e) {
+    return base::Errorf("yaml: {}", e.msg);
   }
   Config cfg;
   if (!root || root.IsNull()) return cfg;

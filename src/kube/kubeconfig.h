@@ -7,6 +7,7 @@
 // list. Relative paths are made absolute against the folder of the file that
 // holds them, so a merged Config no longer depends on where its parts lived.
 
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -97,8 +98,22 @@ std::vector<std::string> DefaultKubeconfigPaths(const http::EnvLookup& env = htt
 /// HOME is empty.
 std::string HomeKubeconfigPath(const http::EnvLookup& env = http::ProcessEnv);
 
-/// A whole file, with the OS's reason on failure in the platform's words:
-/// "open <path>: no such file or directory", "read <path>: is a directory".
+/// A kubeconfig is kilobytes: 200 clusters, users and contexts with their
+/// certificate data in the file take about 1.1 MB, so 16 MiB holds some
+/// 3,000 of them. Past it the file is refused before it is parsed, which
+/// also bounds what its scalars cost (the nodes have a bound of their own).
+inline constexpr size_t kMaxKubeconfigBytes = size_t{16} << 20;
+
+/// Token, certificate and key files named by a kubeconfig (and the
+/// in-cluster token and CA) are a few KiB; the largest real one is a CA
+/// bundle such as the system's own (about 220 KiB for some 140 roots).
+inline constexpr size_t kMaxCredentialFileBytes = size_t{1} << 20;
+
+/// A credential file named by a kubeconfig (token, CA, client certificate
+/// or key), whole, at most kMaxCredentialFileBytes, with the OS's reason on
+/// failure in the platform's words: "open <path>: no such file or
+/// directory", "read <path>: is a directory", "read <path>: file is larger
+/// than 1 MiB".
 base::Result<std::string> ReadKubeFile(const std::string& path);
 
 /// Standard base64 decoding (padding required), with Go's error text:

@@ -53,7 +53,7 @@ base::Status RunApply(const ApplyOptions& options, const clients::ClientFactory&
   clients::UpdateObjectStoreRequest request;
   if (!options.file.empty()) {
     base::Result<clients::UpdateObjectStoreRequest> decoded =
-        base::ReadFile(options.file)
+        base::ReadFile(options.file, kMaxSpecFileBytes)
             .Wrap("failed to read patch file " + base::Quote(options.file))
             .Then([](const std::string& text) {
               return clients::DecodeUpdateObjectStoreRequest(text).Wrap(
@@ -63,13 +63,13 @@ base::Status RunApply(const ApplyOptions& options, const clients::ClientFactory&
     request = std::move(decoded).value();
   }
   if (!options.cert_file.empty()) {
-    base::Result<std::string> cert = base::ReadFile(options.cert_file);
+    base::Result<std::string> cert = base::ReadFile(options.cert_file, kMaxPemFileBytes);
     if (!cert.ok())
       return cert.error().Wrap("failed to read cert file " + base::Quote(options.cert_file));
     request.cert = std::move(cert).value();
   }
   if (!options.key_file.empty()) {
-    base::Result<std::string> key = base::ReadFile(options.key_file);
+    base::Result<std::string> key = base::ReadFile(options.key_file, kMaxPemFileBytes);
     if (!key.ok())
       return key.error().Wrap("failed to read key file " + base::Quote(options.key_file));
     request.key = std::move(key).value();

@@ -6,6 +6,7 @@
 // its run function and its constructor. The clients come from the factory
 // given to the constructor.
 
+#include <cstddef>
 #include <istream>
 #include <memory>
 #include <ostream>
@@ -16,6 +17,13 @@
 #include "objectstore/clients/factory.h"
 
 namespace objectstore::instance {
+
+/// Spec and patch files are JSON of a few members, the largest a PEM
+/// certificate chain and key: a few KiB. 1 MiB leaves room for long chains
+/// and stops a wrong path (a device, an image) before it fills memory.
+inline constexpr size_t kMaxSpecFileBytes = size_t{1} << 20;
+/// --cert-file and --key-file: a certificate chain or its key, a few KiB.
+inline constexpr size_t kMaxPemFileBytes = size_t{1} << 20;
 
 /// The `instance` command group ("ObjectStore Instance commands").
 std::unique_ptr<cli::Command> NewInstanceCommand(

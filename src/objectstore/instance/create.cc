@@ -47,7 +47,7 @@ std::unique_ptr<cli::Command> NewInstanceCreateCommand(clients::ClientFactory fa
 base::Status RunCreate(const CreateOptions& options, const clients::ClientFactory& factory,
                        std::ostream& out) {
   base::Result<clients::CreateObjectStoreRequest> decoded =
-      base::ReadFile(options.file)
+      base::ReadFile(options.file, kMaxSpecFileBytes)
           .Wrap("failed to read spec file " + base::Quote(options.file))
           .Then([](const std::string& text) {
             return clients::DecodeCreateObjectStoreRequest(text).Wrap("failed to parse spec file");
@@ -55,13 +55,13 @@ base::Status RunCreate(const CreateOptions& options, const clients::ClientFactor
   if (!decoded.ok()) return decoded.error();
   clients::CreateObjectStoreRequest request = std::move(decoded).value();
   if (!options.cert_file.empty()) {
-    base::Result<std::string> cert = base::ReadFile(options.cert_file);
+    base::Result<std::string> cert = base::ReadFile(options.cert_file, kMaxPemFileBytes);
     if (!cert.ok())
       return cert.error().Wrap("failed to read cert file " + base::Quote(options.cert_file));
     request.spec.cert = std::move(cert).value();
   }
   if (!options.key_file.empty()) {
-    base::Result<std::string> key = base::ReadFile(options.key_file);
+    base::Result<std::string> key = base::ReadFile(options.key_file, kMaxPemFileBytes);
     if (!key.ok())
       return key.error().Wrap("failed to read key file " + base::Quote(options.key_file));
     request.spec.key = std::move(key).value();

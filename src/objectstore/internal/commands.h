@@ -5,6 +5,7 @@
 // flags, bound by the constructor), its run function and its constructor.
 // The clients come from the factory given to the constructor.
 
+#include <cstddef>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -18,6 +19,11 @@ namespace objectstore::internal {
 /// Path of the service's internal configuration in the cloud API.
 inline constexpr const char* kInternalConfigPath =
     "/api/extension/trevanic/kesa-terlo/internal-config";
+
+/// The settings file of `set` holds one number in a JSON object; 1 MiB
+/// still takes one kept beside other settings, and stops a wrong path (a
+/// device, an image) before it fills memory.
+inline constexpr size_t kMaxSettingsFileBytes = size_t{1} << 20;
 
 /// The `internal` command group ("ObjectStore internal commands").
 std::unique_ptr<cli::Command> NewInternalCommand(

@@ -70,7 +70,7 @@ base::Status RunSet(const SetOptions& options, const clients::ClientFactory& fac
   base::Result<clients::APIClient> client = factory.api();
   if (!client.ok()) return client.error();
   base::Result<SetInternalRequest> request =
-      base::ReadFile(options.file)
+      base::ReadFile(options.file, kMaxSettingsFileBytes)
           .Wrap("Error reading file " + options.file)
           .Then([](const std::string& content) {
             return DecodeSetInternalRequest(content).Wrap("Error parsing JSON");

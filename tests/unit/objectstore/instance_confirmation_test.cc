@@ -31,9 +31,20 @@ TEST(ReadConfirmationWordTest, Table) {
       {"   ", "", "EOF"},
       {"my-store extra\n", "", "expected newline"},
       {"my-store\textra", "", "expected newline"},
+      // A line is read up to 4 KiB and refused past it, never cut to a
+      // word that could match a name of 4 KiB.
+      {std::string(4096, 'a') + "\n", std::string(4096, 'a'), "", ""},
+      {std::string(4096, 'a'), std::string(4096, 'a'), "", ""},
+      {"  " + std::string(4093, 'a') + "\r\nnext", std::string(4093, 'a'), "", "next"},
+      {std::string(4097, 'a') + "\n", "", "answer is longer than 4 KiB"},
+      {std::string(5000, 'a'), "", "answer is longer than 4 KiB"},
+      {"my-store" + std::string(5000, ' ') + "\n", "", "answer is longer than 4 KiB"},
+      {std::string(5000, ' ') + "my-store\n", "", "answer is longer than 4 KiB"},
+      {std::string(100000, '\0'), "", "answer is longer than 4 KiB"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE("input: \"" + c.input + "\"");
+    SCOPED_TRACE("input: \"" + c.input.substr(0, 40) + "\" (" + std::to_string(c.input.size()) +
+                 " bytes)");
     std::istringstream in(c.input);
     base::Result<std::string> got = ReadConfirmationWord(in);
     if (c.want_error.empty()) {

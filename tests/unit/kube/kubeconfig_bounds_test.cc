@@ -1,0 +1,257 @@
+// What reading one kubeconfig may cost: the bytes of the file and of the
+// credential files it names, and the nodes of its YAML tree, each refused
+// past its bound with the file named; real kubeconfigs of many clusters
+// stay well inside.
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <yaml-cpp/yaml.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "kube/kubeconfig.h"
+#include "kube/rest_config.h"
+#include "kube/yaml_node_count.h"
+#include "support/kubeconfig_files.h"
+
+namespace kube {
+namespace {
+
+using testsupport::TempDir;
+
+// The nodes of a tree without aliases, counted by walking what YAML::Load
+// builds.
+size_t TreeNodes(const YAML::Node& node) {
+  size_t n = 1;
+  if (node.IsMap()) {
+    for (const auto& kv : node) n += TreeNodes(kv.first) + TreeNodes(kv.second);
+  } else if (node.IsSequence()) {
+    for (const auto& item : node) n += TreeNodes(item);
+  }
+  return n;
+}
+
+// Every row is checked one node below its real count, which is where a
+// first estimate that counted too few would let it through.
+TEST(YamlNodeCountTest, ExactAtTheBound) {
+  struct Case {
+    std::string name;
+    std::string text;
+    size_t aliased_nodes = 0;  // nodes the tree walk counts twice through an alias
+  };
+  const std::vector<Case> cases = {
+      {"one scalar", "a"},
+      {"block mapping", "a: 1\nb: 2\nc:\n"},
+      {"block sequence of nulls", "-\n-\n- \n"},
+      {"nested block sequences", "- - - a\n  - b\n"},
+      {"flow sequence", "[a, b, c, [d, e], []]"},
+      {"flow mapping with null values", "{a, b, c: d, e}"},
+      {"single-pair mappings in a flow sequence", "[a: b, c: d, e]"},
+      {"explicit keys", "? a\n? b\n: c\n? [x, y]\n"},
+      {"nested flow collections", "{a: [{b: c}, {d: [e, f]}], g: {}}"},
+      {"a kubeconfig",
+       "current-context: c\ncontexts:\n- name: c\n  context: {cluster: k}\n"
+       "clusters:\n- name: k\n  cluster:\n    server: https://h:6443\n"},
+      {"only the first document", "[a, b]\n---\n[c, d, e, f, g, h, i]\n"},
+      {"indicators inside scalars", "a-b-c: 'x, y: [z]'\n# - - - - , , , :\n"},
+      {"anchors and aliases", "a: &x [1, 2, 3]\nb: *x\nc: *x\n", 8},
+      {"tags", "!!map {!!str a: !!seq [!!int 1]}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t nodes = TreeNodes(YAML::Load(c.text)) - c.aliased_nodes;
+    EXPECT_TRUE(YamlNodesAtMost(c.text, nodes));
+    EXPECT_FALSE(YamlNodesAtMost(c.text, nodes - 1));
+  }
+}
+
+TEST(YamlNodeCountTest, UnparsableTextThrowsAsLoadDoes) {
+  const std::string text = "[a, b, c, d, e, f, g, h,\n  {unclosed: ";
+  std::string load_error;
+  try {
+    YAML::Load(text);
+  } catch (const YAML::ParserException& e) {
+    load_error = e.what();
+  }
+  ASSERT_NE(load_error, "");
+  try {
+    YamlNodesAtMost(text, 20);
+    ADD_FAILURE() << "no exception";
+  } catch (const YAML::ParserException& e) {
+    EXPECT_EQ(e.what(), load_error);
+  }
+}
+
+std::string Head(const std::string& extension) {
+  return "apiVersion: v1\nkind: Config\ncurrent-context: c\n"
+         "contexts:\n- name: c\n  context: {cluster: k, user: u}\n"
+         "users:\n- name: u\n  user: {token: t}\n"
+         "clusters:\n- name: k\n  cluster:\n    server: https://h\n"
+         "    extensions:\n    - name: " +
+         extension + "\n      extension:\n";
+}
+
+// A kubeconfig whose cluster extension holds `items` one-letter items, in
+// flow form (read by yaml-cpp) or block form (read by the block reader).
+std::string WithItems(const std::string& extension, size_t items, bool flow) {
+  std::string text = Head(extension);
+  if (flow) {
+    text += "        items: [";
+    for (size_t i = 0; i < items; ++i) text += i ? ", a" : "a";
+    text += "]\n";
+  } else {
+    text += "        items:\n";
+    for (size_t i = 0; i < items; ++i) text += "        - a\n";
+  }
+  return text;
+}
+
+TEST(KubeconfigBoundsTest, NodeBoundHoldsInBothReaders) {
+  const size_t kMax = 250000;
+  for (const std::string extension : {"other", "client.authentication.k8s.io/exec"}) {
+    for (bool flow : {true, false}) {
+      SCOPED_TRACE(extension + (flow ? ", flow items" : ", block items"));
+      // Without items the list is empty (flow) or null (block): one node
+      // either way, as the list is with them.
+      const size_t head = TreeNodes(YAML::Load(WithItems(extension, 0, flow)));
+      const std::string at = WithItems(extension, kMax - head, flow);
+      base::Result<Config> cfg = ParseKubeconfig(at, "/d");
+      ASSERT_TRUE(cfg.ok()) << cfg.error().message();
+      EXPECT_EQ(cfg->clusters.at("k").server, "https://h");
+
+      cfg = ParseKubeconfig(WithItems(extension, kMax - head + 1, flow), "/d");
+      ASSERT_FALSE(cfg.ok());
+      EXPECT_EQ(cfg.error().message(), "yaml: the document has more than 250000 nodes");
+    }
+  }
+  // Through the loader the error names the file.
+  TempDir dir;
+  const std::string path = dir.Write("config", WithItems("other", 2000000, true));
+  base::Result<Config> cfg = LoadKubeconfigFiles({path});
+  ASSERT_FALSE(cfg.ok());
+  EXPECT_EQ(cfg.error().message(), "error loading config file \"" + path +
+                                       "\": yaml: the document has more than 250000 nodes");
+}
+
+TEST(KubeconfigBoundsTest, FileBound) {
+  TempDir dir;
+  // A long scalar in a member nobody reads fills the file to the byte.
+  const std::string head = "current-context: c\nclusters:\n- name: k\n  cluster: {server: h}\n";
+  auto filled = [&](size_t size) {
+    return head + "x: " + std::string(size - head.size() - 4, 'y') + "\n";
+  };
+  const std::string at = dir.Write("at", filled(size_t{16} << 20));
+  const std::string past = dir.Write("past", filled((size_t{16} << 20) + 1));
+  base::Result<Config> cfg = LoadKubeconfigFiles({at});
+  ASSERT_TRUE(cfg.ok()) << cfg.error().message();
+  EXPECT_EQ(cfg->clusters.at("k").server, "h");
+  for (const std::string& path : {past, std::string("/dev/zero")}) {
+    SCOPED_TRACE(path);
+    cfg = LoadKubeconfigFiles({path});
+    ASSERT_FALSE(cfg.ok());
+    EXPECT_EQ(cfg.error().message(), "error loading config file \"" + path + "\": read " + path +
+                                         ": file is larger than 16 MiB");
+  }
+}
+
+// Every credential file a kubeconfig names, and the pod's own, is read
+// within 1 MiB; /dev/zero stands for a file that never ends.
+TEST(KubeconfigBoundsTest, CredentialFilesAreBounded) {
+  const std::string head =
+      "current-context: c\ncontexts:\n- name: c\n  context: {cluster: k, user: u}\n";
+  const std::string cluster = "clusters:\n- name: k\n  cluster: {server: 'https://h'}\n";
+  struct Case {
+    std::string name;
+    std::string kubeconfig;  // empty: none, so the pod's files are used
+    std::string error;       // "{dir}" is the scratch folder
+  };
+  const std::vector<Case> cases = {
+      {"token file", head + cluster + "users:\n- name: u\n  user: {tokenFile: /dev/zero}\n",
+       "read /dev/zero: file is larger than 1 MiB"},
+      {"certificate authority",
+       head + "clusters:\n- name: k\n  cluster: {server: 'https://h', certificate-authority: "
+              "/dev/zero}\n",
+       "invalid configuration: unable to read certificate-authority /dev/zero for k due to read "
+       "/dev/zero: file is larger than 1 MiB"},
+      {"client certificate",
+       head + cluster +
+           "users:\n- name: u\n  user: {client-certificate: /dev/zero, client-key: "
+           "{dir}/key.pem}\n",
+       "invalid configuration: unable to read client-cert /dev/zero for u due to read /dev/zero: "
+       "file is larger than 1 MiB"},
+      {"client key",
+       head + cluster +
+           "users:\n- name: u\n  user: {client-certificate: {dir}/key.pem, client-key: "
+           "/dev/zero}\n",
+       "invalid configuration: unable to read client-key /dev/zero for u due to read /dev/zero: "
+       "file is larger than 1 MiB"},
+      {"the pod's token", "", "read {dir}/sa/token: file is larger than 1 MiB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    auto expand = [&dir](std::string s) {
+      for (size_t p; (p = s.find("{dir}")) != std::string::npos;) s.replace(p, 5, dir.path());
+      return s;
+    };
+    dir.Write("key.pem", "-----BEGIN PRIVATE KEY-----\n");
+    dir.Write("sa/ca.crt", "");
+    ASSERT_EQ(::symlink("/dev/zero", (dir.path() + "/sa/token").c_str()), 0);
+    std::map<std::string, std::string> env = {{"KUBERNETES_SERVICE_HOST", "10.0.0.1"},
+                                              {"KUBERNETES_SERVICE_PORT", "443"},
+                                              {"KUBECONFIG", dir.path() + "/missing"}};
+    if (!c.kubeconfig.empty()) env["KUBECONFIG"] = dir.Write("config", expand(c.kubeconfig));
+    LoadEnvironment where;
+    where.env = [&env](const std::string& name) {
+      auto it = env.find(name);
+      return it == env.end() ? std::string() : it->second;
+    };
+    where.service_account_dir = dir.path() + "/sa";
+    base::Result<RestConfig> rc = LoadDefaultRestConfig(where);
+    ASSERT_FALSE(rc.ok());
+    EXPECT_EQ(rc.error().message(), expand(c.error));
+  }
+}
+
+// 200 clusters, users and contexts with certificate data: about 1.1 MB
+// and 5,800 nodes, in the block form tools write and with a comment that
+// sends it to yaml-cpp instead.
+TEST(KubeconfigBoundsTest, ManyClustersWithCertificatesLoad) {
+  const std::string cert = EncodeBase64("-----BEGIN CERTIFICATE-----\n" + std::string(1100, 'C') +
+                                        "\n-----END CERTIFICATE-----\n");
+  const std::string key = EncodeBase64("-----BEGIN PRIVATE KEY-----\n" + std::string(1650, 'K') +
+                                       "\n-----END PRIVATE KEY-----\n");
+  std::string text = "apiVersion: v1\nkind: Config\ncurrent-context: ctx-137\nclusters:\n";
+  for (int i = 0; i < 200; ++i) {
+    const std::string n = std::to_string(i);
+    text += "- cluster:\n    certificate-authority-data: " + cert + "\n    server: https://c" + n +
+            ".example:6443\n  name: cluster-" + n + "\n";
+  }
+  text += "contexts:\n";
+  for (int i = 0; i < 200; ++i) {
+    const std::string n = std::to_string(i);
+    text += "- context:\n    cluster: cluster-" + n + "\n    namespace: team-" + n +
+            "\n    user: user-" + n + "\n  name: ctx-" + n + "\n";
+  }
+  text += "users:\n";
+  for (int i = 0; i < 200; ++i) {
+    text += "- name: user-" + std::to_string(i) +
+            "\n  user:\n    client-certificate-data: " + cert + "\n    client-key-data: " + key +
+            "\n";
+  }
+  for (const std::string& form : {text, "# written by a tool\n" + text}) {
+    SCOPED_TRACE(form == text ? "block" : "with a comment");
+    base::Result<Config> cfg = ParseKubeconfig(form, "/d");
+    ASSERT_TRUE(cfg.ok()) << cfg.error().message();
+    EXPECT_EQ(cfg->clusters.size(), 200u);
+    EXPECT_EQ(cfg->users.size(), 200u);
+    EXPECT_EQ(cfg->contexts.size(), 200u);
+    EXPECT_EQ(cfg->current_context, "ctx-137");
+    EXPECT_EQ(cfg->clusters.at("cluster-199").server, "https://c199.example:6443");
+    EXPECT_EQ(cfg->users.at("user-199").client_key_data.size(), 1650u + 55);
+  }
+}
+
+}  // namespace
+}  // namespace kube
