@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 
+#include "base/file.h"
 #include "base/gofmt.h"
 #include "base/strings.h"
 #include "http/curl_handles.h"
@@ -48,15 +49,6 @@ constexpr std::string_view kCredentialHeaders[] = {"Authorization", "Www-Authent
 
 bool SameOrigin(const Url& a, const Url& b) {
   return a.scheme == b.scheme && a.host == b.host && a.EffectivePort() == b.EffectivePort();
-}
-
-// "64 MiB", "16 KiB" or "1000 bytes".
-std::string FormatSize(size_t bytes) {
-  if (bytes >= (size_t{1} << 20) && bytes % (size_t{1} << 20) == 0) {
-    return std::to_string(bytes >> 20) + " MiB";
-  }
-  if (bytes >= 1024 && bytes % 1024 == 0) return std::to_string(bytes >> 10) + " KiB";
-  return std::to_string(bytes) + " bytes";
 }
 
 // State shared with libcurl's callbacks during one hop.
@@ -709,7 +701,7 @@ base::Result<Response> Exchange(const Request& request, const ChunkHandler* on_c
     if (r.code == CURLE_WRITE_ERROR && state.too_large) {
       if (failure != nullptr) *failure = FailureKind::kBodyTooLarge;
       return base::Errorf("{} {}: reply body larger than {}", op, base::Quote(RedactUrl(hop.url)),
-                          FormatSize(request.max_body_bytes));
+                          base::FormatSize(request.max_body_bytes));
     }
     if (r.code == CURLE_WRITE_ERROR && state.stopped_by_handler) {
       state.response.body.clear();
