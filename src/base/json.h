@@ -16,6 +16,7 @@
 //    wins; null leaves the field as it was.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -119,6 +120,14 @@ Result<std::string> TryEncodeIndent(const Json& value);
 /// level): for writers that put elements into a larger document without
 /// an intermediate copy. On failure `out` is left as it was.
 Status AppendIndent(std::string& out, const Json& value, int level);
+/// Takes the indented text made so far: passes `text` on and empties it.
+using IndentDrain = std::function<void(std::string& text)>;
+/// As AppendIndent, but each time `out` holds a block of text (64 KiB) or
+/// more it goes to `drain`. The indented text of a deeply nested value grows
+/// with the square of its depth, far beyond the value itself, so output
+/// passes it on as it is made instead of holding it whole. A value that
+/// cannot be encoded fails before anything is appended or drained.
+Status WriteIndent(std::string& out, const Json& value, int level, const IndentDrain& drain);
 /// A JSON string literal with the escape rules above.
 std::string QuoteJsonString(std::string_view s);
 /// Appends QuoteJsonString's text of `s` to `out`.

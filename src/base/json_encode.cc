@@ -94,12 +94,19 @@ void AppendJsonString(std::string& out, std::string_view s) {
 
 namespace {
 
+// Indented text is passed on in blocks of about this size (see WriteIndent):
+// large enough that writing costs little per byte, small beside any memory
+// bound.
+constexpr size_t kIndentBlock = size_t{1} << 16;
+
 /// Writes values in the compact or the indented form. A number without a
 /// JSON form (NaN, an infinity) is written as null and the first such is
-/// kept in `bad_number` for the Try* encoders to refuse.
+/// kept in `bad_number` for the Try* encoders to refuse. With a drain, the
+/// text goes to it at line breaks once a block has gathered.
 class Encoder {
  public:
-  Encoder(bool indented, std::string& out) : indented_(indented), out_(out) {}
+  Encoder(bool indented, std::string& out, const IndentDrain* drain = nullptr)
+      : indented_(indented), out_(out), drain_(drain) {}
 
   void Write(const Json& value, int level) {
     switch (value.kind()) {
@@ -164,14 +171,37 @@ class Encoder {
  private:
   void NewLine(int level) {
     if (!indented_) return;
+    if (drain_ != nullptr && out_.size() >= kIndentBlock) (*drain_)(out_);
     out_.push_back('\n');
     out_.append(static_cast<size_t>(level) * 2, ' ');
   }
 
   bool indented_;
   std::string& out_;
+  const IndentDrain* drain_;
   std::string bad_number_;
 };
+
+/// The first number without a JSON form, in document order (what the
+/// encoder would keep as bad_number), or null.
+const std::string* FirstBadNumber(const Json& value) {
+  switch (value.kind()) {
+    case Json::Kind::kNumber:
+      return IsNonFiniteNumberText(value.text()) ? &value.text() : nullptr;
+    case Json::Kind::kArray:
+      for (const Json& item : value.items()) {
+        if (const std::string* bad = FirstBadNumber(item)) return bad;
+      }
+      return nullptr;
+    case Json::Kind::kObject:
+      for (const Json::Member& m : value.members()) {
+        if (const std::string* bad = FirstBadNumber(m.second)) return bad;
+      }
+      return nullptr;
+    default:
+      return nullptr;
+  }
+}
 
 Result<std::string> TryEncode(const Json& value, bool indented) {
   std::string out;
@@ -196,13 +226,15 @@ std::string EncodeIndent(const Json& value) {
 }
 
 Status AppendIndent(std::string& out, const Json& value, int level) {
-  const size_t size = out.size();
-  Encoder e(true, out);
-  e.Write(value, level);
-  if (!e.bad_number().empty()) {
-    out.resize(size);
-    return Error("json: unsupported value: " + e.bad_number());
+  return WriteIndent(out, value, level, nullptr);
+}
+
+Status WriteIndent(std::string& out, const Json& value, int level, const IndentDrain& drain) {
+  // Checked first: text already drained cannot be taken back.
+  if (const std::string* bad = FirstBadNumber(value)) {
+    return Error("json: unsupported value: " + *bad);
   }
+  Encoder(true, out, drain ? &drain : nullptr).Write(value, level);
   return Ok();
 }
 

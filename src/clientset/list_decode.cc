@@ -89,7 +89,8 @@ size_t ObjectStoreListReader::ValueDepth() const {
 
 bool ObjectStoreListReader::Read(std::string_view in) {
   while (!in.empty()) {
-    if (state_ == State::kDone) return !visitor_error_;
+    // The outcome is known: the rest of the reply is not read.
+    if (state_ == State::kDone) return false;
     if (state_ == State::kValue) {
       if (Collect(in)) ValueDone();
       if (visitor_error_) return false;
@@ -97,11 +98,28 @@ bool ObjectStoreListReader::Read(std::string_view in) {
     }
     if (streaming_items_ && (state_ == State::kArrayFirst || state_ == State::kBeforeElement) &&
         in.front() == '{' && ReadItemInPlace(in)) {
+      blank_run_ = 0;
       continue;
     }
+    if (IsSpace(in.front())) {
+      size_t n = 1;
+      while (n < in.size() && IsSpace(in[n])) ++n;
+      in.remove_prefix(n);
+      blank_run_ += n;
+      // White space between values is bounded as a value is (see
+      // CheckLongValue): a reply that sends only blanks would otherwise be
+      // read for ever.
+      if (blank_run_ > http::kMaxBodyBytes) {
+        visitor_error_ = base::Errorf("the list reply has more than {} MiB of white space in a row",
+                                      http::kMaxBodyBytes >> 20);
+        state_ = State::kDone;
+        return false;
+      }
+      continue;
+    }
+    blank_run_ = 0;
     const char c = in.front();
     in.remove_prefix(1);
-    if (IsSpace(c)) continue;
     const auto b = static_cast<unsigned char>(c);
     switch (state_) {
       case State::kTopStart:
@@ -244,7 +262,8 @@ bool ObjectStoreListReader::Collect(std::string_view& in) {
     case Lexeme::kLiteral:
       return CollectLiteral(in);
     case Lexeme::kNumber:
-      return CollectNumber(in);
+      done = CollectNumber(in);
+      break;
   }
   if (!done && value_.size() >= next_check_) CheckLongValue();
   return done;

@@ -72,7 +72,7 @@ class ObjectStoreListReader : public kube::BodyReader {
     kBeforeElement,  // after a ',' in that array
     kAfterElement,   // an element is read
     kValue,          // inside a value that is collected whole (see Role)
-    kDone,           // a syntax error or a visitor error: the rest is skipped
+    kDone,           // a syntax error or a visitor error: the rest is not read
   };
   /// What the collected value is.
   enum class Role { kTop, kKey, kMember, kElement };
@@ -121,6 +121,7 @@ class ObjectStoreListReader : public kube::BodyReader {
   std::string_view literal_;    // "true", "false" or "null"
   NumberState number_ = NumberState::kMinus;
   size_t next_check_ = 0;  // value_ size at which a malformed value is looked for
+  size_t blank_run_ = 0;   // white space read since the last byte of a token
 
   bool streaming_items_ = false;  // the open array is the items member's
   std::string key_;               // key of the current member

@@ -292,6 +292,7 @@ base::Status RestClient::DoStreaming(const RestRequest& request, BodyReader& rea
     std::string held;
     bool passed = false;  // a success body beyond the bound: not a Status
     bool stopped = false;
+    size_t refusal_bytes = 0;  // of a refusal's body, read only for its Status
     auto on_chunk = [&](const http::Response& head, std::string_view chunk) {
       if (!passed && held.size() <= kMaxStatusSize) {
         held.append(chunk.substr(0, kMaxStatusSize + 1 - held.size()));
@@ -300,7 +301,11 @@ base::Status RestClient::DoStreaming(const RestRequest& request, BodyReader& rea
           std::string().swap(held);
         }
       }
-      if (!IsSuccess(head.status)) return true;
+      if (!IsSuccess(head.status)) {
+        // Bounded as Do bounds every body: one without end is not read for ever.
+        refusal_bytes += chunk.size();
+        return refusal_bytes <= http::kMaxBodyBytes;
+      }
       if (!reader.Read(chunk)) {
         stopped = true;
         return false;
@@ -319,6 +324,13 @@ base::Status RestClient::DoStreaming(const RestRequest& request, BodyReader& rea
       return head.error();
     }
     if (stopped) return base::Ok();
+    if (refusal_bytes > http::kMaxBodyBytes) {
+      // The words Do's transport gives for a body past the bound.
+      static_assert(http::kMaxBodyBytes % (size_t{1} << 20) == 0);
+      return base::Errorf("{} {}: reply body larger than {} MiB",
+                          http::MethodForError(built->method),
+                          base::Quote(http::RedactUrl(built->url)), http::kMaxBodyBytes >> 20);
+    }
     if (std::optional<std::chrono::seconds> wait = RetryAfterWait(*head);
         wait && retries < config_.max_retries) {
       clock_->Sleep(*wait);

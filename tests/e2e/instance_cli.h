@@ -6,11 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include "base/sanitizers.h"
 #include "support/emulator.h"
 #include "support/help_texts.h"
 #include "support/process.h"
@@ -33,6 +37,34 @@ inline testsupport::ProcessResult RunCli(const std::vector<std::string>& args,
   options.env.full = full;
   options.stdin_text = stdin_text;
   options.timeout = std::chrono::seconds(60);
+  return testsupport::RunProcess(options);
+}
+
+#if defined(OBJECTSTORE_SANITIZED)
+// The sanitizers reserve far more address space than they use.
+inline constexpr bool kLimitAddressSpace = false;
+#else
+inline constexpr bool kLimitAddressSpace = true;
+#endif
+
+/// As RunCli, with the executable's address space bounded by `limit` bytes
+/// (not under the sanitizers): a run that would hold more fails instead of
+/// passing. Standard output goes to `on_out` when it is set.
+inline testsupport::ProcessResult RunCliLimited(const std::vector<std::string>& args,
+                                                const std::string& home, size_t limit,
+                                                std::function<void(std::string_view)> on_out = {},
+                                                const testsupport::ProcessEnv* env = nullptr) {
+  testsupport::ProcessOptions options;
+  options.argv = {kBinary};
+  options.argv.insert(options.argv.end(), args.begin(), args.end());
+  if (env != nullptr) {
+    options.env = *env;
+  } else {
+    options.env.full = {{"PATH", "/usr/local/bin:/usr/bin:/bin"}, {"HOME", home}};
+  }
+  options.timeout = std::chrono::seconds(60);
+  options.address_space_limit = kLimitAddressSpace ? limit : 0;
+  options.on_out = std::move(on_out);
   return testsupport::RunProcess(options);
 }
 

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -272,6 +273,95 @@ TEST_F(ListStreamTest, ReplyCutBeforeAnyItemIsRetried) {
   EXPECT_EQ(got.exit_code, 0) << got.err;
   EXPECT_EQ(got.out, WholeArrayForm(body));
   EXPECT_EQ(ListRequests(), 2u);
+}
+
+// Bounded well below what an endless reply would make the process hold,
+// above what a bounded one needs: the table's own bound (256 MiB) and the
+// executable's needs (about 60 MB).
+constexpr size_t kAddressSpace = size_t{512} << 20;
+
+/// An item whose region name is `size` bytes long.
+std::string LongItem(int i, size_t size) {
+  std::string item = Item(i);
+  const std::string region = "region-1";
+  return item.replace(item.find(region), region.size(), std::string(size, 'r'));
+}
+
+// A server that sends instances without end: the table holds them up to
+// its bound and then fails, saying how to list them all; the JSON form is
+// not bounded so (it streams).
+TEST_F(ListStreamTest, EndlessListFailsTheTableAtItsBound) {
+  Reply endless{200, "", "application/json", {}, {R"({"kind":"ObjectStoreList","items":[)"}};
+  endless.endless = [](size_t i) { return LongItem(static_cast<int>(i), 60000) + ","; };
+  Serve({endless});
+  const auto start = std::chrono::steady_clock::now();
+  testsupport::ProcessResult got = RunCliLimited({"instance", "list"}, home_.path(), kAddressSpace);
+  ASSERT_EQ(got.error, "");
+  EXPECT_FALSE(got.timed_out);
+  EXPECT_EQ(got.signal, 0);
+  EXPECT_EQ(got.exit_code, 1);
+  EXPECT_EQ(got.out, "");
+  EXPECT_EQ(got.err, ErrorText("failed to list objectstores: failed to list objectstores: the list "
+                               "is too large for the table (over 256 MiB of cells); -o json "
+                               "streams it",
+                               kListUsage));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+}
+
+// Replies that never end fail once they pass the bound on what may come
+// without a complete value, as a whole reply fails past the bound on its
+// body; a reply that is already malformed is not read further. The JSON
+// form has printed the items that came first.
+TEST_F(ListStreamTest, RepliesWithoutEndStopAtTheirBound) {
+  const std::string two = Items(0, 2);
+  const std::string whole_two = WholeArrayForm("{\"items\":[" + two + "]}");
+  const std::string printed_two = whole_two.substr(0, whole_two.size() - 3) + "\n";
+  auto repeat = [](char c) {
+    return [block = std::string(size_t{1} << 16, c)](size_t) { return block; };
+  };
+  const struct {
+    std::string name;
+    int status;
+    std::string start;
+    char filler;
+    std::string out;
+    std::string error;
+  } cases[] = {
+      {"refusal", 500, "", 'x', "", "Get \"" + ListUrl() + "\": reply body larger than 64 MiB"},
+      {"blanks between items", 200, "{\"items\":[" + two + ",", ' ', printed_two,
+       "the list reply has more than 64 MiB of white space in a row"},
+      {"blanks after the list", 200, "{\"items\":[" + two + "]}", '\n', printed_two + "",
+       "the list reply has more than 64 MiB of white space in a row"},
+      {"a number", 200, "{\"items\":[" + two + "],\"n\":1", '1', printed_two,
+       "a value in the list reply is larger than 64 MiB"},
+      {"malformed", 200, "{\"items\":[" + two + "]x", 'x', printed_two,
+       "invalid character 'x' after object key:value pair"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reply reply{c.status, "", c.status == 200 ? "application/json" : "text/plain", {}, {c.start}};
+    if (c.start.empty()) reply.chunks.clear();
+    reply.endless = repeat(c.filler);
+    for (bool json : {true, false}) {
+      SCOPED_TRACE(json ? "json" : "table");
+      Serve({reply});
+      const auto start = std::chrono::steady_clock::now();
+      testsupport::ProcessResult got =
+          RunCliLimited(json ? std::vector<std::string>{"instance", "list", "-o", "json"}
+                             : std::vector<std::string>{"instance", "list"},
+                        home_.path(), kAddressSpace);
+      ASSERT_EQ(got.error, "");
+      EXPECT_FALSE(got.timed_out);
+      EXPECT_EQ(got.signal, 0);
+      EXPECT_EQ(got.exit_code, 1);
+      EXPECT_EQ(got.out, json ? c.out : "");
+      EXPECT_EQ(got.err,
+                ErrorText("failed to list objectstores: failed to list objectstores: " + c.error,
+                          kListUsage));
+      EXPECT_EQ(ListRequests(), 1u);
+      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    }
+  }
 }
 
 /// Runs the executable with its output counted (not kept) and returns its

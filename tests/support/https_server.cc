@@ -109,15 +109,20 @@ std::unique_ptr<HttpsServer> HttpsServer::Start(const Options& options, std::str
     Reply reply = self->Answer(r);
     res.status = reply.status;
     for (const auto& [k, v] : reply.headers) res.set_header(k, v);
-    if (!reply.chunks.empty()) {
+    if (!reply.chunks.empty() || reply.endless) {
       auto chunks = std::make_shared<std::vector<std::string>>(reply.chunks);
       auto next = std::make_shared<size_t>(0);
       // The provider is given a byte offset; chunks are counted here.
       res.set_chunked_content_provider(
-          reply.content_type, [chunks, next, cut = reply.cut](size_t, httplib::DataSink& sink) {
+          reply.content_type, [chunks, next, cut = reply.cut, endless = reply.endless](
+                                  size_t, httplib::DataSink& sink) {
             if (*next < chunks->size()) {
               const std::string& c = (*chunks)[(*next)++];
               sink.write(c.data(), c.size());
+            } else if (endless) {
+              // Until the client goes away.
+              const std::string c = endless((*next)++ - chunks->size());
+              return sink.write(c.data(), c.size());
             } else if (cut) {
               return false;  // the connection is closed without the last chunk
             } else {

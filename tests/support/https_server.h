@@ -59,6 +59,9 @@ struct Reply {
   /// With chunks: the connection is dropped after the last one instead of
   /// the body being ended, as when a server goes away mid-reply.
   bool cut = false;
+  /// When set, the body is sent chunked and never ends: `chunks` first,
+  /// then endless(0), endless(1), ... for as long as the client reads.
+  std::function<std::string(size_t index)> endless = nullptr;
 };
 
 class HttpsServer {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -79,6 +80,7 @@ Spawned Spawn(const ProcessOptions& options) {
     return s;  // a test process; the few fds leaked on this path do not matter
   }
   const char* cwd = options.cwd.empty() ? nullptr : options.cwd.c_str();
+  const rlimit address_space{options.address_space_limit, options.address_space_limit};
 
   pid_t pid = fork();
   if (pid < 0) {
@@ -99,7 +101,9 @@ Spawned Spawn(const ProcessOptions& options) {
     dup2(out[1], 1);
     dup2(err[1], 2);
     int code = 0;
-    if (cwd != nullptr && chdir(cwd) != 0) {
+    if (options.address_space_limit > 0 && setrlimit(RLIMIT_AS, &address_space) != 0) {
+      code = errno;
+    } else if (cwd != nullptr && chdir(cwd) != 0) {
       code = errno;
     } else {
       execvpe(argv[0], argv.data(), envp.data());
@@ -226,7 +230,11 @@ ProcessResult RunProcess(const ProcessOptions& options) {
   auto deadline = Clock::now() + options.timeout;
   bool done = Pump(s.in_fd, options.stdin_text, s.out_fd, s.err_fd, deadline,
                    [&](bool is_err, const char* p, size_t n) {
-                     (is_err ? result.err : result.out).append(p, n);
+                     if (!is_err && options.on_out) {
+                       options.on_out(std::string_view(p, n));
+                     } else {
+                       (is_err ? result.err : result.out).append(p, n);
+                     }
                    });
   if (!done) {
     result.timed_out = true;

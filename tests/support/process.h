@@ -7,11 +7,13 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -31,6 +33,11 @@ struct ProcessOptions {
   std::string stdin_text;  // written, then stdin is closed
   std::chrono::milliseconds timeout{std::chrono::seconds(120)};
   std::string cwd;  // empty: this process's
+  /// The child's address-space limit (RLIMIT_AS) in bytes; 0: inherited.
+  size_t address_space_limit = 0;
+  /// When set, standard output goes here as it comes instead of into
+  /// ProcessResult::out (for outputs too large to keep).
+  std::function<void(std::string_view)> on_out;
 };
 
 struct ProcessResult {

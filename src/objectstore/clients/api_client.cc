@@ -165,14 +165,23 @@ void APIClient::PrintCurl(std::ostream& out, std::string_view method, std::strin
   out << CurlCommand(method, path, options);
 }
 
-std::string FormatReplyBody(std::string_view body) {
+void WriteReplyBody(std::ostream& out, std::string_view body) {
+  std::string text;
   base::Result<base::Json> parsed = base::ParseJson(body);
   if (parsed.ok()) {
-    base::Result<std::string> text = base::TryEncodeIndent(parsed->NumbersAsDoubles().SortedKeys());
-    if (text.ok()) return *text + "\n";
+    auto drain = [&out](std::string& block) {
+      out.write(block.data(), static_cast<std::streamsize>(block.size()));
+      block.clear();
+    };
+    // Fails before writing anything when a number has no JSON form.
+    if (base::WriteIndent(text, parsed->NumbersAsDoubles().SortedKeys(), 0, drain).ok()) {
+      text.push_back('\n');
+      drain(text);
+      return;
+    }
   }
   // Not JSON: as received, but unable to drive the terminal.
-  return base::EscapeTerminalText(body) + "\n";
+  out << base::EscapeTerminalText(body) << "\n";
 }
 
 }  // namespace objectstore::clients

@@ -85,11 +85,13 @@ class APIClient {
 /// own (TLS material, credential plugin).
 base::Result<APIClient> NewAPIClient(const http::EnvLookup& env = http::ProcessEnv);
 
-/// A reply body for the terminal: re-indented by two spaces with members
-/// sorted by key and numbers in their double form when it is JSON, else as
-/// received with control characters other than line feed and tab escaped
-/// (base::EscapeTerminalText); a line break follows either way.
-std::string FormatReplyBody(std::string_view body);
+/// Writes a reply body for the terminal: re-indented by two spaces with
+/// members sorted by key and numbers in their double form when it is JSON,
+/// else as received with control characters other than line feed and tab
+/// escaped (base::EscapeTerminalText); a line break follows either way. The
+/// indented text goes out as it is made: for a deeply nested body it is far
+/// larger than the body.
+void WriteReplyBody(std::ostream& out, std::string_view body);
 
 }  // namespace objectstore::clients
 

@@ -18,7 +18,7 @@ base::Status RunCloudCall(const CloudCall& call, const clients::APIClient& clien
   if (call.reply_form == ReplyForm::kAsReceived) {
     out << base::EscapeTerminalText(*body) + "\n";
   } else {
-    out << clients::FormatReplyBody(*body);
+    clients::WriteReplyBody(out, *body);
   }
   return base::Ok();
 }

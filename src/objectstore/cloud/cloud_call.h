@@ -22,7 +22,7 @@ inline constexpr std::string_view kCloudAPIVersion = "40.0";
 
 /// How a successful reply body is printed.
 enum class ReplyForm {
-  /// clients::FormatReplyBody: re-indented JSON, else the text made safe.
+  /// clients::WriteReplyBody: re-indented JSON, else the text made safe.
   kFormatted,
   /// The body as received, unable to drive the terminal, and a line break.
   kAsReceived,

@@ -75,37 +75,69 @@ bool PrintableAscii(std::string_view text) {
 
 ObjectStoreTable::ObjectStoreTable() { Clear(); }
 
+namespace {
+
+// Rows are kept in blocks of this size (a longer row gets a block of its
+// own): large enough that a block per row is never the case for real rows.
+constexpr size_t kTableBlock = size_t{1} << 20;
+
+}  // namespace
+
 void ObjectStoreTable::AddCell(size_t column, std::string_view text) {
   // Every server text goes through EscapeTerminal (see above), which also
   // keeps tabs and line feeds out of the cells.
-  const size_t start = text_.size();
+  const size_t start = row_.size();
   if (PrintableAscii(text)) {
-    text_ += text;
+    row_ += text;
   } else {
-    text_ += base::EscapeTerminal(text);
+    row_ += base::EscapeTerminal(text);
   }
-  widths_[column] = std::max(widths_[column], CellWidth(std::string_view(text_).substr(start)));
-  text_ += column + 1 < kColumns ? '\t' : '\n';
+  row_widths_[column] = CellWidth(std::string_view(row_).substr(start));
+  row_ += column + 1 < kColumns ? '\t' : '\n';
 }
 
-void ObjectStoreTable::Add(const v1alpha1::ObjectStore& store) {
+bool ObjectStoreTable::KeepRow() {
+  if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < row_.size()) {
+    const size_t size = std::max(kTableBlock, row_.size());
+    if (held_ + size > kMaxTableBytes) return false;
+    blocks_.emplace_back().reserve(size);
+    held_ += blocks_.back().capacity();
+  }
+  blocks_.back() += row_;
+  for (size_t column = 0; column < kColumns; ++column) {
+    widths_[column] = std::max(widths_[column], row_widths_[column]);
+  }
+  return true;
+}
+
+base::Status ObjectStoreTable::Add(const v1alpha1::ObjectStore& store) {
+  row_.clear();
   AddCell(0, store.metadata.name);
   AddCell(1, store.spec.region_name);
   AddCell(2, store.spec.vpc_name);
   AddCell(3, store.spec.capacity.String());
   AddCell(4, store.spec.performance_class);
   AddCell(5, ObjectStoreReadyStatus(store));
+  if (!KeepRow()) {
+    return base::Errorf(
+        "the list is too large for the table (over {} MiB of cells); -o json streams it",
+        kMaxTableBytes >> 20);
+  }
   ++rows_;
+  return base::Ok();
 }
 
 void ObjectStoreTable::Clear() {
-  text_.clear();
+  blocks_.clear();
+  held_ = 0;
   widths_ = {};
   rows_ = 0;
+  row_.clear();
   size_t column = 0;
   for (std::string_view title : {"NAME", "REGION", "VPC", "CAPACITY", "CLASS", "STATUS"}) {
     AddCell(column++, title);
   }
+  KeepRow();
 }
 
 void ObjectStoreTable::WriteAligned(std::ostream& out) const {
@@ -115,24 +147,26 @@ void ObjectStoreTable::WriteAligned(std::ostream& out) const {
   constexpr size_t kPadding = 3;
   std::string block;
   block.reserve(kBlock + 1024);
-  std::string_view rest = text_;
-  while (!rest.empty()) {
-    // A row is its cells, tab-separated, and a line feed (see AddCell).
-    std::string_view row = rest.substr(0, rest.find('\n') + 1);
-    if (row.empty()) row = rest;
-    rest.remove_prefix(row.size());
-    for (size_t column = 0; column + 1 < kColumns; ++column) {
-      const size_t tab = row.find('\t');
-      if (tab == std::string_view::npos) break;
-      const std::string_view cell = row.substr(0, tab);
-      block += cell;
-      block.append(widths_[column] + kPadding - CellWidth(cell), ' ');
-      row.remove_prefix(tab + 1);
-    }
-    block += row;
-    if (block.size() >= kBlock) {
-      out.write(block.data(), static_cast<std::streamsize>(block.size()));
-      block.clear();
+  for (const std::string& rows : blocks_) {
+    std::string_view rest = rows;
+    while (!rest.empty()) {
+      // A row is its cells, tab-separated, and a line feed (see AddCell).
+      std::string_view row = rest.substr(0, rest.find('\n') + 1);
+      if (row.empty()) row = rest;
+      rest.remove_prefix(row.size());
+      for (size_t column = 0; column + 1 < kColumns; ++column) {
+        const size_t tab = row.find('\t');
+        if (tab == std::string_view::npos) break;
+        const std::string_view cell = row.substr(0, tab);
+        block += cell;
+        block.append(widths_[column] + kPadding - CellWidth(cell), ' ');
+        row.remove_prefix(tab + 1);
+      }
+      block += row;
+      if (block.size() >= kBlock) {
+        out.write(block.data(), static_cast<std::streamsize>(block.size()));
+        block.clear();
+      }
     }
   }
   out.write(block.data(), static_cast<std::streamsize>(block.size()));

@@ -11,8 +11,10 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "apis/objectstore/v1alpha1/types.h"
+#include "base/error.h"
 
 namespace objectstore::instance {
 
@@ -26,15 +28,26 @@ std::string ObjectStoreReadyStatus(const v1alpha1::ObjectStore& store);
 /// The labelled lines of `get` (values in column 20).
 std::string FormatObjectStoreDetails(const v1alpha1::ObjectStore& store);
 
+/// Bound on the memory the table of `list` holds for its cells. The table
+/// cannot be aligned before its last row is in, so it holds every row; a
+/// server that sends instances without end would otherwise grow it until
+/// the process runs out of memory. A row takes about 60 bytes (names of
+/// real instances are short), so this holds a few million instances, far
+/// more than any real list; the JSON form streams and has no such bound.
+inline constexpr size_t kMaxTableBytes = size_t{256} << 20;
+
 /// The table of `list`: rows are added as the instances arrive and only
-/// their cells are kept; the columns are aligned at the end, when every row
-/// is known, and written out as they are laid out. The layout is
-/// base::AlignColumns's for the tab-separated rows: each column but the
-/// last (STATUS, unpadded) as wide as its widest cell plus three blanks.
+/// their cells are kept, at most kMaxTableBytes of them; the columns are
+/// aligned at the end, when every row is known, and written out as they
+/// are laid out. The layout is base::AlignColumns's for the tab-separated
+/// rows: each column but the last (STATUS, unpadded) as wide as its widest
+/// cell plus three blanks.
 class ObjectStoreTable {
  public:
   ObjectStoreTable();
-  void Add(const v1alpha1::ObjectStore& store);
+  /// Fails, adding nothing, when the row would take the table past
+  /// kMaxTableBytes.
+  base::Status Add(const v1alpha1::ObjectStore& store);
   /// Drops the rows added so far (a listing that starts over).
   void Clear();
   size_t rows() const { return rows_; }
@@ -45,9 +58,19 @@ class ObjectStoreTable {
  private:
   static constexpr size_t kColumns = 6;
 
+  /// Appends a cell to row_, keeping its width in row_widths_.
   void AddCell(size_t column, std::string_view text);
+  /// Moves row_ into the blocks and its widths into widths_; false when
+  /// that would pass the bound.
+  bool KeepRow();
 
-  std::string text_;  // rows of tab-separated cells, each ending in a line feed
+  // Rows of tab-separated cells, each ending in a line feed, in blocks
+  // that are never moved once filled: one growing text would copy itself
+  // as it grows and, near the bound, hold twice what it keeps.
+  std::vector<std::string> blocks_;
+  size_t held_ = 0;  // bytes reserved by the blocks
+  std::string row_;  // the row being added
+  std::array<size_t, kColumns> row_widths_{};
   std::array<size_t, kColumns> widths_{};  // widest cell of each column, in code points
   size_t rows_ = 0;
 };

@@ -90,7 +90,10 @@ base::Status RunList(const ListOptions& options, const clients::ClientFactory& f
   ObjectStoreTable table;
   base::Status st = client->ForEachObjectStore(
       [&table](const v1alpha1::ObjectStore& o) -> base::Status {
-        table.Add(o);
+        // A table too large to hold fails as the listing itself would: the
+        // client does not wrap a visitor's error, so it is wrapped here.
+        base::Status added = table.Add(o);
+        if (!added.ok()) return added.error().Wrap("failed to list objectstores");
         return base::Ok();
       },
       nullptr, [&table] { table.Clear(); });

@@ -2,27 +2,38 @@
 
 namespace objectstore::output {
 
-void PrettyPrint(std::ostream& out, const base::Json& value) {
-  base::Result<std::string> text = base::TryEncodeIndent(value);
-  if (!text.ok()) {
-    out << "error marshaling output: " << text.error().message() << "\n";
-    return;
-  }
-  out << *text << "\n";
-}
-
 namespace {
 
 // Output is written in blocks of about this size rather than per element.
 constexpr size_t kWriteBlock = size_t{1} << 16;
 
+void WriteOut(std::ostream& out, std::string& text) {
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  text.clear();
+}
+
 }  // namespace
+
+void PrettyPrint(std::ostream& out, const base::Json& value) {
+  // Written as it is made: the text of a deeply nested value is far larger
+  // than the value.
+  std::string text;
+  base::Status st =
+      base::WriteIndent(text, value, 0, [&out](std::string& block) { WriteOut(out, block); });
+  if (!st.ok()) {
+    out << "error marshaling output: " << st.error().message() << "\n";
+    return;
+  }
+  text.push_back('\n');
+  WriteOut(out, text);
+}
 
 base::Status PrettyArrayPrinter::Add(const base::Json& element) {
   const size_t size = buffer_.size();
   // Inside the array every line of the element is one level deeper.
   buffer_.append(count_ == 0 ? "[\n  " : ",\n  ");
-  if (base::Status st = base::AppendIndent(buffer_, element, 1); !st.ok()) {
+  base::Status st = base::WriteIndent(buffer_, element, 1, [this](std::string&) { Flush(); });
+  if (!st.ok()) {
     buffer_.resize(size);
     return st;
   }
@@ -35,10 +46,7 @@ void PrettyArrayPrinter::Added() {
   if (buffer_.size() >= kWriteBlock) Flush();
 }
 
-void PrettyArrayPrinter::Flush() {
-  out_->write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
-  buffer_.clear();
-}
+void PrettyArrayPrinter::Flush() { WriteOut(*out_, buffer_); }
 
 void PrettyArrayPrinter::Finish(bool present) {
   if (count_ > 0) {

@@ -10,10 +10,11 @@
 
 namespace objectstore::output {
 
-/// Writes `value` as two-space indented JSON and a line break. A value that
-/// cannot be encoded (a non-finite number) writes
-/// "error marshaling output: <cause>\n" instead; nothing is returned, so the
-/// calling command still succeeds.
+/// Writes `value` as two-space indented JSON and a line break, in blocks as
+/// the text is made (a deeply nested value's text is far larger than the
+/// value, and is never held whole). A value that cannot be encoded (a
+/// non-finite number) writes "error marshaling output: <cause>\n" instead;
+/// nothing is returned, so the calling command still succeeds.
 void PrettyPrint(std::ostream& out, const base::Json& value);
 
 /// PrettyPrint of an array whose elements come one at a time: the same

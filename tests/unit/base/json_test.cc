@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 
@@ -328,6 +330,50 @@ TEST(JsonTest, AppendIndentNestsTheIndentedTextInPlace) {
       out, Json::Array({Json::Int(1), Json::Double(std::numeric_limits<double>::quiet_NaN())}), 1);
   ASSERT_FALSE(bad.ok());
   EXPECT_EQ(bad.error().message(), "json: unsupported value: NaN");
+  EXPECT_EQ(out, "head");
+}
+
+// WriteIndent gives AppendIndent's text, passed to the drain in blocks as it
+// is made, so a large text is never held whole; a value that cannot be
+// encoded fails before any of it is appended or drained.
+TEST(JsonTest, WriteIndentDrainsTheTextAsItIsMade) {
+  const struct {
+    std::string what;
+    Json value;
+    size_t most_drains;
+  } cases[] = {
+      {"small", *ParseJson(R"({"a":[1,{"b":"x\ny"},[]],"c":{},"d":null})"), 0},
+      {"deep", *ParseJson(std::string(3000, '[') + std::string(3000, ']')), SIZE_MAX},
+      {"long", Json::Array(std::vector<Json>(50000, Json::String("0123456789"))), SIZE_MAX},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string want = "head";
+    ASSERT_TRUE(AppendIndent(want, c.value, 2).ok());
+    std::string got;
+    size_t drains = 0;
+    size_t largest = 0;
+    std::string out = "head";
+    ASSERT_TRUE(WriteIndent(out, c.value, 2, [&](std::string& text) {
+                  ++drains;
+                  largest = std::max(largest, text.size());
+                  got += text;
+                  text.clear();
+                }).ok());
+    got += out;
+    EXPECT_TRUE(got == want);
+    EXPECT_LE(drains, c.most_drains);
+    if (c.most_drains > 0) {
+      EXPECT_GT(drains, want.size() / (size_t{1} << 17));
+      EXPECT_LT(largest, size_t{1} << 17);
+    }
+  }
+  std::string out = "head";
+  Status bad = WriteIndent(
+      out, Json::Array({Json::Int(1), Json::Double(std::numeric_limits<double>::infinity())}), 1,
+      [](std::string&) { ADD_FAILURE() << "drained"; });
+  ASSERT_FALSE(bad.ok());
+  EXPECT_EQ(bad.error().message(), "json: unsupported value: +Inf");
   EXPECT_EQ(out, "head");
 }
 

@@ -440,7 +440,7 @@ TEST(APIClientRequest, PayloadThatCannotBeEncoded) {
   EXPECT_EQ(body.error().message(), "marshal payload failed: json: unsupported value: +Inf");
 }
 
-TEST(FormatReplyBodyTest, JsonIsReindentedElseKept) {
+TEST(WriteReplyBodyTest, JsonIsReindentedElseKept) {
   struct Case {
     std::string body;
     std::string want;
@@ -460,7 +460,9 @@ TEST(FormatReplyBodyTest, JsonIsReindentedElseKept) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
-    EXPECT_EQ(FormatReplyBody(c.body), c.want);
+    std::ostringstream out;
+    WriteReplyBody(out, c.body);
+    EXPECT_EQ(out.str(), c.want);
   }
 }
 

@@ -31,8 +31,9 @@ ReadResult ReadInPieces(const std::string& text, size_t piece, bool restartable)
   ObjectStoreListReader reader(visitor);
   reader.Reset();
   const size_t step = piece == 0 ? text.size() : piece;
+  // As the REST client does: a reader that knows its outcome is fed no more.
   for (size_t at = 0; at < text.size(); at += step) {
-    EXPECT_TRUE(reader.Read(std::string_view(text).substr(at, step)));
+    if (!reader.Read(std::string_view(text).substr(at, step))) break;
   }
   r.status = reader.Finish();
   r.list = reader.list();
@@ -262,31 +263,53 @@ TEST(ObjectStoreListReader, VisitorErrorStopsTheReading) {
   EXPECT_TRUE(reader.Committed());
 }
 
-// A value that never ends (an item whose name goes on and on) is given up
-// at the bound instead of growing without limit; the list around it may be
-// of any length.
-TEST(ObjectStoreListReader, ValueWithoutEndIsGivenUpAtTheBound) {
-  int items = 0;
-  ObjectStoreListVisitor visitor;
-  visitor.on_item = [&](v1::ObjectStore&&) -> base::Status {
-    ++items;
-    return base::Ok();
+// A reply that never ends is given up at the bound on what may come
+// without a complete value (a name, a number or white space that goes on
+// and on) instead of growing or being read without limit; the list around
+// it may be of any length. A reply already malformed is not read further.
+TEST(ObjectStoreListReader, ReplyWithoutEndIsGivenUpAtTheBound) {
+  const struct {
+    std::string name;
+    std::string start;
+    char filler;
+    std::string error;
+    size_t most_fed;  // fed before Read returns false
+  } cases[] = {
+      {"a name", R"({"metadata":{"name":")", 'x', "a value in the list reply is larger than 64 MiB",
+       http::kMaxBodyBytes},
+      {"a number", R"({"metadata":{"name":"b"}}],"n":1)", '1',
+       "a value in the list reply is larger than 64 MiB", http::kMaxBodyBytes},
+      {"blanks between items", R"({"metadata":{"name":"b"}},)", ' ',
+       "the list reply has more than 64 MiB of white space in a row", http::kMaxBodyBytes},
+      {"blanks after the list", R"({"metadata":{"name":"b"}}]})", '\n',
+       "the list reply has more than 64 MiB of white space in a row", http::kMaxBodyBytes},
+      {"malformed", R"({"metadata":{"name":"b"}}]x)", 'x',
+       "invalid character 'x' after object key:value pair", 0},
   };
-  ObjectStoreListReader reader(visitor);
-  ASSERT_TRUE(reader.Read(R"({"items":[{"metadata":{"name":"a"}},{"metadata":{"name":")"));
-  const std::string chunk(size_t{1} << 20, 'x');
-  size_t fed = 0;
-  bool more = true;
-  while (more && fed < (size_t{80} << 20)) {
-    more = reader.Read(chunk);
-    fed += chunk.size();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int items = 0;
+    ObjectStoreListVisitor visitor;
+    visitor.on_item = [&](v1::ObjectStore&&) -> base::Status {
+      ++items;
+      return base::Ok();
+    };
+    ObjectStoreListReader reader(visitor);
+    reader.Read(R"({"items":[{"metadata":{"name":"a"}},)" + c.start);
+    const std::string chunk(size_t{1} << 20, c.filler);
+    size_t fed = 0;
+    bool more = true;
+    while (more && fed < (size_t{80} << 20)) {
+      more = reader.Read(chunk);
+      fed += chunk.size();
+    }
+    EXPECT_FALSE(more);
+    EXPECT_LE(fed, c.most_fed + chunk.size());
+    base::Status st = reader.Finish();
+    ASSERT_FALSE(st.ok());
+    EXPECT_EQ(st.error().message(), c.error);
+    EXPECT_EQ(items, c.start.find("\"b\"") == std::string::npos ? 1 : 2);
   }
-  EXPECT_FALSE(more);
-  EXPECT_LE(fed, http::kMaxBodyBytes + chunk.size());
-  base::Status st = reader.Finish();
-  ASSERT_FALSE(st.ok());
-  EXPECT_EQ(st.error().message(), "a value in the list reply is larger than 64 MiB");
-  EXPECT_EQ(items, 1);
 }
 
 // Reset starts a new reading; a visitor that can take items back is told.

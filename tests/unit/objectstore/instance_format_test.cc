@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/tabwriter.h"
 #include "objectstore/instance/format.h"
 
 namespace {
@@ -179,12 +180,58 @@ TEST(FormatObjectStoreTableTest, Table) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ObjectStoreTable table;
-    for (const v1alpha1::ObjectStore& o : c.items) table.Add(o);
+    for (const v1alpha1::ObjectStore& o : c.items) EXPECT_TRUE(table.Add(o).ok());
     EXPECT_EQ(table.rows(), c.items.size());
     std::ostringstream aligned;
     table.WriteAligned(aligned);
     EXPECT_EQ(aligned.str(), c.want);
   }
+}
+
+// Rows are kept in blocks: a table of many rows, and one with a row
+// longer than a block, are laid out as one text of the same rows would be.
+TEST(FormatObjectStoreTableTest, RowsAcrossBlocksAlignAsOneText) {
+  const std::string long_name(size_t{3} << 20, 'n');
+  const struct {
+    std::string what;
+    size_t rows;
+    size_t long_row;  // index of the row with the long name
+  } cases[] = {{"many rows", 40000, 40000}, {"a row longer than a block", 3, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ObjectStoreTable table;
+    std::string text = "NAME\tREGION\tVPC\tCAPACITY\tCLASS\tSTATUS\n";
+    for (size_t i = 0; i < c.rows; ++i) {
+      const std::string name = i == c.long_row ? long_name : "store-" + std::to_string(i);
+      ASSERT_TRUE(table
+                      .Add(Store(name, "region-1", "vpc-" + std::to_string(i % 7), "100Gi",
+                                 "Standard", kReady))
+                      .ok());
+      text += name + "\tregion-1\tvpc-" + std::to_string(i % 7) + "\t100Gi\tStandard\tReady\n";
+    }
+    EXPECT_EQ(table.rows(), c.rows);
+    std::ostringstream aligned;
+    table.WriteAligned(aligned);
+    EXPECT_TRUE(aligned.str() == base::AlignColumns(text));
+  }
+}
+
+// Past its bound the table refuses rows, keeping those it has, so that a
+// list without end fails instead of growing until memory runs out.
+TEST(FormatObjectStoreTableTest, RefusesRowsPastItsBound) {
+  const std::string name(size_t{8} << 20, 'n');
+  ObjectStoreTable table;
+  size_t added = 0;
+  base::Status st = base::Ok();
+  while (st.ok() && added * name.size() <= objectstore::instance::kMaxTableBytes) {
+    st = table.Add(Store(name, "r", "v", "1", "S", kReady));
+    if (st.ok()) ++added;
+  }
+  ASSERT_FALSE(st.ok());
+  EXPECT_EQ(st.error().message(),
+            "the list is too large for the table (over 256 MiB of cells); -o json streams it");
+  EXPECT_EQ(table.rows(), added);
+  EXPECT_GE((added + 2) * name.size(), objectstore::instance::kMaxTableBytes);
 }
 
 }  // namespace
