@@ -171,7 +171,13 @@ size_t OnBody(char* data, size_t size, size_t n, void* user) {
   }
   if (state->follow_redirects && IsRedirect(state->response.status) &&
       state->response.headers.Has("Location")) {
-    return chunk.size();  // the body of a redirect being followed is dropped
+    // The body of a redirect being followed is dropped. A stream has no
+    // bound of its own, but a redirect's body is no part of it.
+    if (state->body_bytes > kMaxBodyBytes) {
+      state->too_large = true;
+      return 0;
+    }
+    return chunk.size();
   }
   if (state->on_chunk == nullptr) {
     state->response.body.append(chunk);
@@ -700,8 +706,9 @@ base::Result<Response> Exchange(const Request& request, const ChunkHandler* on_c
     HopResult r = PerformHop(request, hop, deadline, state);
     if (r.code == CURLE_WRITE_ERROR && state.too_large) {
       if (failure != nullptr) *failure = FailureKind::kBodyTooLarge;
+      const size_t bound = request.max_body_bytes > 0 ? request.max_body_bytes : kMaxBodyBytes;
       return base::Errorf("{} {}: reply body larger than {}", op, base::Quote(RedactUrl(hop.url)),
-                          base::FormatSize(request.max_body_bytes));
+                          base::FormatSize(bound));
     }
     if (r.code == CURLE_WRITE_ERROR && state.stopped_by_handler) {
       state.response.body.clear();
