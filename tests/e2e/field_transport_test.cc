@@ -190,15 +190,6 @@ std::string EncryptedKey(bool legacy) {
   return pem;
 }
 
-std::string Base64(const std::string& bytes) {
-  std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                reinterpret_cast<const unsigned char*>(bytes.data()),
-                                static_cast<int>(bytes.size()));
-  out.resize(static_cast<size_t>(n));
-  return out;
-}
-
 // kubectl with the same kubeconfig, or nullopt when it is not installed.
 std::optional<ProcessResult> Kubectl(const std::vector<std::string>& args, const std::string& home,
                                      const std::string& kubeconfig) {
@@ -241,11 +232,12 @@ TEST(ClientKeyE2ETest, EncryptedKeyIsRefusedBeforeAnyConnection) {
     const std::string plugin =
         home.Write("plugin.sh", "#!/bin/sh\ncat <<'EOF'\n" + plugin_reply + "\nEOF\n", 0755);
     const std::string in_file = home.Write(
-        ".kube/config", KubeconfigBuilder(server->url())
-                            .CaData(Pki().ca_pem)
-                            .UserField("client-certificate-data", Base64(Pki().client_cert_pem))
-                            .UserField("client-key-data", Base64(key))
-                            .Yaml());
+        ".kube/config",
+        KubeconfigBuilder(server->url())
+            .CaData(Pki().ca_pem)
+            .UserField("client-certificate-data", testsupport::Base64(Pki().client_cert_pem))
+            .UserField("client-key-data", testsupport::Base64(key))
+            .Yaml());
     const std::string from_plugin = home.Write(
         "plugin.kubeconfig",
         KubeconfigBuilder(server->url())

@@ -332,48 +332,9 @@ TEST(LocalReadsE2ETest, KubeconfigOfManyClustersLoads) {
   std::string error;
   const testsupport::TestPki* pki = testsupport::SharedTestPki(&error);
   ASSERT_NE(pki, nullptr) << error;
-  auto base64 = [](const std::string& in) {
-    static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    size_t i = 0;
-    for (; i + 2 < in.size(); i += 3) {
-      unsigned v = (static_cast<unsigned char>(in[i]) << 16) |
-                   (static_cast<unsigned char>(in[i + 1]) << 8) |
-                   static_cast<unsigned char>(in[i + 2]);
-      for (int k = 18; k >= 0; k -= 6) out += kChars[(v >> k) & 63];
-    }
-    if (i + 1 == in.size()) {
-      unsigned v = static_cast<unsigned char>(in[i]) << 16;
-      out += std::string{kChars[(v >> 18) & 63], kChars[(v >> 12) & 63]} + "==";
-    } else if (i + 2 == in.size()) {
-      unsigned v =
-          (static_cast<unsigned char>(in[i]) << 16) | (static_cast<unsigned char>(in[i + 1]) << 8);
-      out +=
-          std::string{kChars[(v >> 18) & 63], kChars[(v >> 12) & 63], kChars[(v >> 6) & 63]} + "=";
-    }
-    return out;
-  };
-  const std::string ca = base64(pki->ca_pem);
-  const std::string cert = base64(pki->client_cert_pem);
-  const std::string key = base64(pki->client_key_pem);
-  std::string text = "apiVersion: v1\nkind: Config\ncurrent-context: ctx-137\nclusters:\n";
-  for (int i = 0; i < 200; ++i) {
-    const std::string n = std::to_string(i);
-    text += "- cluster:\n    certificate-authority-data: " + ca + "\n    server: https://c" + n +
-            ".example:6443\n  name: cluster-" + n + "\n";
-  }
-  text += "contexts:\n";
-  for (int i = 0; i < 200; ++i) {
-    const std::string n = std::to_string(i);
-    text += "- context:\n    cluster: cluster-" + n + "\n    namespace: team-" + n +
-            "\n    user: user-" + n + "\n  name: ctx-" + n + "\n";
-  }
-  text += "users:\n";
-  for (int i = 0; i < 200; ++i) {
-    text += "- name: user-" + std::to_string(i) +
-            "\n  user:\n    client-certificate-data: " + cert + "\n    client-key-data: " + key +
-            "\n";
-  }
+  const std::string text = testsupport::ManyClustersKubeconfig(
+      200, testsupport::Base64(pki->ca_pem), testsupport::Base64(pki->client_cert_pem),
+      testsupport::Base64(pki->client_key_pem), "ctx-137");
   for (const std::string& form : {text, "# written by a tool\n" + text}) {
     SCOPED_TRACE(form == text ? "block" : "with a comment");
     TempDir home;

@@ -53,13 +53,42 @@ KubeconfigBuilder& KubeconfigBuilder::UserField(std::string key, std::string val
   return *this;
 }
 
-KubeconfigBuilder& KubeconfigBuilder::CaData(const std::string& bytes) {
+std::string Base64(const std::string& bytes) {
   std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
   int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
                           reinterpret_cast<const unsigned char*>(bytes.data()),
                           static_cast<int>(bytes.size()));
   out.resize(n > 0 ? static_cast<size_t>(n) : 0);
-  return ClusterField("certificate-authority-data", out);
+  return out;
+}
+
+std::string ManyClustersKubeconfig(int count, const std::string& ca_data,
+                                   const std::string& cert_data, const std::string& key_data,
+                                   const std::string& current_context) {
+  std::string text =
+      "apiVersion: v1\nkind: Config\ncurrent-context: " + current_context + "\nclusters:\n";
+  for (int i = 0; i < count; ++i) {
+    const std::string n = std::to_string(i);
+    text += "- cluster:\n    certificate-authority-data: " + ca_data + "\n    server: https://c" +
+            n + ".example:6443\n  name: cluster-" + n + "\n";
+  }
+  text += "contexts:\n";
+  for (int i = 0; i < count; ++i) {
+    const std::string n = std::to_string(i);
+    text += "- context:\n    cluster: cluster-" + n + "\n    namespace: team-" + n +
+            "\n    user: user-" + n + "\n  name: ctx-" + n + "\n";
+  }
+  text += "users:\n";
+  for (int i = 0; i < count; ++i) {
+    text += "- name: user-" + std::to_string(i) +
+            "\n  user:\n    client-certificate-data: " + cert_data +
+            "\n    client-key-data: " + key_data + "\n";
+  }
+  return text;
+}
+
+KubeconfigBuilder& KubeconfigBuilder::CaData(const std::string& bytes) {
+  return ClusterField("certificate-authority-data", Base64(bytes));
 }
 
 std::string KubeconfigBuilder::Yaml() const {

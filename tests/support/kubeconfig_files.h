@@ -49,6 +49,17 @@ class KubeconfigBuilder {
   std::vector<std::pair<std::string, std::string>> user_fields_;
 };
 
+/// `bytes` in base64, as a kubeconfig's *-data fields hold them.
+std::string Base64(const std::string& bytes);
+
+/// A kubeconfig as tools write them for many clusters: `count` clusters
+/// (cluster-N at https://cN.example:6443, each with `ca_data`), users (user-N
+/// with `cert_data` and `key_data`) and contexts (ctx-N joining them), in
+/// block form. The data fields are written as given (base64).
+std::string ManyClustersKubeconfig(int count, const std::string& ca_data,
+                                   const std::string& cert_data, const std::string& key_data,
+                                   const std::string& current_context);
+
 }  // namespace testsupport
 
 #endif  // OBJECTSTORE_TESTS_SUPPORT_KUBECONFIG_FILES_H_

@@ -222,24 +222,7 @@ TEST(KubeconfigBoundsTest, ManyClustersWithCertificatesLoad) {
                                         "\n-----END CERTIFICATE-----\n");
   const std::string key = EncodeBase64("-----BEGIN PRIVATE KEY-----\n" + std::string(1650, 'K') +
                                        "\n-----END PRIVATE KEY-----\n");
-  std::string text = "apiVersion: v1\nkind: Config\ncurrent-context: ctx-137\nclusters:\n";
-  for (int i = 0; i < 200; ++i) {
-    const std::string n = std::to_string(i);
-    text += "- cluster:\n    certificate-authority-data: " + cert + "\n    server: https://c" + n +
-            ".example:6443\n  name: cluster-" + n + "\n";
-  }
-  text += "contexts:\n";
-  for (int i = 0; i < 200; ++i) {
-    const std::string n = std::to_string(i);
-    text += "- context:\n    cluster: cluster-" + n + "\n    namespace: team-" + n +
-            "\n    user: user-" + n + "\n  name: ctx-" + n + "\n";
-  }
-  text += "users:\n";
-  for (int i = 0; i < 200; ++i) {
-    text += "- name: user-" + std::to_string(i) +
-            "\n  user:\n    client-certificate-data: " + cert + "\n    client-key-data: " + key +
-            "\n";
-  }
+  const std::string text = testsupport::ManyClustersKubeconfig(200, cert, cert, key, "ctx-137");
   for (const std::string& form : {text, "# written by a tool\n" + text}) {
     SCOPED_TRACE(form == text ? "block" : "with a comment");
     base::Result<Config> cfg = ParseKubeconfig(form, "/d");
