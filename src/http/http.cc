@@ -706,9 +706,8 @@ base::Result<Response> Exchange(const Request& request, const ChunkHandler* on_c
     HopResult r = PerformHop(request, hop, deadline, state);
     if (r.code == CURLE_WRITE_ERROR && state.too_large) {
       if (failure != nullptr) *failure = FailureKind::kBodyTooLarge;
-      const size_t bound = request.max_body_bytes > 0 ? request.max_body_bytes : kMaxBodyBytes;
-      return base::Errorf("{} {}: reply body larger than {}", op, base::Quote(RedactUrl(hop.url)),
-                          base::FormatSize(bound));
+      return BodyTooLargeError(request.method.empty() ? "GET" : request.method, hop.url,
+                               request.max_body_bytes > 0 ? request.max_body_bytes : kMaxBodyBytes);
     }
     if (r.code == CURLE_WRITE_ERROR && state.stopped_by_handler) {
       state.response.body.clear();
@@ -809,6 +808,11 @@ std::string Headers::Get(std::string_view name) const {
 }
 
 bool Headers::Has(std::string_view name) const { return HasHeader(entries_, name); }
+
+base::Error BodyTooLargeError(std::string_view method, std::string_view url, size_t bound) {
+  return base::Errorf("{} {}: reply body larger than {}", MethodForError(method),
+                      base::Quote(RedactUrl(url)), base::FormatSize(bound));
+}
 
 std::string MethodForError(std::string_view method) {
   if (method.empty()) return "";

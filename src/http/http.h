@@ -157,6 +157,10 @@ std::string ShownErrorBody(std::string_view body);
 /// stop without waiting for the client to hang up).
 void CloseIdleConnections();
 
+/// The error for a reply body past `bound` bytes:
+/// `Get "https://h/p": reply body larger than 64 MiB` (password masked).
+base::Error BodyTooLargeError(std::string_view method, std::string_view url, size_t bound);
+
 /// The method as Go's transport errors print it: "Get", "Post", "Patch".
 std::string MethodForError(std::string_view method);
 

@@ -325,11 +325,7 @@ base::Status RestClient::DoStreaming(const RestRequest& request, BodyReader& rea
     }
     if (stopped) return base::Ok();
     if (refusal_bytes > http::kMaxBodyBytes) {
-      // The words Do's transport gives for a body past the bound.
-      static_assert(http::kMaxBodyBytes % (size_t{1} << 20) == 0);
-      return base::Errorf("{} {}: reply body larger than {} MiB",
-                          http::MethodForError(built->method),
-                          base::Quote(http::RedactUrl(built->url)), http::kMaxBodyBytes >> 20);
+      return http::BodyTooLargeError(built->method, built->url, http::kMaxBodyBytes);
     }
     if (std::optional<std::chrono::seconds> wait = RetryAfterWait(*head);
         wait && retries < config_.max_retries) {
