@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/sanitizers.h"
 #include "e2e/instance_cli.h"
 #include "support/emulator.h"
 #include "support/https_server.h"
@@ -370,9 +371,14 @@ TEST_F(ShellCompletionTest, NameRequestFailsQuietlyAndQuickly) {
 // server asks for. Replies here would each be retried by other commands.
 TEST(NameCompletionBoundTest, OneRequestWithinTheBound) {
   // How long completion may take: the program's 5 s, plus the start and
-  // end of a process.
+  // end of a process (several times longer under a sanitizer, whose exit
+  // also looks for leaks).
   constexpr auto kBound = std::chrono::milliseconds(5000);
+#if defined(OBJECTSTORE_SANITIZED)
+  constexpr auto kProcessMargin = std::chrono::milliseconds(2500);
+#else
   constexpr auto kProcessMargin = std::chrono::milliseconds(750);
+#endif
   std::string error;
   const testsupport::TestPki* pki = testsupport::SharedTestPki(&error);
   ASSERT_NE(pki, nullptr) << error;

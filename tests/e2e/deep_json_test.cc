@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/json.h"
+#include "base/sanitizers.h"
 #include "e2e/instance_cli.h"
 #include "support/emulator.h"
 #include "support/https_server.h"
@@ -31,6 +32,16 @@ constexpr size_t kAddressSpace = size_t{160} << 20;
 
 // The decoder refuses a document nested deeper than this.
 constexpr size_t kMaxDepth = 10000;
+
+// How deep the deep values go: just under the decoder's bound. A sanitized
+// debug build's stack frames are many times larger, and a value copied
+// level by level that deep overflows its stack; it checks the same paths
+// at a fifth of the depth (a twenty-fifth of the text).
+#if defined(OBJECTSTORE_SANITIZED)
+constexpr size_t kDeep = 2000;
+#else
+constexpr size_t kDeep = 9980;
+#endif
 
 /// `depth` arrays, one inside the other.
 std::string Nested(size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
@@ -140,11 +151,11 @@ TEST_F(DeepReplyTest, DeepManagedFieldsArePrintedInBoundedMemory) {
     testsupport::ProcessResult small = RunCliLimited(c.args, home_.path(), kAddressSpace);
     ASSERT_EQ(small.exit_code, 0) << small.err;
 
-    const std::string deep = Nested(9980);
-    ASSERT_LE(c.above + 9980, kMaxDepth);
+    const std::string deep = Nested(kDeep);
+    ASSERT_LE(c.above + kDeep, kMaxDepth);
     Serve(c.reply(deep));
     const Digest want = DigestOf(WithDeepValue(small.out, deep));
-    ASSERT_GT(want.bytes, size_t{190} << 20);
+    ASSERT_GT(want.bytes, 2 * kDeep * kDeep);  // about 200 MB at full depth
     Digest got_out;
     testsupport::ProcessResult got = RunCliLimited(c.args, home_.path(), kAddressSpace,
                                                    [&](std::string_view t) { got_out.Add(t); });
@@ -184,7 +195,7 @@ TEST_F(DeepReplyTest, NestingPastTheDecodersBoundIsRefused) {
 TEST(DeepCloudReplyTest, DeepRepliesAreReindentedInBoundedMemory) {
   testsupport::Emulator emu;
   ASSERT_TRUE(emu.ok()) << emu.error();
-  const std::string body = "{\"deep\":" + Nested(9980) + "}";
+  const std::string body = "{\"deep\":" + Nested(kDeep) + "}";
   base::Result<base::Json> parsed = base::ParseJson(body);
   ASSERT_TRUE(parsed.ok());
   const Digest want = DigestOf(base::EncodeIndent(*parsed) + "\n");
