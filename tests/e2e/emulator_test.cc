@@ -79,6 +79,36 @@ std::string Verify(const std::string& root, const std::string& leaf, int purpose
   return result;
 }
 
+// A second emulator on an address and port one already serves refuses to
+// start, and says why: sharing the port, the two would take turns
+// answering, each with certificates the other's clients do not trust.
+TEST(EmulatorStartTest, SecondEmulatorOnTheSamePortRefusesToStart) {
+  Emulator first;
+  ASSERT_STARTED(first);
+  struct Case {
+    std::string name;
+    int port, cloud_port;  // 0: any free one
+    int taken;
+  };
+  for (const Case& c : {Case{"EAS port", first.port(), 0, first.port()},
+                        Case{"cloud API port", 0, first.cloud_port(), first.cloud_port()}}) {
+    SCOPED_TRACE(c.name);
+    testsupport::ProcessResult second =
+        RunProcess({OBJECTSTORE_BINARY_DIR "/objectstore-emulator", "--host", first.host(),
+                    "--port", std::to_string(c.port), "--ose-port", "0", "--cloud-port",
+                    std::to_string(c.cloud_port), "--kubeconfig", "/dev/null"},
+                   {}, "", std::chrono::seconds(30));
+    EXPECT_FALSE(second.timed_out);
+    EXPECT_EQ(second.exit_code, 1);
+    EXPECT_EQ(second.err, "objectstore-emulator: cannot listen on " + first.host() + ":" +
+                              std::to_string(c.taken) +
+                              ": the address is in use, perhaps by another emulator; give each "
+                              "emulator an address of its own with --host (any 127.x.y.z)\n");
+  }
+  // The first still answers.
+  EXPECT_EQ(first.Eas("GET", kObjects).status, 200);
+}
+
 TEST(CertsTest, IssuedCertificatesVerify) {
   auto ca = certs::CreateCA("test-ca");
   ASSERT_TRUE(ca.ok()) << ca.error;

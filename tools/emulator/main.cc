@@ -7,10 +7,13 @@
 #include <openssl/pem.h>
 #include <openssl/rand.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -204,12 +207,36 @@ std::unique_ptr<httplib::SSLServer> MakeServer(const certs::CertKey& pair) {
   // Without it a small reply waits for the client's delayed ACK (Nagle):
   // about 40 ms per request, more than the whole request costs otherwise.
   server->set_tcp_nodelay(true);
+  // The library's default, SO_REUSEPORT, lets a second emulator listen on
+  // the same address and port, and the two then take turns answering, each
+  // with its own certificates. SO_REUSEADDR alone still allows a restart
+  // while old connections linger, and makes a second listener fail.
+  server->set_socket_options([](socket_t sock) {
+    int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   return server;
 }
 
 int Bind(httplib::Server& server, const std::string& host, int port) {
   if (port == 0) return server.bind_to_any_port(host);
   return server.bind_to_port(host, port) ? port : -1;
+}
+
+// Why a port could not be had, and what to do about it; `err` is the
+// system's reason from the failed bind.
+std::string ListenFailure(const std::string& host, int port, int err, const char* port_flag) {
+  std::string text = "cannot listen on " + host + ":" + std::to_string(port);
+  if (err == EADDRINUSE) {
+    return text + ": the address is in use, perhaps by another emulator; give each emulator an " +
+           "address of its own with --host (any 127.x.y.z)";
+  }
+  if (err == EACCES && port > 0 && port < 1024) {
+    return text + ": ports below 1024 need root, or the capability to bind them (once: sudo " +
+           "setcap cap_net_bind_service=+ep objectstore-emulator); or choose another port with " +
+           port_flag;
+  }
+  return err != 0 ? text + ": " + std::strerror(err) : text;
 }
 
 int Fail(const std::string& message) {
@@ -255,16 +282,16 @@ int main(int argc, char** argv) {
   auto ose = MakeServer(*ose_cert);
   if (!eas || !cloud || !ose) return Fail("cannot set up TLS servers");
 
+  errno = 0;
   int eas_port = Bind(*eas, flags.host, flags.port);
-  if (eas_port < 0)
-    return Fail("cannot listen on " + flags.host + ":" + std::to_string(flags.port));
+  if (eas_port < 0) return Fail(ListenFailure(flags.host, flags.port, errno, "--port"));
+  errno = 0;
   int ose_port = Bind(*ose, flags.host, flags.ose_port);
-  if (ose_port < 0) {
-    return Fail("cannot listen on " + flags.host + ":" + std::to_string(flags.ose_port));
-  }
+  if (ose_port < 0) return Fail(ListenFailure(flags.host, flags.ose_port, errno, "--ose-port"));
+  errno = 0;
   int cloud_port = Bind(*cloud, flags.host, flags.cloud_port);
   if (cloud_port < 0) {
-    return Fail("cannot listen on " + flags.host + ":" + std::to_string(flags.cloud_port));
+    return Fail(ListenFailure(flags.host, flags.cloud_port, errno, "--cloud-port"));
   }
 
   std::string ose_base = "https://" + flags.host + ":" + std::to_string(ose_port);
