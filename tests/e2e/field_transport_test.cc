@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e/instance_cli.h"
 #include "emulator/certs.h"
 #include "support/https_server.h"
 #include "support/kubeconfig_files.h"
@@ -33,7 +34,7 @@ using testsupport::RawRequest;
 using testsupport::RawTlsServer;
 using testsupport::TempDir;
 
-const std::string kBinary = std::string(OBJECTSTORE_BINARY_DIR) + "/objectstore";
+using instance_e2e::kBinary;
 const std::string kObjectStores = "/apis/kesa.zorvik.com/v1alpha1/objectstores";
 
 const testsupport::TestPki& Pki() {
@@ -54,24 +55,29 @@ std::string KeptReply(const std::string& body) {
          std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
-std::string Join(const std::vector<std::string>& words) {
-  std::string out;
-  for (const std::string& w : words) out += (out.empty() ? "" : " ") + w;
-  return out;
+// A raw TLS server that keeps its connections open between replies; null
+// (with the failure reported) when it cannot start.
+std::unique_ptr<RawTlsServer> StartKept(testsupport::RawHandler handler) {
+  std::string error;
+  auto server = RawTlsServer::Start("127.0.0.1", 0, Pki().server_cert_pem, Pki().server_key_pem,
+                                    std::move(handler), &error);
+  if (server == nullptr) {
+    ADD_FAILURE() << error;
+    return server;
+  }
+  server->KeepConnectionsOpen();
+  return server;
 }
 
-// Runs the executable with only PATH, HOME and KUBECONFIG set.
+// A kubeconfig trusting the test CA, with a token, for `url`.
+std::string KubeconfigFor(const TempDir& home, const std::string& url) {
+  return home.Write("kubeconfig", KubeconfigBuilder(url).CaData(Pki().ca_pem).Token("t").Yaml());
+}
+
+// The executable with only PATH, HOME and KUBECONFIG set.
 ProcessResult RunCli(const std::vector<std::string>& args, const std::string& home,
-                     const std::string& kubeconfig, const std::string& stdin_text = "",
-                     std::chrono::milliseconds timeout = std::chrono::seconds(60)) {
-  ProcessOptions options;
-  options.argv = {kBinary};
-  options.argv.insert(options.argv.end(), args.begin(), args.end());
-  options.env.full = std::map<std::string, std::string>{
-      {"PATH", "/usr/local/bin:/usr/bin:/bin"}, {"HOME", home}, {"KUBECONFIG", kubeconfig}};
-  options.stdin_text = stdin_text;
-  options.timeout = timeout;
-  return testsupport::RunProcess(options);
+                     const std::string& kubeconfig) {
+  return instance_e2e::RunCli(args, home, "", {{"KUBECONFIG", kubeconfig}});
 }
 
 // A create, an apply and a delete, each following the version check on the
@@ -112,18 +118,12 @@ TEST(WriteOnceE2ETest, WriteDroppedAfterSendingIsNotSentAgain) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.method);
-    std::string error;
-    auto server = RawTlsServer::Start(
-        "127.0.0.1", 0, Pki().server_cert_pem, Pki().server_key_pem,
-        [](const RawRequest& r) {
-          return r.method == "GET" ? KeptReply(ServiceInfos()) : std::string();
-        },
-        &error);
-    ASSERT_NE(server, nullptr) << error;
-    server->KeepConnectionsOpen();
+    auto server = StartKept([](const RawRequest& r) {
+      return r.method == "GET" ? KeptReply(ServiceInfos()) : std::string();
+    });
+    ASSERT_NE(server, nullptr);
     const std::string url = "https://127.0.0.1:" + std::to_string(server->port());
-    const std::string kubeconfig =
-        home.Write("kubeconfig", KubeconfigBuilder(url).CaData(Pki().ca_pem).Token("t").Yaml());
+    const std::string kubeconfig = KubeconfigFor(home, url);
 
     ProcessResult r = RunCli(c.args, home.path(), kubeconfig);
     ASSERT_TRUE(r.error.empty()) << r.error;
@@ -145,21 +145,15 @@ TEST(WriteOnceE2ETest, WriteDroppedAfterSendingIsNotSentAgain) {
 // and a get that finds it dropped is answered on a new one.
 TEST(WriteOnceE2ETest, ReadOnADroppedKeptConnectionIsSentAgain) {
   TempDir home;
-  std::string error;
   std::atomic<int> gets_of_object{0};
-  auto server = RawTlsServer::Start(
-      "127.0.0.1", 0, Pki().server_cert_pem, Pki().server_key_pem,
-      [&gets_of_object](const RawRequest& r) {
-        if (r.target.find("serviceinfos") != std::string::npos) return KeptReply(ServiceInfos());
-        if (++gets_of_object == 1) return std::string();  // dropped
-        return KeptReply(R"({"metadata":{"name":"s1"},"spec":{"capacity":"1Gi"}})");
-      },
-      &error);
-  ASSERT_NE(server, nullptr) << error;
-  server->KeepConnectionsOpen();
-  const std::string url = "https://127.0.0.1:" + std::to_string(server->port());
+  auto server = StartKept([&gets_of_object](const RawRequest& r) {
+    if (r.target.find("serviceinfos") != std::string::npos) return KeptReply(ServiceInfos());
+    if (++gets_of_object == 1) return std::string();  // dropped
+    return KeptReply(R"({"metadata":{"name":"s1"},"spec":{"capacity":"1Gi"}})");
+  });
+  ASSERT_NE(server, nullptr);
   const std::string kubeconfig =
-      home.Write("kubeconfig", KubeconfigBuilder(url).CaData(Pki().ca_pem).Token("t").Yaml());
+      KubeconfigFor(home, "https://127.0.0.1:" + std::to_string(server->port()));
   ProcessResult r = RunCli({"instance", "get", "s1", "-o", "json"}, home.path(), kubeconfig);
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(gets_of_object, 2);
@@ -260,7 +254,7 @@ TEST(ClientKeyE2ETest, EncryptedKeyIsRefusedBeforeAnyConnection) {
         {{"service", "version"}, in_file, "Error: " + refused},
     };
     for (const Case& c : cases) {
-      SCOPED_TRACE(Join(c.args) + " " + c.kubeconfig);
+      SCOPED_TRACE(instance_e2e::Join(c.args) + " " + c.kubeconfig);
       ProcessResult r = RunCli(c.args, home.path(), c.kubeconfig);
       EXPECT_EQ(r.exit_code, 1) << r.err;
       EXPECT_EQ(r.signal, 0);
@@ -376,8 +370,7 @@ TEST(CredentialPluginE2ETest, LingeringChildOfThePluginIsNotWaitedFor) {
   TempDir home;
   const std::string kubeconfig = PluginKubeconfig(home, server->url(), "sleep 30 2>/dev/null &");
   const auto start = std::chrono::steady_clock::now();
-  ProcessResult r = RunCli({"instance", "get", "s1", "-o", "json"}, home.path(), kubeconfig, "",
-                           std::chrono::seconds(25));
+  ProcessResult r = RunCli({"instance", "get", "s1", "-o", "json"}, home.path(), kubeconfig);
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_FALSE(r.timed_out);
   EXPECT_EQ(r.exit_code, 0) << r.err;
