@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/sanitizers.h"
+#include "e2e/instance_cli.h"
 #include "support/https_server.h"
 #include "support/kubeconfig_files.h"
 #include "support/process.h"
@@ -25,13 +26,7 @@ namespace {
 
 using testsupport::TempDir;
 
-const std::string kBinary = std::string(OBJECTSTORE_BINARY_DIR) + "/objectstore";
-
-#if defined(OBJECTSTORE_SANITIZED)
-constexpr bool kLimitMemory = false;
-#else
-constexpr bool kLimitMemory = true;
-#endif
+using instance_e2e::kBinary;
 
 /// `script` run by bash under an address-space limit (KiB) with "$0" the
 /// executable, only PATH and HOME (and `env`) set.
@@ -39,9 +34,11 @@ testsupport::ProcessResult RunScript(const std::string& script, const std::strin
                                      const std::map<std::string, std::string>& env = {},
                                      int limit_kib = 1048576) {
   testsupport::ProcessOptions options;
-  options.argv = {"/bin/bash", "-c",
-                  (kLimitMemory ? "ulimit -v " + std::to_string(limit_kib) + " && " : "") + script,
-                  kBinary};
+  options.argv = {
+      "/bin/bash", "-c",
+      (instance_e2e::kLimitAddressSpace ? "ulimit -v " + std::to_string(limit_kib) + " && " : "") +
+          script,
+      kBinary};
   options.env.full = {{"PATH", "/usr/local/bin:/usr/bin:/bin"}, {"HOME", home}};
   for (const auto& [k, v] : env) (*options.env.full)[k] = v;
   options.timeout = std::chrono::seconds(60);
