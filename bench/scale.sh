@@ -6,7 +6,10 @@
 #   objectstore instance list        / objectstore instance list -o json
 #   kubectl get objectstores         / kubectl get objectstores -o json
 #   curl fetching the same list reply with the kubeconfig's credentials:
-#   the floor, what moving the reply alone costs
+#   the floor, what moving the reply alone costs; and curl --compressed,
+#   the floor of the gzip-compressed reply that objectstore and kubectl ask
+#   for (the emulator compresses JSON replies above 128 KiB, at gzip's
+#   fastest level, once per seeded list)
 # against one emulator per size, serving that many ready instances (its
 # list reply is computed once, so later requests cost the server little).
 # Each row shows its ratio to the floor and, for objectstore, to kubectl's
@@ -79,7 +82,11 @@ start_seeded() {
   done
   reply_bytes=$(curl -sS --fail --cacert "$tmp/ca.pem" -H @"$tmp/auth-header" \
     "$server/apis/kesa.zorvik.com/v1alpha1/objectstores" | wc -c)
+  gzip_bytes=$(curl -sS --fail --cacert "$tmp/ca.pem" -H @"$tmp/auth-header" \
+    -H 'Accept-Encoding: gzip' "$server/apis/kesa.zorvik.com/v1alpha1/objectstores" | wc -c)
   floor_cmd="curl -sS --fail -o /dev/null --cacert $tmp/ca.pem -H @$tmp/auth-header $server/apis/kesa.zorvik.com/v1alpha1/objectstores"
+  # The same reply gzip-compressed, as objectstore and kubectl ask for it.
+  gzip_floor_cmd="$floor_cmd --compressed"
 }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.1fx", a / b; else print "-" }'; }
@@ -89,8 +96,9 @@ printf "$fmt" "command" "instances" "median wall" "peak RSS" "reply" "vs floor" 
 printf "$fmt" "-------" "---------" "-----------" "--------" "-----" "--------" "----------"
 for n in "${sizes[@]}"; do
   start_seeded "$n"
-  names=("objectstore instance list" "objectstore instance list -o json" "curl (floor)")
-  cmds=("$bin instance list" "$bin instance list -o json" "$floor_cmd")
+  names=("objectstore instance list" "objectstore instance list -o json" "curl (floor)"
+         "curl --compressed")
+  cmds=("$bin instance list" "$bin instance list -o json" "$floor_cmd" "$gzip_floor_cmd")
   with_kubectl=$(( have_kubectl && n <= kubectl_max ))
   if (( with_kubectl )); then
     names+=("kubectl get objectstores" "kubectl get objectstores -o json")
@@ -115,14 +123,14 @@ PY
   done
   for i in "${!cmds[@]}"; do
     vs_kubectl=-
-    if (( with_kubectl && i < 2 )); then vs_kubectl=$(ratio "${medians[$i]}" "${medians[$(( i + 3 ))]}"); fi
+    if (( with_kubectl && i < 2 )); then vs_kubectl=$(ratio "${medians[$i]}" "${medians[$(( i + 4 ))]}"); fi
     printf "$fmt" "${names[$i]}" "$n" "${medians[$i]} ms" \
       "$(awk -v k="${rss[$i]}" 'BEGIN{printf "%.1f MiB", k/1024}')" \
-      "$(awk -v b="$reply_bytes" 'BEGIN{printf "%.1f MiB", b/1048576}')" \
+      "$(awk -v b="$(( i == 2 ? reply_bytes : gzip_bytes ))" 'BEGIN{printf "%.1f MiB", b/1048576}')" \
       "$(ratio "${medians[$i]}" "${medians[2]}")" "$vs_kubectl"
   done
   stop_emulator
 done
 echo "($runs timed rounds, the commands taking turns, and $rss_runs RSS runs per command;"
 echo " objectstore's wall time includes its version check, a second request; ratios are of"
-echo " median wall times)"
+echo " median wall times; reply: the bytes the row moves, gzip-compressed but for the plain floor)"

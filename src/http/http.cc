@@ -314,6 +314,8 @@ struct HopResult {
   /// Set when certificate verification failed: the reason as Kubernetes
   /// clients word it.
   std::string verify_text;
+  /// The reply's Content-Encoding, when its body could not be decoded.
+  std::string bad_encoding;
   /// The connection ended after a request that is not a read had gone out,
   /// and it was not sent again.
   bool resend_refused = false;
@@ -515,12 +517,15 @@ bool SetMethodAndBody(Options& o, const Hop& hop, BodySource& source) {
   return has_body;
 }
 
-// Headers exactly as given, kept in `list` for the transfer; libcurl's own
-// defaults (Accept, Content-Type, Expect) are switched off.
-void SetHeaders(Options& o, const std::vector<Header>& headers, bool has_body, CurlSlist& list) {
+// Headers exactly as given, then Accept-Encoding when gzip is asked for,
+// kept in `list` for the transfer; libcurl's own defaults (Accept,
+// Content-Type, Expect) are switched off.
+void SetHeaders(Options& o, const std::vector<Header>& headers, bool has_body, bool accept_gzip,
+                CurlSlist& list) {
   for (const Header& h : headers) {
     list.Append(h.value.empty() ? h.name + ";" : h.name + ": " + h.value);
   }
+  if (accept_gzip && !HasHeader(headers, "Accept-Encoding")) list.Append("Accept-Encoding: gzip");
   if (!HasHeader(headers, "Accept")) list.Append("Accept:");
   if (has_body && !HasHeader(headers, "Content-Type")) list.Append("Content-Type:");
   list.Append("Expect:");
@@ -628,7 +633,10 @@ HopResult PerformHop(const Request& request, const Hop& hop,
   BodySource body_source;
   const bool has_body = SetMethodAndBody(o, hop, body_source);
   CurlSlist header_list;
-  SetHeaders(o, target.headers, has_body, header_list);
+  SetHeaders(o, target.headers, has_body, request.accept_gzip, header_list);
+  // Turns on libcurl's decoding, before OnBody sees the body; the header it
+  // would add itself (second in the head) gives way to the one set above.
+  if (request.accept_gzip) o.Set(CURLOPT_ACCEPT_ENCODING, "gzip");
   SetTls(o, request.tls);
   // Proxy: decided here; libcurl's own reading of the environment is off.
   const std::string proxy = ChooseProxy(request, parsed);
@@ -654,12 +662,29 @@ HopResult PerformHop(const Request& request, const Hop& hop,
   }
   result.detail = WithoutProxyCredentials(std::string(TrimCurlLine(errbuf)), proxy);
   result.resend_refused = result.code != CURLE_OK && body_source.resend_refused;
+  if (result.code == CURLE_BAD_CONTENT_ENCODING) {
+    result.bad_encoding = state.response.headers.Get("Content-Encoding");
+  }
   if (result.code != CURLE_OK) {
     ExplainFailure(easy.get(), request, parsed, proxy, phase, peer, result);
   } else {
     ReadStatus(easy.get(), state, result);
   }
   return result;
+}
+
+// A reply body that is not what its Content-Encoding says, with the
+// decoder's reason when libcurl gives one.
+std::string BadEncodingText(const HopResult& r) {
+  constexpr std::string_view kDecoderPrefix = "Error while processing content unencoding: ";
+  std::string encoding = base::AsciiLower(r.bad_encoding);
+  std::string_view detail = r.detail;
+  if (!detail.starts_with(kDecoderPrefix)) {
+    return "reply has a Content-Encoding that cannot be decoded: " + base::Quote(r.bad_encoding);
+  }
+  detail.remove_prefix(kDecoderPrefix.size());
+  return "reply body is not valid " + (encoding.empty() ? std::string("gzip") : encoding) + ": " +
+         std::string(detail);
 }
 
 // What went wrong in a failed hop, after the method and URL.
@@ -670,6 +695,7 @@ std::string HopErrorText(const HopResult& r) {
   }
   if (!r.connect_limit_text.empty()) return r.connect_limit_text;
   if (!r.verify_text.empty()) return r.verify_text;
+  if (r.code == CURLE_BAD_CONTENT_ENCODING) return BadEncodingText(r);
   std::string text = curl_easy_strerror(r.code);
   if (!r.detail.empty() && r.detail != text) text += ": " + r.detail;
   return text;

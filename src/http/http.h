@@ -75,7 +75,8 @@ struct Request {
   std::string method = "GET";
   std::string url;
   /// Sent in this order. A header the caller does not set is not added by
-  /// the transport (no default Accept or Content-Type), except Host.
+  /// the transport (no default Accept or Content-Type), except Host and,
+  /// with `accept_gzip`, Accept-Encoding.
   std::vector<Header> headers;
   std::string body;
   TlsSettings tls;
@@ -98,6 +99,12 @@ struct Request {
   /// past it the exchange fails (FailureKind::kBodyTooLarge). 0: none, for
   /// streams whose handler keeps nothing.
   size_t max_body_bytes = kMaxBodyBytes;
+  /// Asks for a gzip-compressed reply (`Accept-Encoding: gzip`) and decodes
+  /// it as it arrives: handlers see decoded bytes, and max_body_bytes
+  /// bounds the decoded body, so a small reply that expands without end is
+  /// cut off at the bound. A body that is not what its Content-Encoding
+  /// says fails the exchange.
+  bool accept_gzip = false;
 };
 
 struct Response {

@@ -187,6 +187,7 @@ base::Result<RestConfig> RestConfigFromKubeconfig(const Config& config) {
   RestConfig rc;
   rc.host = cluster.server;
   rc.proxy_url = cluster.proxy_url;
+  rc.disable_compression = cluster.disable_compression;
   // Credentials and TLS settings only travel over https.
   if (cluster.server.rfind("https://", 0) != 0) return rc;
 

@@ -53,6 +53,10 @@ struct RestConfig {
   TlsConfig tls;
   std::optional<ExecProvider> exec;
   std::string proxy_url;
+  /// The cluster's `disable-compression`: replies are asked for plain, not
+  /// gzip-compressed (on a fast local network decoding costs more than the
+  /// bytes it saves).
+  bool disable_compression = false;
   std::string user_agent;
   double qps = 0;
   int burst = 0;

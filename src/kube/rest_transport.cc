@@ -24,6 +24,7 @@ base::Result<Transport> Transport::New(const RestConfig& config) {
     t.basic_auth_ = EncodeBase64(config.username + ":" + config.password);
   }
   t.proxy_url_ = config.proxy_url;
+  t.accept_gzip_ = !config.disable_compression;
   // The token is sent as a header value, where a line break would end the
   // header and start another; the value itself is never shown.
   if (t.bearer_token_.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
@@ -54,6 +55,7 @@ void Transport::Apply(http::Request& request) const {
   } else {
     request.proxy_mode = http::ProxyMode::kEnvironment;
   }
+  request.accept_gzip = accept_gzip_;
   if (request.url.rfind("https://", 0) != 0) return;
   request.tls = tls_;
   if (!bearer_token_.empty()) {

@@ -22,7 +22,7 @@ class Transport {
   /// the configuration has one.
   static base::Result<Transport> New(const RestConfig& config);
 
-  /// Sets TLS, proxy and credentials on the request. Credentials and client
+  /// Sets TLS, proxy, compression and credentials on the request. Credentials and client
   /// certificates are only added for https URLs.
   void Apply(http::Request& request) const;
 
@@ -34,6 +34,7 @@ class Transport {
   std::string bearer_token_;
   std::string basic_auth_;  // "user:password" base64, when configured
   std::string proxy_url_;
+  bool accept_gzip_ = true;
 };
 
 }  // namespace kube

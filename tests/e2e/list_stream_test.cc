@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -19,6 +20,7 @@
 #include "base/sanitizers.h"
 #include "base/tabwriter.h"
 #include "e2e/instance_cli.h"
+#include "emulator/compress.h"
 #include "support/emulator.h"
 #include "support/https_server.h"
 #include "support/kubeconfig_files.h"
@@ -360,6 +362,72 @@ TEST_F(ListStreamTest, RepliesWithoutEndStopAtTheirBound) {
                           kListUsage));
       EXPECT_EQ(ListRequests(), 1u);
       EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    }
+  }
+}
+
+// A compressed reply is read as it decodes: its items print as a plain
+// reply's do, a small reply that expands without end stops at the bound on
+// decoded blanks, and a body that is not gzip fails naming the URL.
+TEST_F(ListStreamTest, CompressedRepliesAreReadAsTheyDecode) {
+  const std::string body = ListBody("\"items\":[" + Items(0, 500) + "]");
+  const std::string two = Items(0, 2);
+  const std::string whole_two = WholeArrayForm("{\"items\":[" + two + "]}");
+  const std::string printed_two = whole_two.substr(0, whole_two.size() - 3) + "\n";
+  auto gzipped = [](const std::string& text, std::vector<std::string> chunks = {}) {
+    return Reply{.status = 200,
+                 .body = chunks.empty() ? text : "",
+                 .content_type = "application/json",
+                 .headers = {{"Content-Encoding", "gzip"}},
+                 .chunks = std::move(chunks)};
+  };
+  const std::string bomb =
+      emulator::Gzip("{\"items\":[" + two + "," + std::string((size_t{64} << 20) + (1 << 20), ' '));
+  const struct {
+    std::string name;
+    Reply reply;
+    std::string out{};
+    std::string error{};  // "" = success
+  } cases[] = {
+      {.name = "whole", .reply = gzipped(emulator::Gzip(body)), .out = WholeArrayForm(body)},
+      {.name = "in small chunks",
+       .reply = gzipped("", Chunks(emulator::Gzip(body), 100)),
+       .out = WholeArrayForm(body)},
+      {.name = "blanks without end once decoded",
+       .reply = gzipped(bomb),
+       .out = printed_two,
+       .error = "the list reply has more than 64 MiB of white space in a row"},
+      {.name = "not gzip",
+       .reply = gzipped(body),
+       .error = "Get \"" + ListUrl() + "\": reply body is not valid gzip: incorrect header check"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (bool json : {true, false}) {
+      SCOPED_TRACE(json ? "json" : "table");
+      Serve({c.reply});
+      testsupport::ProcessResult got =
+          RunCliLimited(json ? std::vector<std::string>{"instance", "list", "-o", "json"}
+                             : std::vector<std::string>{"instance", "list"},
+                        home_.path(), kAddressSpace);
+      ASSERT_EQ(got.error, "");
+      EXPECT_EQ(got.signal, 0);
+      if (c.error.empty()) {
+        EXPECT_EQ(got.exit_code, 0) << got.err;
+        if (json) {
+          EXPECT_EQ(got.out, c.out);
+        } else {
+          EXPECT_EQ(std::count(got.out.begin(), got.out.end(), '\n'), 501);
+        }
+      } else {
+        EXPECT_EQ(got.exit_code, 1);
+        EXPECT_EQ(got.out, json ? c.out : "");
+        EXPECT_EQ(got.err,
+                  ErrorText("failed to list objectstores: failed to list objectstores: " + c.error,
+                            kListUsage));
+      }
+      ASSERT_FALSE(server_->requests().empty());
+      EXPECT_EQ(server_->requests().back().Header("Accept-Encoding"), "gzip");
     }
   }
 }

@@ -7,6 +7,7 @@
 #include <strings.h>
 
 #include "emulator/certs.h"
+#include "emulator/compress.h"
 #include "http/http.h"
 
 namespace testsupport {
@@ -106,6 +107,9 @@ std::unique_ptr<HttpsServer> HttpsServer::Start(const Options& options, std::str
       r.headers.emplace_back(k, v);
     }
     r.body = req.body;
+    // Replies go out exactly as scripted: the HTTP library would otherwise
+    // compress every JSON reply of a client that accepts gzip.
+    (void)emulator::TakeAcceptsGzip(req);
     Reply reply = self->Answer(r);
     res.status = reply.status;
     for (const auto& [k, v] : reply.headers) res.set_header(k, v);

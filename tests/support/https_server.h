@@ -51,11 +51,11 @@ struct RecordedRequest {
 
 struct Reply {
   int status = 200;
-  std::string body;
+  std::string body{};
   std::string content_type = "application/json";
-  std::vector<std::pair<std::string, std::string>> headers;
+  std::vector<std::pair<std::string, std::string>> headers{};
   /// When not empty the body is sent chunked, one chunk per entry.
-  std::vector<std::string> chunks;
+  std::vector<std::string> chunks{};
   /// With chunks: the connection is dropped after the last one instead of
   /// the body being ended, as when a server goes away mid-reply.
   bool cut = false;
@@ -67,10 +67,10 @@ struct Reply {
 class HttpsServer {
  public:
   struct Options {
-    std::string cert_pem;
-    std::string key_pem;
+    std::string cert_pem{};
+    std::string key_pem{};
     /// When set, clients must present a certificate issued by this CA.
-    std::string client_ca_pem;
+    std::string client_ca_pem{};
   };
 
   /// Starts listening before returning; nullptr (with the reason in *error)

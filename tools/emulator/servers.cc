@@ -141,10 +141,13 @@ std::optional<Fault> Emulator::TakeFault(Server server, const httplib::Request& 
 
 void Emulator::Handle(Server server, const httplib::Request& req, httplib::Response& res) {
   Reply reply;
+  bool accepts_gzip = false;
   if (server == Server::kEas && StartsWith(req.path, "/_emulator/")) {
+    accepts_gzip = TakeAcceptsGzip(req);
     reply = Authorized(req) ? Admin(req) : StatusReply(401, "Unauthorized", "Unauthorized");
   } else {
     Record(server, req);
+    accepts_gzip = TakeAcceptsGzip(req);
     std::optional<Fault> fault = TakeFault(server, req);
     if (fault && fault->delay_ms > 0) {
       std::this_thread::sleep_for(std::chrono::milliseconds(fault->delay_ms));
@@ -168,9 +171,16 @@ void Emulator::Handle(Server server, const httplib::Request& req, httplib::Respo
     }
   }
   res.status = reply.status;
+  const bool compress =
+      accepts_gzip && reply.content_type == "application/json" &&
+      (reply.shared_body ? reply.shared_body->size() : reply.body.size()) > kCompressAbove;
+  if (compress) res.set_header("Content-Encoding", "gzip");
+  if (compress && !reply.shared_body) reply.body = Gzip(reply.body);
   if (reply.shared_body) {
-    // Sent straight from the shared text in large slices, never copied whole.
-    std::shared_ptr<const std::string> text = std::move(reply.shared_body);
+    // Sent straight from the shared text (or its compressed form, made
+    // once) in large slices, never copied whole.
+    std::shared_ptr<const std::string> text =
+        compress ? gzip_cache_.Of(reply.shared_body) : std::move(reply.shared_body);
     res.set_content_provider(text->size(), reply.content_type,
                              [text](size_t offset, size_t length, httplib::DataSink& sink) {
                                constexpr size_t kSlice = size_t{1} << 20;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "compress.h"
 #include "store.h"
 
 namespace emulator {
@@ -76,6 +77,7 @@ class Emulator {
 
   Settings settings_;
   Store& store_;
+  GzipCache gzip_cache_;
 
   std::mutex mu_;  // guards everything below
   std::deque<nlohmann::ordered_json> requests_;

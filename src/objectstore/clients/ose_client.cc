@@ -115,6 +115,8 @@ base::Status OSEClient::DoRequest(
   }
   if (!token_.empty()) request.headers.push_back({"Authorization", "Bearer " + token_});
   request.tls = tls_;
+  // As any HTTPS client asks by default; every bound counts decoded bytes.
+  request.accept_gzip = true;
   request.timeout = timeout_;
   // The one bound covers the connection phase as well: no limits of its own.
   request.connect_timeout = std::chrono::milliseconds(0);

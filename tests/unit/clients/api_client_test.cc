@@ -262,7 +262,8 @@ TEST(APIClientRequest, GoesToPort443WithHeadersInOrder) {
        version,
        {{"Content-Type", media},
         {"Accept", media},
-        {"Authorization", std::string("Bearer ") + kToken}},
+        {"Authorization", std::string("Bearer ") + kToken},
+        {"Accept-Encoding", "gzip"}},
        ""},
       {"PUT with payload",
        kToken,
@@ -271,6 +272,7 @@ TEST(APIClientRequest, GoesToPort443WithHeadersInOrder) {
        {{"Content-Type", media},
         {"Accept", media},
         {"Authorization", std::string("Bearer ") + kToken},
+        {"Accept-Encoding", "gzip"},
         {"Content-Length", "25"}},
        R"({"instancesPerCluster":4})"},
       {"contexts",
@@ -281,9 +283,10 @@ TEST(APIClientRequest, GoesToPort443WithHeadersInOrder) {
         {"Accept", media},
         {"Authorization", std::string("Bearer ") + kToken},
         {"X-ZORVIK-NIMBAR-TENANT-CONTEXT", "tenant-a"},
-        {"X-ZORVIK-NIMBAR-PROJECT-CONTEXT", "project-b"}},
+        {"X-ZORVIK-NIMBAR-PROJECT-CONTEXT", "project-b"},
+        {"Accept-Encoding", "gzip"}},
        ""},
-      {"no token, no version", "", "GET", RequestOptions{}, {}, ""},
+      {"no token, no version", "", "GET", RequestOptions{}, {{"Accept-Encoding", "gzip"}}, ""},
   };
   int n = 10;
   for (const Case& c : cases) {

@@ -267,6 +267,7 @@ TEST(OSEClientRequest, HeadersInOrder) {
     std::vector<std::pair<std::string, std::string>> want = {
         {"Host", "127.0.0.1:" + std::to_string(server->port())}};
     want.insert(want.end(), c.headers.begin(), c.headers.end());
+    want.emplace_back("Accept-Encoding", "gzip");  // replies are asked for compressed
     EXPECT_EQ(req.headers, want);
   }
 }
