@@ -5,7 +5,9 @@
 // direct reader does not know sends every item to the slow general path.
 // Records with every field set, then with each field empty or absent in
 // turn, catch both; the member counts make a new field fail to compile here
-// until it has a row.
+// until it has a row. The rows are written out here, not taken from the
+// field tables (apis/objectstore/fields.h), so that they also guard a
+// reader or writer written by hand.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,9 @@
 #include <utility>
 #include <vector>
 
+#include "apis/objectstore/fields.h"
+#include "apis/objectstore/types.h"
+#include "apis/objectstore/v1alpha1/conversion.h"
 #include "apis/objectstore/v1alpha1/json.h"
 #include "apis/objectstore/v1alpha1/json_direct.h"
 #include "apis/objectstore/v1alpha1/types.h"
@@ -25,25 +30,7 @@
 namespace apis::objectstore::v1alpha1 {
 namespace {
 
-// How many members an aggregate has: the most initializers it takes.
-struct AnyValue {
-  template <typename T>
-  operator T() const;  // never defined: only looked at
-};
-template <size_t>
-using Any = AnyValue;
-template <typename T, size_t... I>
-constexpr bool TakesInitializers(std::index_sequence<I...>) {
-  return requires { T{Any<I>{}...}; };
-}
-template <typename T, size_t N = 0>
-constexpr size_t MemberCount() {
-  if constexpr (TakesInitializers<T>(std::make_index_sequence<N + 1>{})) {
-    return MemberCount<T, N + 1>();
-  } else {
-    return N;
-  }
-}
+using fields::MemberCount;
 
 static_assert(MemberCount<kube::ObjectMeta>() == 15 && MemberCount<ObjectStoreSpec>() == 8 &&
                   MemberCount<ObjectStoreStatus>() == 4 && MemberCount<Condition>() == 4,
@@ -180,11 +167,18 @@ std::vector<Record> Records() {
   return records;
 }
 
-TEST(ObjectStoreDirectFields, GeneralPathKeepsEveryField) {
+TEST(ObjectStoreDirectFields, GeneralPathAndConversionsKeepEveryField) {
   const ObjectStore full = EveryFieldSet();
   base::Result<ObjectStore> back = DecodeObjectStore(EncodeObjectStore(full));
   ASSERT_TRUE(back.ok()) << back.error().message();
   EXPECT_TRUE(*back == full) << EncodeObjectStore(*back);
+
+  objectstore::ObjectStore internal;
+  ASSERT_TRUE(ConvertToInternal(full, internal).ok());
+  ObjectStore converted;
+  ASSERT_TRUE(ConvertFromInternal(internal, converted).ok());
+  converted.type_meta = full.type_meta;  // set by the registry, not by conversions
+  EXPECT_TRUE(converted == full) << EncodeObjectStore(converted);
 }
 
 TEST(ObjectStoreDirectFields, WriterWritesEveryFieldAsTheGeneralEncoder) {
