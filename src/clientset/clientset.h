@@ -1,6 +1,8 @@
 #ifndef OBJECTSTORE_CLIENTSET_CLIENTSET_H_
 #define OBJECTSTORE_CLIENTSET_CLIENTSET_H_
 
+// Kept whole on purpose, called or not: the nine typed operations, scheme, conversions, discovery.
+
 // Typed access to the extension API server: the kesa.zorvik.com/v1alpha1
 // group client beside a discovery client, sharing one rate limiter.
 

@@ -113,10 +113,10 @@ class DeepReplyTest : public ::testing::Test {
                     "users:\n- name: u\n  user: {token: t}\n");
     server_->SetHandler([this](const testsupport::RecordedRequest& r) {
       if (r.path.find("/objectstores") == std::string::npos) {
-        return Reply{404, "", "text/plain", {}, {}, false};
+        return Reply{.status = 404, .body = "", .content_type = "text/plain"};
       }
       std::lock_guard<std::mutex> lock(mu_);
-      return Reply{200, reply_, "application/json", {}, {}, false};
+      return Reply{.status = 200, .body = reply_, .content_type = "application/json"};
     });
   }
 

@@ -156,22 +156,7 @@ TEST(FrameE2ETest, NoArgumentsShowsHelpAndSucceeds) {
 // The root lists the groups padded to 13 (generate-docs is the longest
 // child name, hidden or not); the instance group lists its commands.
 TEST(FrameE2ETest, RootAndGroupHelp) {
-  const std::string root_help =
-      "Objectstore instance operations\n"
-      "\n"
-      "Usage:\n"
-      "  orn objectstore [command]\n"
-      "\n"
-      "Available Commands:\n"
-      "  instance      ObjectStore Instance commands\n"
-      "  internal      ObjectStore internal commands\n"
-      "  service       ObjectStore service commands\n"
-      "\n"
-      "Flags:\n"
-      "  -h, --help            help for objectstore\n"
-      "      --verbose int32   Sets the log level between 0 to 9 for this command invocation.\n"
-      "\n"
-      "Use \"orn objectstore [command] --help\" for more information about a command.\n";
+  const std::string& root_help = testsupport::kRootHelp;
   const std::string root_usage = root_help.substr(root_help.find("Usage:"));
   RunCases({
       {{}, 0, root_help, ""},

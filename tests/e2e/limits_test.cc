@@ -79,8 +79,9 @@ TEST(LimitsE2ETest, ReplyBodyWithoutEndIsCutOffAtTheBound) {
   auto server = HttpsServer::Start({Pki().server_cert_pem, Pki().server_key_pem, ""}, &error);
   ASSERT_NE(server, nullptr) << error;
   // One byte past the bound for every request, the version check's included.
-  server->Script(
-      {Reply{200, std::string((size_t{64} << 20) + 1, ' '), "application/json", {}, {}}});
+  server->Script({Reply{.status = 200,
+                        .body = std::string((size_t{64} << 20) + 1, ' '),
+                        .content_type = "application/json"}});
   TempDir home;
   WriteKubeconfig(home, server->url(), Pki().ca_pem, "token: t");
   testsupport::ProcessResult got = RunCli({"instance", "get", "big"}, home.path());

@@ -111,7 +111,8 @@ class ListStreamTest : public ::testing::Test {
                     "    user: alice\n"
                     "current-context: main\n");
     server_->SetHandler([this](const testsupport::RecordedRequest& r) {
-      if (r.path != kObjectStores) return Reply{404, "", "text/plain", {}, {}, false};
+      if (r.path != kObjectStores)
+        return Reply{.status = 404, .body = "", .content_type = "text/plain"};
       std::lock_guard<std::mutex> lock(mu_);
       Reply reply = replies_.at(std::min(next_, replies_.size() - 1));
       ++next_;
@@ -146,7 +147,9 @@ class ListStreamTest : public ::testing::Test {
   size_t next_ = 0;
 };
 
-Reply Whole(const std::string& body) { return Reply{200, body, "application/json", {}, {}, false}; }
+Reply Whole(const std::string& body) {
+  return Reply{.status = 200, .body = body, .content_type = "application/json"};
+}
 Reply Chunked(const std::string& body, size_t size, bool cut = false) {
   return Reply{200, "", "application/json", {}, Chunks(body, size), cut};
 }

@@ -1,5 +1,5 @@
 // Help texts that several tests compare byte for byte, kept once: the root's
-// persistent flag section, the usage of a built-in leaf command and the
+// help, its persistent flag section, the usage of a built-in leaf command and the
 // instance group's help.
 #ifndef OBJECTSTORE_TESTS_SUPPORT_HELP_TEXTS_H_
 #define OBJECTSTORE_TESTS_SUPPORT_HELP_TEXTS_H_
@@ -26,6 +26,25 @@ inline std::string RootLeafUsage(const std::string& name) {
          "  -h, --help   help for " +
          name + "\n" + kGlobalFlagsHelp;
 }
+
+/// `objectstore`, `objectstore help` and `objectstore --help`: the groups
+/// padded to 13, as generate-docs (hidden) is the longest child name.
+inline const std::string kRootHelp = R"(Objectstore instance operations
+
+Usage:
+  orn objectstore [command]
+
+Available Commands:
+  instance      ObjectStore Instance commands
+  internal      ObjectStore internal commands
+  service       ObjectStore service commands
+
+Flags:
+  -h, --help            help for objectstore
+      --verbose int32   Sets the log level between 0 to 9 for this command invocation.
+
+Use "orn objectstore [command] --help" for more information about a command.
+)";
 
 /// `objectstore help instance` and `objectstore instance --help`.
 inline const std::string kInstanceGroupHelp =

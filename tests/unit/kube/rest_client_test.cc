@@ -61,66 +61,70 @@ TEST_F(RestClientTest, RequestForms) {
   };
   const std::string R = "/prefix/apis/kesa.zorvik.com/v1alpha1/objectstores";
   const std::vector<Case> cases = {
-      {"get", {"GET", "objectstores", "my-store", {}, {}, {}}, "GET", R + "/my-store", "", "", ""},
-      {"list", {"GET", "objectstores", std::nullopt, {}, {}, {}}, "GET", R, "", "", ""},
-      {"list with options in order",
-       {"GET",
-        "objectstores",
-        std::nullopt,
-        {},
-        {{"labelSelector", "a=b,c in (x y)"}, {"limit", "5"}},
-        {}},
-       "GET",
-       R,
-       "labelSelector=a%3Db%2Cc+in+%28x+y%29&limit=5",
-       "",
-       ""},
-      {"query sorted by key",
-       {"GET", "objectstores", std::nullopt, {}, {{"watch", "true"}, {"resourceVersion", "7"}}, {}},
-       "GET",
-       R,
-       "resourceVersion=7&watch=true",
-       "",
-       ""},
-      {"create",
-       {"POST", "objectstores", std::nullopt, {}, {}, std::string("{\"kind\":\"ObjectStore\"}\n")},
-       "POST",
-       R,
-       "",
-       "{\"kind\":\"ObjectStore\"}\n",
-       "application/json"},
-      {"patch",
-       {"PATCH",
-        "objectstores",
-        "s1",
-        {},
-        {},
-        std::string("{\"spec\":{}}"),
-        "application/merge-patch+json"},
-       "PATCH",
-       R + "/s1",
-       "",
-       "{\"spec\":{}}",
-       "application/merge-patch+json"},
-      {"update status",
-       {"PUT", "objectstores", "s1", {"status"}, {}, std::string("{}\n")},
-       "PUT",
-       R + "/s1/status",
-       "",
-       "{}\n",
-       "application/json"},
-      {"delete with body",
-       {"DELETE", "objectstores", "s1", {}, {}, std::string("{}\n")},
-       "DELETE",
-       R + "/s1",
-       "",
-       "{}\n",
-       "application/json"},
+      {.name = "get",
+       .request = {.verb = "GET", .resource = "objectstores", .name = "my-store"},
+       .want_method = "GET",
+       .want_path = R + "/my-store"},
+      {.name = "list",
+       .request = {.verb = "GET", .resource = "objectstores"},
+       .want_method = "GET",
+       .want_path = R},
+      {.name = "list with options in order",
+       .request = {.verb = "GET",
+                   .resource = "objectstores",
+                   .params = {{"labelSelector", "a=b,c in (x y)"}, {"limit", "5"}}},
+       .want_method = "GET",
+       .want_path = R,
+       .want_query = "labelSelector=a%3Db%2Cc+in+%28x+y%29&limit=5"},
+      {.name = "query sorted by key",
+       .request = {.verb = "GET",
+                   .resource = "objectstores",
+                   .params = {{"watch", "true"}, {"resourceVersion", "7"}}},
+       .want_method = "GET",
+       .want_path = R,
+       .want_query = "resourceVersion=7&watch=true"},
+      {.name = "create",
+       .request = {.verb = "POST",
+                   .resource = "objectstores",
+                   .body = std::string("{\"kind\":\"ObjectStore\"}\n")},
+       .want_method = "POST",
+       .want_path = R,
+       .want_body = "{\"kind\":\"ObjectStore\"}\n",
+       .want_content_type = "application/json"},
+      {.name = "patch",
+       .request = {.verb = "PATCH",
+                   .resource = "objectstores",
+                   .name = "s1",
+                   .body = std::string("{\"spec\":{}}"),
+                   .content_type = "application/merge-patch+json"},
+       .want_method = "PATCH",
+       .want_path = R + "/s1",
+       .want_body = "{\"spec\":{}}",
+       .want_content_type = "application/merge-patch+json"},
+      {.name = "update status",
+       .request = {.verb = "PUT",
+                   .resource = "objectstores",
+                   .name = "s1",
+                   .subresources = {"status"},
+                   .body = std::string("{}\n")},
+       .want_method = "PUT",
+       .want_path = R + "/s1/status",
+       .want_body = "{}\n",
+       .want_content_type = "application/json"},
+      {.name = "delete with body",
+       .request = {.verb = "DELETE",
+                   .resource = "objectstores",
+                   .name = "s1",
+                   .body = std::string("{}\n")},
+       .want_method = "DELETE",
+       .want_path = R + "/s1",
+       .want_body = "{}\n",
+       .want_content_type = "application/json"},
   };
   RestClient client = Client(Config("/prefix/"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    server_->Script({Reply{200, "{}", "application/json", {}, {}}});
+    server_->Script({Reply{.status = 200, .body = "{}", .content_type = "application/json"}});
     base::Result<RestResponse> resp = client.Do(c.request);
     ASSERT_TRUE(resp.ok()) << resp.error().message();
     EXPECT_EQ(resp->status, 200);
@@ -144,7 +148,7 @@ TEST_F(RestClientTest, ConfiguredUserAgentAndBasicAuth) {
   rc.username = "ann";
   rc.password = "pw";
   rc.user_agent = "objectstore/v1";
-  server_->Script({Reply{200, "{}", "application/json", {}, {}}});
+  server_->Script({Reply{.status = 200, .body = "{}", .content_type = "application/json"}});
   ASSERT_TRUE(Client(rc).Do({"GET", "objectstores"}).ok());
   EXPECT_EQ(server_->requests().back().Header("User-Agent"), "objectstore/v1");
   EXPECT_EQ(server_->requests().back().Header("Authorization"), "Basic YW5uOnB3");
@@ -225,7 +229,7 @@ TEST_F(RestClientTest, ErrorsByReply) {
   RestClient client = Client(Config());
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.status) + " " + c.body);
-    server_->Script({Reply{c.status, c.body, c.content_type, {}, {}}});
+    server_->Script({Reply{.status = c.status, .body = c.body, .content_type = c.content_type}});
     base::Result<RestResponse> resp = client.Do({"GET", "objectstores", c.name});
     ASSERT_FALSE(resp.ok());
     EXPECT_EQ(resp.error().message(), c.error);
@@ -249,10 +253,10 @@ TEST_F(RestClientTest, Retries) {
     std::string want_error;  // "" = success
     int max_retries = RestClient::kMaxRetries;
   };
-  const Reply ok{200, "{}", "application/json", {}, {}};
+  const Reply ok{.status = 200, .body = "{}", .content_type = "application/json"};
   const Reply busy{503, "", "text/plain", {{"Retry-After", "0"}}, {}};
   const Reply limited{429, "", "text/plain", {{"Retry-After", "0"}}, {}};
-  const Reply no_hint{500, "", "text/plain", {}, {}};
+  const Reply no_hint{.status = 500, .body = "", .content_type = "text/plain"};
   const Reply date_hint{
       503, "", "text/plain", {{"Retry-After", "Wed, 21 Oct 2015 07:28:00 GMT"}}, {}};
   const Reply conflict{409, "", "text/plain", {{"Retry-After", "0"}}, {}};
@@ -318,9 +322,10 @@ TEST_F(RestClientTest, Retries) {
 }
 
 TEST_F(RestClientTest, RetryAfterIsWaited) {
-  server_->Script({Reply{429, "", "text/plain", {{"Retry-After", "3"}}, {}},
-                   Reply{503, "", "text/plain", {{"Retry-After", "1"}}, {}},
-                   Reply{200, "{}", "application/json", {}, {}}});
+  server_->Script(
+      {Reply{.status = 429, .content_type = "text/plain", .headers = {{"Retry-After", "3"}}},
+       Reply{.status = 503, .content_type = "text/plain", .headers = {{"Retry-After", "1"}}},
+       Reply{.status = 200, .body = "{}", .content_type = "application/json"}});
   auto clock = std::make_shared<testsupport::FakeClock>();
   RestConfig rc = Config();
   rc.clock = clock;
@@ -362,7 +367,7 @@ TEST(RetryAfterWaitTest, ServerChosenWaitIsCapped) {
 }
 
 TEST_F(RestClientTest, RateLimiter) {
-  server_->Script({Reply{200, "{}", "application/json", {}, {}}});
+  server_->Script({Reply{.status = 200, .body = "{}", .content_type = "application/json"}});
   auto clock = std::make_shared<testsupport::FakeClock>();
   RestConfig rc = Config();
   rc.qps = 5;
@@ -454,7 +459,7 @@ TEST(RestClientConfigTest, RateSettings) {
 // Clients built from one configuration with a limiter draw on the same
 // tokens: the second client's request waits for the token the first took.
 TEST_F(RestClientTest, SharedLimiterIsUsed) {
-  server_->Script({Reply{200, "{}", "application/json", {}, {}}});
+  server_->Script({Reply{.status = 200, .body = "{}", .content_type = "application/json"}});
   auto clock = std::make_shared<testsupport::FakeClock>();
   RestConfig rc = Config();
   rc.rate_limiter = std::make_shared<TokenBucket>(1, 1, clock);
@@ -487,15 +492,13 @@ TEST_F(RestClientTest, RefusedConnectionIsNotRetried) {
 }
 
 TEST_F(RestClientTest, WatchHandsOverEvents) {
-  server_->Script({Reply{200,
-                         "",
-                         "application/json",
-                         {},
-                         {"{\"type\":\"ADDED\",\"object\":{\"a\":1}}\n{\"type\":\"MOD",
-                          "IFIED\",\"object\":{}}\n\n", "{\"type\":\"DELETED\"}"}}});
+  server_->Script({Reply{.status = 200,
+                         .chunks = {"{\"type\":\"ADDED\",\"object\":{\"a\":1}}\n{\"type\":\"MOD",
+                                    "IFIED\",\"object\":{}}\n\n", "{\"type\":\"DELETED\"}"}}});
   std::vector<std::string> types;
   base::Status st = Client(Config()).Watch(
-      {"GET", "objectstores", std::nullopt, {}, {{"watch", "true"}}}, [&](const base::Json& e) {
+      {.verb = "GET", .resource = "objectstores", .params = {{"watch", "true"}}},
+      [&](const base::Json& e) {
         types.push_back(e.Find("type")->text());
         return true;
       });
@@ -503,7 +506,7 @@ TEST_F(RestClientTest, WatchHandsOverEvents) {
   EXPECT_EQ(types, (std::vector<std::string>{"ADDED", "MODIFIED", "DELETED"}));
   EXPECT_EQ(server_->requests().back().query, "watch=true");
 
-  server_->Script({Reply{403, "forbidden here", "text/plain", {}, {}}});
+  server_->Script({Reply{.status = 403, .body = "forbidden here", .content_type = "text/plain"}});
   st = Client(Config()).Watch({"GET", "objectstores"}, [](const base::Json&) { return true; });
   ASSERT_FALSE(st.ok());
   EXPECT_EQ(st.error().message(), "forbidden here (get objectstores.kesa.zorvik.com)");
@@ -581,7 +584,7 @@ TEST_F(RestClientTest, KubeconfigTrustAndCredentials) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    c.server->Script({Reply{200, "{}", "application/json", {}, {}}});
+    c.server->Script({Reply{.status = 200, .body = "{}", .content_type = "application/json"}});
     testsupport::KubeconfigBuilder config("'" + c.server->url() + "'");
     for (const auto& [k, v] : c.cluster) config.ClusterField(k, v);
     for (const auto& [k, v] : c.user) config.UserField(k, v);

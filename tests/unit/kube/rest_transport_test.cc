@@ -76,7 +76,7 @@ class ProxyTransportTest : public ::testing::Test {
     ASSERT_NE(pki_, nullptr) << error;
     server_ = HttpsServer::Start({pki_->server_cert_pem, pki_->server_key_pem, ""}, &error);
     ASSERT_NE(server_, nullptr) << error;
-    server_->Script({Reply{200, "{\"kind\":\"Reached\"}", "application/json", {}, {}}});
+    server_->Script({Reply{.status = 200, .body = "{\"kind\":\"Reached\"}"}});
     proxy_ = ConnectProxy::Start(&error);
     ASSERT_NE(proxy_, nullptr) << error;
   }

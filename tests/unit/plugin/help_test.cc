@@ -8,6 +8,7 @@
 
 #include "component/terminal.h"
 #include "scoped_env.h"
+#include "support/help_texts.h"
 #include "test_tree.h"
 
 namespace plugin {
@@ -23,10 +24,7 @@ class PlainColor : public ::testing::Environment {
 };
 const auto* const kPlainColor = ::testing::AddGlobalTestEnvironment(new PlainColor);
 
-constexpr char kGlobalFlags[] =
-    "\n"
-    "Global Flags:\n"
-    "      --verbose int32   Sets the log level between 0 to 9 for this command invocation.\n";
+const std::string& kGlobalFlags = testsupport::kGlobalFlagsHelp;
 
 constexpr char kCreateBody[] =
     "\n"
@@ -62,212 +60,166 @@ void RunCases(const std::vector<HelpCase>& cases) {
 
 TEST(PrintHelpTest, WithoutInvocationContext) {
   RunCases({
-      {"root without arguments: children padded to 13 for generate-docs",
-       std::nullopt,
-       std::nullopt,
-       std::nullopt,
-       {},
-       "Objectstore instance operations\n"
-       "\n"
-       "Usage:\n"
-       "  orn objectstore [command]\n"
-       "\n"
-       "Available Commands:\n"
-       "  instance      ObjectStore Instance commands\n"
-       "  internal      ObjectStore internal commands\n"
-       "  service       ObjectStore service commands\n"
-       "\n"
-       "Flags:\n"
-       "  -h, --help            help for objectstore\n"
-       "      --verbose int32   Sets the log level between 0 to 9 for this command invocation.\n"
-       "\n"
-       "Use \"orn objectstore [command] --help\" for more information about a command.\n"},
-      {"help command on the root",
-       std::nullopt,
-       std::nullopt,
-       std::nullopt,
-       {"help"},
-       "Objectstore instance operations\n"
-       "\n"
-       "Usage:\n"
-       "  orn objectstore [command]\n"
-       "\n"
-       "Available Commands:\n"
-       "  instance      ObjectStore Instance commands\n"
-       "  internal      ObjectStore internal commands\n"
-       "  service       ObjectStore service commands\n"
-       "\n"
-       "Flags:\n"
-       "  -h, --help            help for objectstore\n"
-       "      --verbose int32   Sets the log level between 0 to 9 for this command invocation.\n"
-       "\n"
-       "Use \"orn objectstore [command] --help\" for more information about a command.\n"},
-      {"group: width at least 11, aliases, inherited verbose",
-       std::nullopt,
-       std::nullopt,
-       std::nullopt,
-       {"instance"},
-       std::string("ObjectStore Instance commands\n"
-                   "\n"
-                   "Usage:\n"
-                   "  orn objectstore instance [command]\n"
-                   "\n"
-                   "Aliases:\n"
-                   "  instance, inst\n"
-                   "\n"
-                   "Available Commands:\n"
-                   "  create      Create an ObjectStore instance\n"
-                   "  list        List ObjectStore Instances\n"
-                   "\n"
-                   "Flags:\n"
-                   "  -h, --help   help for instance\n") +
-           kGlobalFlags +
-           "\n"
-           "Use \"orn objectstore instance [command] --help\" for more information about a "
-           "command.\n"},
-      {"runnable leaf with flags",
-       std::nullopt,
-       std::nullopt,
-       std::nullopt,
-       {"instance", "list", "--help"},
-       std::string("List ObjectStore Instances\n"
-                   "\n"
-                   "Usage:\n"
-                   "  orn objectstore instance list [flags]\n"
-                   "\n"
-                   "Flags:\n"
-                   "  -h, --help            help for list\n"
-                   "  -o, --output string   Output format (default \"table\")\n") +
-           kGlobalFlags},
-      {"leaf with arguments, aliases and a two-line example",
-       std::nullopt,
-       std::nullopt,
-       std::nullopt,
-       {"help", "instance", "create"},
-       std::string("Create an ObjectStore instance\n"
-                   "\n"
-                   "Usage:\n"
-                   "  orn objectstore instance create NAME [flags]\n") +
-           kCreateBody + kGlobalFlags},
-      {"context without a mapped path is not mapped",
-       "manage",
-       "objectstore",
-       "",
-       {"instance", "list", "-h"},
-       std::string("List ObjectStore Instances\n"
-                   "\n"
-                   "Usage:\n"
-                   "  orn objectstore instance list [flags]\n"
-                   "\n"
-                   "Flags:\n"
-                   "  -h, --help            help for list\n"
-                   "  -o, --output string   Output format (default \"table\")\n") +
-           kGlobalFlags},
+      {.name = "root without arguments: children padded to 13 for generate-docs",
+       .want = testsupport::kRootHelp},
+      {.name = "help command on the root", .args = {"help"}, .want = testsupport::kRootHelp},
+      {.name = "group: width at least 11, aliases, inherited verbose",
+       .args = {"instance"},
+       .want = std::string("ObjectStore Instance commands\n"
+                           "\n"
+                           "Usage:\n"
+                           "  orn objectstore instance [command]\n"
+                           "\n"
+                           "Aliases:\n"
+                           "  instance, inst\n"
+                           "\n"
+                           "Available Commands:\n"
+                           "  create      Create an ObjectStore instance\n"
+                           "  list        List ObjectStore Instances\n"
+                           "\n"
+                           "Flags:\n"
+                           "  -h, --help   help for instance\n") +
+               kGlobalFlags +
+               "\n"
+               "Use \"orn objectstore instance [command] --help\" for more information about a "
+               "command.\n"},
+      {.name = "runnable leaf with flags",
+       .args = {"instance", "list", "--help"},
+       .want = std::string("List ObjectStore Instances\n"
+                           "\n"
+                           "Usage:\n"
+                           "  orn objectstore instance list [flags]\n"
+                           "\n"
+                           "Flags:\n"
+                           "  -h, --help            help for list\n"
+                           "  -o, --output string   Output format (default \"table\")\n") +
+               kGlobalFlags},
+      {.name = "leaf with arguments, aliases and a two-line example",
+       .args = {"help", "instance", "create"},
+       .want = std::string("Create an ObjectStore instance\n"
+                           "\n"
+                           "Usage:\n"
+                           "  orn objectstore instance create NAME [flags]\n") +
+               kCreateBody + kGlobalFlags},
+      {.name = "context without a mapped path is not mapped",
+       .group = "manage",
+       .command = "objectstore",
+       .mapped_from = "",
+       .args = {"instance", "list", "-h"},
+       .want = std::string("List ObjectStore Instances\n"
+                           "\n"
+                           "Usage:\n"
+                           "  orn objectstore instance list [flags]\n"
+                           "\n"
+                           "Flags:\n"
+                           "  -h, --help            help for list\n"
+                           "  -o, --output string   Output format (default \"table\")\n") +
+               kGlobalFlags},
   });
 }
 
 TEST(PrintHelpTest, MappedInvocation) {
   RunCases({
-      {"command below the mapped one keeps its argument words",
-       "",
-       "store",
-       "instance",
-       {"instance", "create", "--help"},
-       std::string("Create an ObjectStore instance\n"
-                   "\n"
-                   "Usage:\n"
-                   "  orn store create NAME\n") +
-           kCreateBody + kGlobalFlags},
-      {"the mapped group itself: invoked name in usage, aliases and footer",
-       "",
-       "store",
-       "instance",
-       {"instance"},
-       std::string("ObjectStore Instance commands\n"
-                   "\n"
-                   "Usage:\n"
-                   "  orn store [command]\n"
-                   "\n"
-                   "Aliases:\n"
-                   "  store, inst\n"
-                   "\n"
-                   "Available Commands:\n"
-                   "  create      Create an ObjectStore instance\n"
-                   "  list        List ObjectStore Instances\n"
-                   "\n"
-                   "Flags:\n"
-                   "  -h, --help   help for instance\n") +
-           kGlobalFlags +
-           "\n"
-           "Use \"orn store [command] --help\" for more information about a command.\n"},
-      {"command outside the mapped subtree gets the invocation alone",
-       "",
-       "store",
-       "instance",
-       {"service", "version", "--help"},
-       std::string("Show the object-store service version\n"
-                   "\n"
-                   "Usage:\n"
-                   "  orn store\n"
-                   "\n"
-                   "Flags:\n"
-                   "  -h, --help   help for version\n") +
-           kGlobalFlags},
-      {"mapped leaf itself with a group",
-       "storage",
-       "ls",
-       "instance list",
-       {"instance", "list", "--help"},
-       std::string("List ObjectStore Instances\n"
-                   "\n"
-                   "Usage:\n"
-                   "  orn storage ls\n"
-                   "\n"
-                   "Flags:\n"
-                   "  -h, --help            help for list\n"
-                   "  -o, --output string   Output format (default \"table\")\n") +
-           kGlobalFlags},
-      {"mapped leaf with argument words and aliases",
-       "",
-       "mk",
-       "instance create",
-       {"instance", "create", "--help"},
-       std::string("Create an ObjectStore instance\n"
-                   "\n"
-                   "Usage:\n"
-                   "  orn mk NAME\n"
-                   "\n"
-                   "Aliases:\n"
-                   "  mk, new\n"
-                   "\n"
-                   "Examples:\n"
-                   "  objectstore instance create my-store --dry-run\n"
-                   "second line\n"
-                   "\n"
-                   "Flags:\n"
-                   "      --dry-run   Only print what would be done\n"
-                   "  -h, --help      help for create\n") +
-           kGlobalFlags},
-      {"root shown through a mapping of a subtree",
-       "",
-       "store",
-       "instance",
-       {},
-       "Objectstore instance operations\n"
-       "\n"
-       "Usage:\n"
-       "  orn store [command]\n"
-       "\n"
-       "Available Commands:\n"
-       "  instance      ObjectStore Instance commands\n"
-       "  internal      ObjectStore internal commands\n"
-       "  service       ObjectStore service commands\n"
-       "\n"
-       "Flags:\n"
-       "  -h, --help            help for objectstore\n"
-       "      --verbose int32   Sets the log level between 0 to 9 for this command invocation.\n"
-       "\n"
-       "Use \"orn store [command] --help\" for more information about a command.\n"},
+      {.name = "command below the mapped one keeps its argument words",
+       .group = "",
+       .command = "store",
+       .mapped_from = "instance",
+       .args = {"instance", "create", "--help"},
+       .want = std::string("Create an ObjectStore instance\n"
+                           "\n"
+                           "Usage:\n"
+                           "  orn store create NAME\n") +
+               kCreateBody + kGlobalFlags},
+      {.name = "the mapped group itself: invoked name in usage, aliases and footer",
+       .group = "",
+       .command = "store",
+       .mapped_from = "instance",
+       .args = {"instance"},
+       .want = std::string("ObjectStore Instance commands\n"
+                           "\n"
+                           "Usage:\n"
+                           "  orn store [command]\n"
+                           "\n"
+                           "Aliases:\n"
+                           "  store, inst\n"
+                           "\n"
+                           "Available Commands:\n"
+                           "  create      Create an ObjectStore instance\n"
+                           "  list        List ObjectStore Instances\n"
+                           "\n"
+                           "Flags:\n"
+                           "  -h, --help   help for instance\n") +
+               kGlobalFlags +
+               "\n"
+               "Use \"orn store [command] --help\" for more information about a command.\n"},
+      {.name = "command outside the mapped subtree gets the invocation alone",
+       .group = "",
+       .command = "store",
+       .mapped_from = "instance",
+       .args = {"service", "version", "--help"},
+       .want = std::string("Show the object-store service version\n"
+                           "\n"
+                           "Usage:\n"
+                           "  orn store\n"
+                           "\n"
+                           "Flags:\n"
+                           "  -h, --help   help for version\n") +
+               kGlobalFlags},
+      {.name = "mapped leaf itself with a group",
+       .group = "storage",
+       .command = "ls",
+       .mapped_from = "instance list",
+       .args = {"instance", "list", "--help"},
+       .want = std::string("List ObjectStore Instances\n"
+                           "\n"
+                           "Usage:\n"
+                           "  orn storage ls\n"
+                           "\n"
+                           "Flags:\n"
+                           "  -h, --help            help for list\n"
+                           "  -o, --output string   Output format (default \"table\")\n") +
+               kGlobalFlags},
+      {.name = "mapped leaf with argument words and aliases",
+       .group = "",
+       .command = "mk",
+       .mapped_from = "instance create",
+       .args = {"instance", "create", "--help"},
+       .want = std::string("Create an ObjectStore instance\n"
+                           "\n"
+                           "Usage:\n"
+                           "  orn mk NAME\n"
+                           "\n"
+                           "Aliases:\n"
+                           "  mk, new\n"
+                           "\n"
+                           "Examples:\n"
+                           "  objectstore instance create my-store --dry-run\n"
+                           "second line\n"
+                           "\n"
+                           "Flags:\n"
+                           "      --dry-run   Only print what would be done\n"
+                           "  -h, --help      help for create\n") +
+               kGlobalFlags},
+      {.name = "root shown through a mapping of a subtree",
+       .group = "",
+       .command = "store",
+       .mapped_from = "instance",
+       .want = "Objectstore instance operations\n"
+               "\n"
+               "Usage:\n"
+               "  orn store [command]\n"
+               "\n"
+               "Available Commands:\n"
+               "  instance      ObjectStore Instance commands\n"
+               "  internal      ObjectStore internal commands\n"
+               "  service       ObjectStore service commands\n"
+               "\n"
+               "Flags:\n"
+               "  -h, --help            help for objectstore\n"
+               "      --verbose int32   Sets the log level between 0 to 9 for this command "
+               "invocation.\n"
+               "\n"
+               "Use \"orn store [command] --help\" for more information about a command.\n"},
   });
 }
 

@@ -1,59 +1,68 @@
 #include "apis/objectstore/v1alpha1/conversion.h"
 
 #include <optional>
+#include <utility>
 #include <vector>
+
+#include "apis/objectstore/fields.h"
 
 namespace apis::objectstore::v1alpha1 {
 namespace {
 
-// Lists are converted item by item through `convert`; an absent list stays
-// absent.
-template <typename In, typename Out, typename F>
-base::Status ConvertList(const std::optional<std::vector<In>>& in,
-                         std::optional<std::vector<Out>>& out, F convert) {
-  if (!in) {
-    out.reset();
-    return base::Ok();
-  }
-  std::vector<Out> items(in->size());
-  for (size_t i = 0; i < in->size(); ++i) {
-    if (base::Status st = convert((*in)[i], items[i]); !st.ok()) return st;
-  }
-  out = std::move(items);
-  return base::Ok();
+// Every record's table has a row for each of its members, in both
+// versions: a member without one would be lost by every conversion and by
+// the JSON form.
+static_assert(
+    fields::CoversEveryMember<Condition>(fields::kCondition<Condition>) &&
+    fields::CoversEveryMember<objectstore::Condition>(fields::kCondition<objectstore::Condition>));
+static_assert(fields::CoversEveryMember<ObjectStoreSpec>(fields::kSpec<ObjectStoreSpec>) &&
+              fields::CoversEveryMember<objectstore::ObjectStoreSpec>(
+                  fields::kSpec<objectstore::ObjectStoreSpec>));
+static_assert(fields::CoversEveryMember<ObjectStoreStatus>(fields::kStatus<ObjectStoreStatus>) &&
+              fields::CoversEveryMember<objectstore::ObjectStoreStatus>(
+                  fields::kStatus<objectstore::ObjectStoreStatus>));
+
+// A value of the same type in both versions is copied as it is.
+template <typename T>
+void CopyValue(const T& in, T& out) {
+  out = in;
 }
 
-// The same fields in either direction.
+template <typename In, typename Out>
+void CopyValue(const std::optional<std::vector<In>>& in, std::optional<std::vector<Out>>& out);
+
+template <typename In, typename Out, typename InFields, typename OutFields>
+void CopyFields(const In& in, Out& out, const InFields& in_fields, const OutFields& out_fields) {
+  fields::ForEachPair(in_fields, out_fields, [&](const auto& from, const auto& to) {
+    CopyValue(in.*from.member, out.*to.member);
+  });
+}
+
 template <typename In, typename Out>
 void CopyCondition(const In& in, Out& out) {
-  out.type = in.type;
-  out.status = in.status;
-  out.reason = in.reason;
-  out.message = in.message;
+  CopyFields(in, out, fields::kCondition<In>, fields::kCondition<Out>);
+}
+
+// Conditions are converted item by item; an absent list stays absent.
+template <typename In, typename Out>
+void CopyValue(const std::optional<std::vector<In>>& in, std::optional<std::vector<Out>>& out) {
+  if (!in) {
+    out.reset();
+    return;
+  }
+  std::vector<Out> items(in->size());
+  for (size_t i = 0; i < in->size(); ++i) CopyCondition((*in)[i], items[i]);
+  out = std::move(items);
 }
 
 template <typename In, typename Out>
 void CopySpec(const In& in, Out& out) {
-  out.region_name = in.region_name;
-  out.region_id = in.region_id;
-  out.vpc_name = in.vpc_name;
-  out.capacity = in.capacity;
-  out.enable_tls = in.enable_tls;
-  out.cert = in.cert;
-  out.key = in.key;
-  out.performance_class = in.performance_class;
+  CopyFields(in, out, fields::kSpec<In>, fields::kSpec<Out>);
 }
 
 template <typename In, typename Out>
 base::Status CopyStatus(const In& in, Out& out) {
-  base::Status st = ConvertList(in.conditions, out.conditions, [](const auto& a, auto& b) {
-    CopyCondition(a, b);
-    return base::Ok();
-  });
-  if (!st.ok()) return st;
-  out.cert_status = in.cert_status;
-  out.services = in.services;
-  out.ose_endpoint = in.ose_endpoint;
+  CopyFields(in, out, fields::kStatus<In>, fields::kStatus<Out>);
   return base::Ok();
 }
 
@@ -67,8 +76,16 @@ base::Status CopyObjectStore(const In& in, Out& out) {
 template <typename In, typename Out>
 base::Status CopyList(const In& in, Out& out) {
   out.metadata = in.metadata;
-  return ConvertList(in.items, out.items,
-                     [](const auto& a, auto& b) { return CopyObjectStore(a, b); });
+  if (!in.items) {
+    out.items.reset();
+    return base::Ok();
+  }
+  std::vector<typename decltype(out.items)::value_type::value_type> items(in.items->size());
+  for (size_t i = 0; i < in.items->size(); ++i) {
+    if (base::Status st = CopyObjectStore((*in.items)[i], items[i]); !st.ok()) return st;
+  }
+  out.items = std::move(items);
+  return base::Ok();
 }
 
 }  // namespace

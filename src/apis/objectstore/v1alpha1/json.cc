@@ -2,24 +2,52 @@
 
 #include <utility>
 
+#include "apis/objectstore/fields.h"
 #include "kube/meta.h"
 #include "kube/quantity.h"
 
 namespace apis::objectstore::v1alpha1 {
 namespace {
 
-void AddString(base::Json& obj, const char* key, const std::string& v) {
-  obj.Add(key, base::Json::String(v));
-}
-
-void AddNonEmpty(base::Json& obj, const char* key, const std::string& v) {
-  if (!v.empty()) AddString(obj, key, v);
-}
-
 base::Json StringList(const std::vector<std::string>& items) {
   base::Json arr = base::Json::Array();
   for (const std::string& s : items) arr.Push(base::Json::String(s));
   return arr;
+}
+
+// Values by type, for the tables' rows (apis/objectstore/fields.h).
+
+bool IsEmpty(const std::string& v) { return v.empty(); }
+template <typename T>
+bool IsEmpty(const std::optional<T>& v) {
+  return !v || v->empty();
+}
+
+base::Json Value(const std::string& v) { return base::Json::String(v); }
+base::Json Value(bool v) { return base::Json::Bool(v); }
+base::Json Value(const kube::Quantity& v) { return kube::ToJson(v); }
+base::Json Value(const std::optional<std::vector<Condition>>& conditions) {
+  base::Json arr = base::Json::Array();
+  for (const Condition& c : *conditions) arr.Push(ToJson(c));
+  return arr;
+}
+base::Json Value(const std::optional<ServiceMap>& services) {
+  base::Json obj = base::Json::Object();
+  for (const auto& [name, list] : *services) {  // std::map: sorted keys
+    obj.Add(name, list ? StringList(*list) : base::Json::Null());
+  }
+  return obj;
+}
+
+template <typename Record, typename Fields>
+void AppendFields(base::Json& obj, const Record& record, const Fields& fields) {
+  fields::ForEach(fields, [&](const auto& field) {
+    const auto& value = record.*field.member;
+    if constexpr (requires { IsEmpty(value); }) {
+      if (field.empty == fields::Empty::kLeftOut && IsEmpty(value)) return;
+    }
+    obj.Add(std::string(field.key), Value(value));
+  });
 }
 
 // null gives the zero quantity; any other error is the parser's message.
@@ -66,6 +94,21 @@ base::ObjectDecoder::Handler ServicesField(std::optional<ServiceMap>* out) {
   };
 }
 
+base::ObjectDecoder::Handler Handler(std::string* v) { return base::StringField(v); }
+base::ObjectDecoder::Handler Handler(bool* v) { return base::BoolField(v); }
+base::ObjectDecoder::Handler Handler(kube::Quantity* v) { return QuantityField(v); }
+base::ObjectDecoder::Handler Handler(std::optional<std::vector<Condition>>* v) {
+  return base::OptionalRecordListField<Condition>(v, ConditionDecoder);
+}
+base::ObjectDecoder::Handler Handler(std::optional<ServiceMap>* v) { return ServicesField(v); }
+
+template <typename Record, typename Fields>
+void AddFields(base::ObjectDecoder& d, Record& record, const Fields& fields) {
+  fields::ForEach(fields, [&](const auto& field) {
+    d.Field(std::string(field.key), Handler(&(record.*field.member)));
+  });
+}
+
 template <typename T>
 base::Result<T> DecodeWith(const base::Json& json, base::ObjectDecoder (*bind)(T&)) {
   T record;
@@ -84,22 +127,12 @@ base::Result<T> ParseAndDecode(std::string_view text, base::ObjectDecoder (*bind
 
 base::Json ToJson(const Condition& c) {
   base::Json obj = base::Json::Object();
-  AddString(obj, "type", c.type);
-  AddString(obj, "status", c.status);
-  AddNonEmpty(obj, "reason", c.reason);
-  AddNonEmpty(obj, "message", c.message);
+  AppendFields(obj, c, fields::kCondition<Condition>);
   return obj;
 }
 
 void AppendObjectStoreSpec(base::Json& obj, const ObjectStoreSpec& spec) {
-  AddString(obj, "regionName", spec.region_name);
-  AddNonEmpty(obj, "regionID", spec.region_id);
-  AddString(obj, "vpcName", spec.vpc_name);
-  obj.Add("capacity", kube::ToJson(spec.capacity));
-  obj.Add("enableTLS", base::Json::Bool(spec.enable_tls));
-  AddNonEmpty(obj, "cert", spec.cert);
-  AddNonEmpty(obj, "key", spec.key);
-  AddString(obj, "performanceClass", spec.performance_class);
+  AppendFields(obj, spec, fields::kSpec<ObjectStoreSpec>);
 }
 
 base::Json ToJson(const ObjectStoreSpec& spec) {
@@ -110,20 +143,7 @@ base::Json ToJson(const ObjectStoreSpec& spec) {
 
 base::Json ToJson(const ObjectStoreStatus& status) {
   base::Json obj = base::Json::Object();
-  if (status.conditions && !status.conditions->empty()) {
-    base::Json arr = base::Json::Array();
-    for (const Condition& c : *status.conditions) arr.Push(ToJson(c));
-    obj.Add("conditions", std::move(arr));
-  }
-  AddNonEmpty(obj, "certStatus", status.cert_status);
-  if (status.services && !status.services->empty()) {
-    base::Json services = base::Json::Object();
-    for (const auto& [name, list] : *status.services) {  // std::map: sorted keys
-      services.Add(name, list ? StringList(*list) : base::Json::Null());
-    }
-    obj.Add("services", std::move(services));
-  }
-  AddNonEmpty(obj, "oseEndpoint", status.ose_endpoint);
+  AppendFields(obj, status, fields::kStatus<ObjectStoreStatus>);
   return obj;
 }
 
@@ -151,22 +171,12 @@ base::Json ToJson(const ObjectStoreList& list) {
 }
 
 void AddObjectStoreSpecFields(base::ObjectDecoder& d, ObjectStoreSpec& s) {
-  d.Field("regionName", base::StringField(&s.region_name))
-      .Field("regionID", base::StringField(&s.region_id))
-      .Field("vpcName", base::StringField(&s.vpc_name))
-      .Field("capacity", QuantityField(&s.capacity))
-      .Field("enableTLS", base::BoolField(&s.enable_tls))
-      .Field("cert", base::StringField(&s.cert))
-      .Field("key", base::StringField(&s.key))
-      .Field("performanceClass", base::StringField(&s.performance_class));
+  AddFields(d, s, fields::kSpec<ObjectStoreSpec>);
 }
 
 base::ObjectDecoder ConditionDecoder(Condition& c) {
   base::ObjectDecoder d("Condition");
-  d.Field("type", base::StringField(&c.type))
-      .Field("status", base::StringField(&c.status))
-      .Field("reason", base::StringField(&c.reason))
-      .Field("message", base::StringField(&c.message));
+  AddFields(d, c, fields::kCondition<Condition>);
   return d;
 }
 
@@ -178,10 +188,7 @@ base::ObjectDecoder ObjectStoreSpecDecoder(ObjectStoreSpec& spec) {
 
 base::ObjectDecoder ObjectStoreStatusDecoder(ObjectStoreStatus& s) {
   base::ObjectDecoder d("ObjectStoreStatus");
-  d.Field("conditions", base::OptionalRecordListField<Condition>(&s.conditions, ConditionDecoder))
-      .Field("certStatus", base::StringField(&s.cert_status))
-      .Field("services", ServicesField(&s.services))
-      .Field("oseEndpoint", base::StringField(&s.ose_endpoint));
+  AddFields(d, s, fields::kStatus<ObjectStoreStatus>);
   return d;
 }
 

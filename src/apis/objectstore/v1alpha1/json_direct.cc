@@ -3,9 +3,12 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <optional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
+#include "apis/objectstore/fields.h"
 #include "base/json.h"
 #include "base/strings.h"
 #include "base/word_scan.h"
@@ -204,39 +207,6 @@ bool ReadMeta(Reader& r, kube::ObjectMeta& m) {
   });
 }
 
-bool ReadSpec(Reader& r, ObjectStoreSpec& s, CapacityMemo& memo) {
-  uint32_t seen = 0;
-  return r.Object([&](std::string_view k) {
-    if (k == "regionName") return FirstTime(seen, 0) && r.Text(s.region_name);
-    if (k == "regionID") return FirstTime(seen, 1) && r.Text(s.region_id);
-    if (k == "vpcName") return FirstTime(seen, 2) && r.Text(s.vpc_name);
-    if (k == "capacity") {
-      std::string_view text;
-      if (!FirstTime(seen, 3) || !r.String(text)) return false;
-      const kube::Quantity* q = memo.Parse(text);
-      if (q == nullptr) return false;
-      s.capacity = *q;
-      return true;
-    }
-    if (k == "enableTLS") return FirstTime(seen, 4) && r.Bool(s.enable_tls);
-    if (k == "cert") return FirstTime(seen, 5) && r.Text(s.cert);
-    if (k == "key") return FirstTime(seen, 6) && r.Text(s.key);
-    if (k == "performanceClass") return FirstTime(seen, 7) && r.Text(s.performance_class);
-    return false;
-  });
-}
-
-bool ReadCondition(Reader& r, Condition& c) {
-  uint32_t seen = 0;
-  return r.Object([&](std::string_view k) {
-    if (k == "type") return FirstTime(seen, 0) && r.Text(c.type);
-    if (k == "status") return FirstTime(seen, 1) && r.Text(c.status);
-    if (k == "reason") return FirstTime(seen, 2) && r.Text(c.reason);
-    if (k == "message") return FirstTime(seen, 3) && r.Text(c.message);
-    return false;
-  });
-}
-
 bool ReadServices(Reader& r, ServiceMap& services) {
   return r.Object([&](std::string_view name) {
     std::vector<std::string> endpoints;
@@ -246,18 +216,41 @@ bool ReadServices(Reader& r, ServiceMap& services) {
   });
 }
 
-bool ReadStatus(Reader& r, ObjectStoreStatus& s) {
+// Values by type, for the tables' rows (apis/objectstore/fields.h).
+
+bool ReadValue(Reader& r, std::string& v, CapacityMemo&) { return r.Text(v); }
+bool ReadValue(Reader& r, bool& v, CapacityMemo&) { return r.Bool(v); }
+bool ReadValue(Reader& r, kube::Quantity& v, CapacityMemo& memo) {
+  std::string_view text;
+  if (!r.String(text)) return false;
+  const kube::Quantity* q = memo.Parse(text);
+  if (q == nullptr) return false;
+  v = *q;
+  return true;
+}
+bool ReadValue(Reader& r, std::optional<std::vector<Condition>>& v, CapacityMemo& memo);
+bool ReadValue(Reader& r, std::optional<ServiceMap>& v, CapacityMemo&) {
+  return ReadServices(r, v.emplace());
+}
+
+/// A record's object by its table: each known key once, no other key.
+template <typename Record, typename Fields>
+bool ReadFields(Reader& r, Record& record, const Fields& fields, CapacityMemo& memo) {
+  static_assert(std::tuple_size_v<Fields> <= 32, "one bit per key in `seen`");
   uint32_t seen = 0;
   return r.Object([&](std::string_view k) {
-    if (k == "conditions") {
-      if (!FirstTime(seen, 0)) return false;
-      std::vector<Condition>& conditions = s.conditions.emplace();
-      return r.Array([&] { return ReadCondition(r, conditions.emplace_back()); });
-    }
-    if (k == "certStatus") return FirstTime(seen, 1) && r.Text(s.cert_status);
-    if (k == "services") return FirstTime(seen, 2) && ReadServices(r, s.services.emplace());
-    if (k == "oseEndpoint") return FirstTime(seen, 3) && r.Text(s.ose_endpoint);
-    return false;
+    bool ok = false;
+    const bool known = fields::ForKey(fields, k, [&](const auto& field, size_t bit) {
+      ok = FirstTime(seen, static_cast<int>(bit)) && ReadValue(r, record.*field.member, memo);
+    });
+    return known && ok;
+  });
+}
+
+bool ReadValue(Reader& r, std::optional<std::vector<Condition>>& v, CapacityMemo& memo) {
+  std::vector<Condition>& conditions = v.emplace();
+  return r.Array([&] {
+    return ReadFields(r, conditions.emplace_back(), fields::kCondition<Condition>, memo);
   });
 }
 
@@ -436,52 +429,60 @@ void WriteMeta(Writer& w, const kube::ObjectMeta& m) {
   w.Close(meta, '}');
 }
 
-void WriteSpec(Writer& w, const ObjectStoreSpec& s, CapacityMemo& memo) {
-  Writer::Scope spec = w.Open('{');
-  w.Text(spec, "regionName", s.region_name);
-  w.NonEmpty(spec, "regionID", s.region_id);
-  w.Text(spec, "vpcName", s.vpc_name);
-  w.Text(spec, "capacity", memo.Text(s.capacity));
-  w.Key(spec, "enableTLS");
-  w.Bool(s.enable_tls);
-  w.NonEmpty(spec, "cert", s.cert);
-  w.NonEmpty(spec, "key", s.key);
-  w.Text(spec, "performanceClass", s.performance_class);
-  w.Close(spec, '}');
+// Members by type, for the tables' rows, as the general encoder writes them.
+
+void WriteMember(Writer& w, Writer::Scope& scope, std::string_view key, fields::Empty empty,
+                 const std::string& v, CapacityMemo&) {
+  if (empty == fields::Empty::kLeftOut && v.empty()) return;
+  w.Text(scope, key, v);
+}
+void WriteMember(Writer& w, Writer::Scope& scope, std::string_view key, fields::Empty,
+                 const kube::Quantity& v, CapacityMemo& memo) {
+  w.Text(scope, key, memo.Text(v));
+}
+void WriteMember(Writer& w, Writer::Scope& scope, std::string_view key, fields::Empty, bool v,
+                 CapacityMemo&) {
+  w.Key(scope, key);
+  w.Bool(v);
+}
+void WriteMember(Writer& w, Writer::Scope& scope, std::string_view key, fields::Empty empty,
+                 const std::optional<std::vector<Condition>>& v, CapacityMemo& memo);
+void WriteMember(Writer& w, Writer::Scope& scope, std::string_view key, fields::Empty empty,
+                 const std::optional<ServiceMap>& v, CapacityMemo&) {
+  if (empty == fields::Empty::kLeftOut && (!v || v->empty())) return;
+  w.Key(scope, key);
+  Writer::Scope services = w.Open('{');
+  for (const auto& [name, endpoints] : *v) {
+    w.QuotedKey(services, name);
+    if (endpoints) {
+      w.StringList(*endpoints);
+    } else {
+      w.Null();
+    }
+  }
+  w.Close(services, '}');
 }
 
-void WriteStatus(Writer& w, const ObjectStoreStatus& s) {
-  Writer::Scope status = w.Open('{');
-  if (s.conditions && !s.conditions->empty()) {
-    w.Key(status, "conditions");
-    Writer::Scope list = w.Open('[');
-    for (const Condition& c : *s.conditions) {
-      w.Next(list);
-      Writer::Scope condition = w.Open('{');
-      w.Text(condition, "type", c.type);
-      w.Text(condition, "status", c.status);
-      w.NonEmpty(condition, "reason", c.reason);
-      w.NonEmpty(condition, "message", c.message);
-      w.Close(condition, '}');
-    }
-    w.Close(list, ']');
+/// A record's object by its table.
+template <typename Record, typename Fields>
+void WriteFields(Writer& w, const Record& record, const Fields& fields, CapacityMemo& memo) {
+  Writer::Scope object = w.Open('{');
+  fields::ForEach(fields, [&](const auto& field) {
+    WriteMember(w, object, field.key, field.empty, record.*field.member, memo);
+  });
+  w.Close(object, '}');
+}
+
+void WriteMember(Writer& w, Writer::Scope& scope, std::string_view key, fields::Empty empty,
+                 const std::optional<std::vector<Condition>>& v, CapacityMemo& memo) {
+  if (empty == fields::Empty::kLeftOut && (!v || v->empty())) return;
+  w.Key(scope, key);
+  Writer::Scope list = w.Open('[');
+  for (const Condition& c : *v) {
+    w.Next(list);
+    WriteFields(w, c, fields::kCondition<Condition>, memo);
   }
-  w.NonEmpty(status, "certStatus", s.cert_status);
-  if (s.services && !s.services->empty()) {
-    w.Key(status, "services");
-    Writer::Scope services = w.Open('{');
-    for (const auto& [name, endpoints] : *s.services) {
-      w.QuotedKey(services, name);
-      if (endpoints) {
-        w.StringList(*endpoints);
-      } else {
-        w.Null();
-      }
-    }
-    w.Close(services, '}');
-  }
-  w.NonEmpty(status, "oseEndpoint", s.ose_endpoint);
-  w.Close(status, '}');
+  w.Close(list, ']');
 }
 
 }  // namespace
@@ -512,8 +513,13 @@ size_t ReadObjectStoreDirect(std::string_view text, ObjectStore& out, CapacityMe
     if (k == "kind") return FirstTime(seen, 0) && r.Text(out.type_meta.kind);
     if (k == "apiVersion") return FirstTime(seen, 1) && r.Text(out.type_meta.api_version);
     if (k == "metadata") return FirstTime(seen, 2) && ReadMeta(r, out.metadata);
-    if (k == "spec") return FirstTime(seen, 3) && ReadSpec(r, out.spec, memo);
-    if (k == "status") return FirstTime(seen, 4) && ReadStatus(r, out.status);
+    if (k == "spec") {
+      return FirstTime(seen, 3) && ReadFields(r, out.spec, fields::kSpec<ObjectStoreSpec>, memo);
+    }
+    if (k == "status") {
+      return FirstTime(seen, 4) &&
+             ReadFields(r, out.status, fields::kStatus<ObjectStoreStatus>, memo);
+    }
     return false;
   });
   return read ? r.consumed() : 0;
@@ -533,9 +539,9 @@ bool AppendObjectStoreIndentDirect(std::string& out, const ObjectStore& obj, int
   w.Key(object, "metadata");
   WriteMeta(w, meta);
   w.Key(object, "spec");
-  WriteSpec(w, obj.spec, memo);
+  WriteFields(w, obj.spec, fields::kSpec<ObjectStoreSpec>, memo);
   w.Key(object, "status");
-  WriteStatus(w, obj.status);
+  WriteFields(w, obj.status, fields::kStatus<ObjectStoreStatus>, memo);
   w.Close(object, '}');
   return true;
 }
