@@ -53,11 +53,11 @@ TEST_F(RestClientTest, RequestForms) {
   struct Case {
     std::string name;
     RestRequest request;
-    std::string want_method;
-    std::string want_path;
-    std::string want_query;
-    std::string want_body;
-    std::string want_content_type;  // "" = header absent
+    std::string want_method{};
+    std::string want_path{};
+    std::string want_query{};
+    std::string want_body{};
+    std::string want_content_type{};  // "" = header absent
   };
   const std::string R = "/prefix/apis/kesa.zorvik.com/v1alpha1/objectstores";
   const std::vector<Case> cases = {

@@ -41,9 +41,9 @@ constexpr char kCreateBody[] =
 
 struct HelpCase {
   std::string name;
-  std::optional<std::string> group, command, mapped_from;
-  std::vector<std::string> args;
-  std::string want;
+  std::optional<std::string> group{}, command{}, mapped_from{};
+  std::vector<std::string> args{};
+  std::string want{};
 };
 
 void RunCases(const std::vector<HelpCase>& cases) {
