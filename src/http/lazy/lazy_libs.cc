@@ -104,10 +104,10 @@ void curl_global_cleanup(void) {}
 #define LAZY_UNPAREN(...) __VA_ARGS__
 // The last of two arguments, the one va_start needs.
 #define LAZY_LAST(first, last) last
-#define LAZY_CALL(lib, ret, name, params, args, fallback)                   \
-  ret(name) params {                                                        \
-    static const auto fn = Resolve<decltype(&::name)>(Loaded().lib, #name); \
-    return fn != nullptr ? fn args : fallback;                              \
+#define LAZY_CALL(lib, ret, name, params, args, fallback)                       \
+  ret(name) params { /* NOLINT(bugprone-macro-parentheses): a parameter list */ \
+    static const auto fn = Resolve<decltype(&::name)>(Loaded().lib, #name);     \
+    return fn != nullptr ? fn args : (fallback);                                \
   }
 #define LAZY_CALL_VA(lib, ret, name, params, args, fallback)                        \
   ret(name)(LAZY_UNPAREN params, ...) {                                             \
@@ -116,8 +116,9 @@ void curl_global_cleanup(void) {}
     void* arg = va_arg(ap, void*);                                                  \
     va_end(ap);                                                                     \
     static const auto fn = Resolve<decltype(&::name)>(Loaded().lib, #name);         \
-    return fn != nullptr ? fn(LAZY_UNPAREN args, arg) : fallback;                   \
+    return fn != nullptr ? fn(LAZY_UNPAREN args, arg) : (fallback);                 \
   }
+
 #include "http/lazy/lazy_calls.inc"
 
 }  // extern "C"
