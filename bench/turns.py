@@ -7,9 +7,9 @@ Runs every command WARMUP times, then RUNS rounds in which each command
 runs once, in an order reversed every round, so that a machine whose load
 drifts weighs on all of them alike. Output and errors go to /dev/null; a
 command that fails ends the timing. Prints one JSON list, an entry per
-command: the median wall time, the median CPU time (user and system) and
-the median difference from command REF (0-based) in the same round, all in
-seconds.
+command: the median wall time and its quartiles, the median CPU time (user
+and system) and the median difference from command REF (0-based) in the
+same round, all in seconds.
 """
 import json
 import os
@@ -50,6 +50,7 @@ def main():
             cpus[i].append(cpu)
     print(json.dumps([{
         "median": statistics.median(w),
+        "quartiles": statistics.quantiles(w, n=4)[::2],
         "cpu": statistics.median(c),
         "paired": statistics.median(a - b for a, b in zip(w, walls[ref])),
     } for w, c in zip(walls, cpus)]))

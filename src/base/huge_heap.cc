@@ -1,29 +1,52 @@
 #include "base/huge_heap.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <charconv>
 #include <cstdint>
 
 #include "base/sanitizers.h"
 
-// Sanitizers bring an allocator of their own.
+// Sanitizers bring an allocator of their own; mallinfo2 came with glibc 2.33.
 #if defined(__GLIBC__) && !defined(OBJECTSTORE_SANITIZED)
+#if __GLIBC_PREREQ(2, 33)
 #include <malloc.h>
 #include <sys/mman.h>
-#include <unistd.h>
 #if defined(MADV_HUGEPAGE) && defined(M_TOP_PAD) && defined(M_MMAP_THRESHOLD)
-#define OBJECTSTORE_HUGE_HEAP 1
+#define OBJECTSTORE_HEAP_CAN_MOVE 1
+#endif
 #endif
 #endif
 
 namespace base {
 
-#if defined(OBJECTSTORE_HUGE_HEAP)
+size_t TransparentHugePageSize(const char* path) {
+  // Plain reads into a stack buffer: a stream would allocate on the heap
+  // that is about to be laid out.
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char text[32];
+  const ssize_t n = ::read(fd, text, sizeof text);
+  ::close(fd);
+  if (n <= 0) return 0;
+  size_t size = 0;
+  const auto [end, ec] = std::from_chars(text, text + n, size);
+  if (ec != std::errc() || (end != text + n && *end != '\n')) return 0;
+  const auto base_page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  if (size <= base_page || size > kMaxHugePage || (size & (size - 1)) != 0) return 0;
+  return size;
+}
+
+#if defined(OBJECTSTORE_HEAP_CAN_MOVE)
 
 bool MoveHeapOntoHugePage() {
   static std::atomic<bool> done{false};
   if (done.exchange(true)) return false;
 
-  constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+  const uintptr_t huge_page = TransparentHugePageSize();
+  if (huge_page == 0) return false;
   // glibc's block layout: a block's 16-byte header (the size of the block
   // before it and its own) precedes its memory, blocks are 16-aligned, and
   // a request of n bytes takes a block of n + 8 rounded up to 16.
@@ -41,7 +64,7 @@ bool MoveHeapOntoHugePage() {
   // boundary lies 1 MiB or more above the break: the filler is then larger
   // than the top block, so that the heap must grow to serve it, and larger
   // than any block freed this early, which could serve it instead.
-  const uintptr_t boundary = (brk_end + (uintptr_t{1} << 20) + kHugePage - 1) & ~(kHugePage - 1);
+  const uintptr_t boundary = (brk_end + (uintptr_t{1} << 20) + huge_page - 1) & ~(huge_page - 1);
   const uintptr_t filler = boundary - kHeader - top;
 
   // A free top this large is not the young heap this is meant for.
@@ -51,7 +74,7 @@ bool MoveHeapOntoHugePage() {
   // the growth it causes must reach past the region. Later blocks under
   // 4 MiB come from the heap too.
   mallopt(M_MMAP_THRESHOLD, static_cast<int>(filler + (uintptr_t{1} << 20)));
-  mallopt(M_TOP_PAD, static_cast<int>(kHugePage + (128 << 10)));
+  mallopt(M_TOP_PAD, static_cast<int>(huge_page + (128 << 10)));
   void* block = malloc(filler - sizeof(size_t));
   mallopt(M_MMAP_THRESHOLD, 4 << 20);
   if (block == nullptr) return false;
@@ -61,9 +84,9 @@ bool MoveHeapOntoHugePage() {
   // holds no memory.
   if (reinterpret_cast<uintptr_t>(block) != top + kHeader) return false;
   const auto grown = reinterpret_cast<uintptr_t>(sbrk(0));
-  if (grown == UINTPTR_MAX || grown < boundary + kHugePage) return false;
+  if (grown == UINTPTR_MAX || grown < boundary + huge_page) return false;
   void* region = static_cast<char*>(block) + filler;  // the boundary
-  return madvise(region, kHugePage, MADV_HUGEPAGE) == 0;
+  return madvise(region, huge_page, MADV_HUGEPAGE) == 0;
 }
 
 #else

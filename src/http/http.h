@@ -8,6 +8,8 @@
 //
 // libcurl must have been initialised by the process (by the lazy loader in
 // src/http/lazy when it loads the library, by the test main); never here.
+// A new call into libcurl, libssl or libcrypto needs a line in
+// src/http/lazy/lazy_calls.inc, or the executable does not link.
 
 #include <chrono>
 #include <functional>

@@ -1,7 +1,9 @@
 // The objectstore executable. Start-up stays light: the standard streams
 // are checked and wrapped (a few fcntl calls), the log threshold and the
 // colour decision are a few getenv calls and one isatty; nothing else (no
-// TLS, no files) is set up until a command needs it.
+// TLS, no files) is set up until a command needs it. Built with
+// OBJECTSTORE_HUGE_HEAP, the heap is first laid out for a huge page (a read
+// of one sysfs file and four allocator calls).
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/huge_heap.h"
 #include "base/sanitizers.h"
 #include "component/terminal.h"
 #include "log/logger.h"
@@ -16,6 +19,12 @@
 #include "objectstore/entry/std_streams.h"
 
 int main(int argc, char** argv) {
+#if defined(OBJECTSTORE_HUGE_HEAP)
+  // First, while the heap is young: the heap pages a run touches (some 200
+  // when a command loads the HTTPS libraries and makes a handshake) come
+  // from one huge page, one page fault instead of hundreds.
+  base::MoveHeapOntoHugePage();
+#endif
 #if !defined(OBJECTSTORE_SANITIZED) && defined(NDEBUG)
   // A run holds bearer tokens and private keys in memory; a crash must not
   // leave them in a core file. Only the soft limit is lowered, so a

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/sanitizers.h"
+#include "support/kubeconfig_files.h"  // TempDir
 
 namespace base {
 namespace {
@@ -23,7 +24,13 @@ constexpr bool kForeignAllocator = true;
 constexpr bool kForeignAllocator = false;
 #endif
 
-constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+/// The machine's huge page size, read here on its own; 0 without
+/// transparent huge pages.
+uintptr_t MachineHugePage() {
+  std::ifstream in(kHugePageSizeFile);
+  unsigned long size = 0;
+  return in >> size ? size : 0;
+}
 
 /// The flags of the mapping holding `address` ("VmFlags:" of
 /// /proc/self/smaps), and its bounds; "" when it is not found.
@@ -93,7 +100,7 @@ void Prepare(HeapBefore before) {
 
 // Runs in a process of its own (the death-test child re-executes the test
 // binary), so the heap is as fresh as at the start of a program.
-void MoveAndCheck(HeapBefore before) {
+void MoveAndCheck(HeapBefore before, uintptr_t huge_page) {
   Prepare(before);
   if (!MoveHeapOntoHugePage()) {
     std::fputs("the heap was not moved\n", stderr);
@@ -103,11 +110,11 @@ void MoveAndCheck(HeapBefore before) {
     std::fputs("a second call moved it again\n", stderr);
     std::_Exit(3);
   }
-  // A block the top of the heap serves starts on the boundary, in a
-  // mapping of its own marked for huge pages.
+  // A block the top of the heap serves starts on the boundary of the
+  // machine's huge page, in a mapping of its own marked for huge pages.
   auto* block = static_cast<char*>(std::malloc(300000));
   const auto address = reinterpret_cast<uintptr_t>(block);
-  if (address % kHugePage != 0) {
+  if (address % huge_page != 0) {
     std::fprintf(stderr, "the block is at %lx, off the boundary\n",
                  static_cast<unsigned long>(address));
     std::_Exit(4);
@@ -115,7 +122,7 @@ void MoveAndCheck(HeapBefore before) {
   uintptr_t start = 0;
   uintptr_t end = 0;
   const std::string flags = MappingFlags(address, &start, &end);
-  if (flags.find(" hg") == std::string::npos || start != address || end - start != kHugePage) {
+  if (flags.find(" hg") == std::string::npos || start != address || end - start != huge_page) {
     std::fprintf(stderr, "mapping %lx-%lx: %s\n", static_cast<unsigned long>(start),
                  static_cast<unsigned long>(end), flags.c_str());
     std::_Exit(5);
@@ -130,11 +137,44 @@ TEST(HugeHeapDeathTest, NextBlocksComeFromAnAlignedHugePageRegion) {
     EXPECT_FALSE(MoveHeapOntoHugePage());
     GTEST_SKIP() << "the sanitizers' allocator is not the C library's";
   }
+  const uintptr_t huge_page = MachineHugePage();
+  if (huge_page == 0 || huge_page > kMaxHugePage) {
+    EXPECT_FALSE(MoveHeapOntoHugePage());
+    GTEST_SKIP() << "no transparent huge pages of a usable size here: " << huge_page;
+  }
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   for (HeapBefore before : {HeapBefore::kFresh, HeapBefore::kLargeTop, HeapBefore::kFreedBlocks}) {
     SCOPED_TRACE(static_cast<int>(before));
-    EXPECT_EXIT(MoveAndCheck(before), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(MoveAndCheck(before, huge_page), testing::ExitedWithCode(0), "");
   }
+}
+
+// The size comes from the kernel, whatever the machine: an arm64 kernel with
+// 64 KiB base pages has 512 MiB huge pages, which the heap must not take.
+TEST(HugeHeapTest, HugePageSizeIsTheKernelsWhenUsable) {
+  testsupport::TempDir dir;
+  const struct {
+    const char* text;  // nullptr: no file
+    size_t want;
+  } cases[] = {
+      {"2097152\n", size_t{2} << 20},  // x86-64, arm64 with 4 KiB pages
+      {"4194304", size_t{4} << 20},    // no newline, at the bound
+      {"33554432\n", 0},               // arm64 with 16 KiB pages: above the bound
+      {"536870912\n", 0},              // arm64 with 64 KiB pages
+      {"3000000\n", 0},                // not a power of two
+      {"4096\n", 0},                   // no larger than a base page
+      {"2097152 kB\n", 0},             // not a plain number
+      {"", 0},
+      {nullptr, 0},  // a kernel without transparent huge pages
+  };
+  int i = 0;
+  for (const auto& c : cases) {
+    const std::string path =
+        c.text != nullptr ? dir.Write("size" + std::to_string(i), c.text) : dir.path() + "/missing";
+    ++i;
+    EXPECT_EQ(TransparentHugePageSize(path.c_str()), c.want) << (c.text ? c.text : "(no file)");
+  }
+  EXPECT_EQ(TransparentHugePageSize(), MachineHugePage() <= kMaxHugePage ? MachineHugePage() : 0);
 }
 
 }  // namespace
