@@ -91,6 +91,12 @@ trap 'exit 130' INT TERM
 
 in_client() { ip netns exec "$ns_client" "$@"; }
 
+# Namespaces left by a run that could not clean up (killed outright) go first.
+while read -r ns _; do
+  [[ $ns =~ ^wan-(client|server)-([0-9]+)$ ]] || continue
+  kill -0 "${BASH_REMATCH[2]}" 2>/dev/null || ip netns del "$ns"
+done < <(ip netns list)
+
 cc -O2 -Wall -o "$tmp/wan_shaper" "$here/wan_shaper.c"
 for ns in "$ns_client" "$ns_server"; do
   ip netns add "$ns"
@@ -230,6 +236,7 @@ PY
   done
   stop_link
   sed 's/^a->b/  client to server/; s/^b->a/  server to client/' "$tmp/shaper.out" | grep -v '^ready$'
+  sed 's/^/  /' "$tmp/shaper.err"
   echo
 done
 echo "($runs timed rounds per size, the commands taking turns, after one warm-up run that also"

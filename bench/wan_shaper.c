@@ -44,10 +44,15 @@ typedef struct {
   int64_t busy_until_ns; /* when the serialiser finishes what it holds */
   uint64_t packets, bytes, queue_drops, ring_drops, write_drops, max_backlog;
   int64_t late_ns_sum, late_ns_max; /* how far past its time each packet left */
+  uint64_t late_100us, late_1ms;     /* packets that left that much late or more */
 } Direction;
 
 static volatile sig_atomic_t stop;
 static void on_signal(int sig) { (void)sig; stop = 1; }
+
+static double percent(uint64_t part, uint64_t whole) {
+  return whole ? 100.0 * (double)part / (double)whole : 0.0;
+}
 
 static int64_t now_ns(void) {
   struct timespec ts;
@@ -96,7 +101,7 @@ static void admit(Direction* d, const unsigned char* pkt, uint32_t len, int64_t 
   if (backlog + len > d->max_backlog) d->max_backlog = backlog + len;
   size_t need = record_size(len);
   size_t off = d->tail;
-  if (off + need > d->size) { /* skip the tail end; mark it with len 0 */
+  if (off + need > d->size) { /* skip the tail end, marked as such */
     if (d->used + (d->size - off) + need > d->size) goto full;
     if (off + sizeof(Header) <= d->size) ring_at(d, off)->len = UINT32_MAX;
     d->used += d->size - off;
@@ -133,6 +138,8 @@ static int64_t deliver(Direction* d, int64_t now) {
       int64_t late = now_ns() - h->due_ns;
       d->late_ns_sum += late;
       if (late > d->late_ns_max) d->late_ns_max = late;
+      d->late_100us += late >= 100000;
+      d->late_1ms += late >= 1000000;
     } else {
       d->write_drops++;
     }
@@ -229,13 +236,14 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 2; i++) {
     printf("%s: %llu packets, %llu bytes forwarded; %llu dropped at the queue, %llu for lack of "
            "room, %llu not written; largest backlog %llu bytes of %llu; sent %.1f us late on "
-           "average, %.1f us at most\n",
+           "average, %.1f us at most, %.2f%% 0.1 ms late or more, %.2f%% 1 ms or more\n",
            names[i], (unsigned long long)dirs[i].packets, (unsigned long long)dirs[i].bytes,
            (unsigned long long)dirs[i].queue_drops, (unsigned long long)dirs[i].ring_drops,
            (unsigned long long)dirs[i].write_drops, (unsigned long long)dirs[i].max_backlog,
            (unsigned long long)queue_limit,
            dirs[i].packets ? (double)dirs[i].late_ns_sum / (double)dirs[i].packets / 1e3 : 0.0,
-           (double)dirs[i].late_ns_max / 1e3);
+           (double)dirs[i].late_ns_max / 1e3, percent(dirs[i].late_100us, dirs[i].packets),
+           percent(dirs[i].late_1ms, dirs[i].packets));
   }
   return 0;
 }
