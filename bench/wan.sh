@@ -26,6 +26,8 @@
 #   defaults: build, 5 runs, sizes 10000 100000
 #   WAN_LINKS="RTT_MS:MBIT_PER_S ..." (default "10:1000 40:100 80:20")
 #   EMULATOR=path: an emulator other than the build dir's
+#   KUBECTL_MAX: kubectl runs up to this many instances (default 10000: at
+#     100,000 it spends minutes a run on its own processing, link or not)
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -54,6 +56,7 @@ for tool in ip cc curl python3; do
 done
 have_kubectl=0
 command -v kubectl >/dev/null && have_kubectl=1
+kubectl_max=${KUBECTL_MAX:-10000}
 
 ns_client=wan-client-$$
 ns_server=wan-server-$$
@@ -82,8 +85,12 @@ cleanup() {
     wait "$bulk_pid" 2>/dev/null || true
   fi
   stop_link  # its TUN devices go with it
-  ip netns del "$ns_client" 2>/dev/null || true
-  ip netns del "$ns_server" 2>/dev/null || true
+  local ns pid
+  for ns in "$ns_client" "$ns_server"; do
+    # Whatever still runs there was started here (a command cut short).
+    for pid in $(ip netns pids "$ns" 2>/dev/null); do kill -9 "$pid" 2>/dev/null || true; done
+    ip netns del "$ns" 2>/dev/null || true
+  done
   rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -204,7 +211,7 @@ for link in "${links[@]}"; do
     curl_cmd="curl -sS --fail -o /dev/null --cacert $tmp/ca.pem -H @$tmp/auth-header"
     names=("objectstore instance list -o json" "curl" "curl --compressed")
     cmds=("$bin instance list -o json" "$curl_cmd $url" "$curl_cmd --compressed $url")
-    if (( have_kubectl )); then
+    if (( have_kubectl && n <= kubectl_max )); then
       names+=("kubectl get objectstores -o json")
       cmds+=("kubectl get objectstores -o json")
       # Discovery, once: later runs take it from kubectl's cache.
