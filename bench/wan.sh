@@ -214,8 +214,10 @@ for link in "${links[@]}"; do
     if (( have_kubectl && n <= kubectl_max )); then
       names+=("kubectl get objectstores -o json")
       cmds+=("kubectl get objectstores -o json")
-      # Discovery, once: later runs take it from kubectl's cache.
-      in_client kubectl api-resources >/dev/null
+      # Discovery, once: later runs take it from kubectl's cache. (It fails,
+      # and kubectl discovers on every run, when a group version lists no
+      # resources; the run below then shows it.)
+      in_client kubectl api-resources >/dev/null 2>&1 || true
     fi
     # Each command must work before it is timed; this run, which also warms
     # up, counts the bytes each moves.
