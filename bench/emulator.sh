@@ -2,7 +2,9 @@
 # address of its own, with HOME's kubeconfig pointing at it.
 #
 # Needs: $emulator (the executable) and $tmp (a scratch directory the caller
-# removes). After start_emulator SEED:
+# removes). Optional: $emulator_host (a loopback address; else one picked at
+# random) and $emulator_netns (a network namespace to run it in). After
+# start_emulator SEED:
 #   $server       the API server's URL
 #   $tmp/ca.pem   its CA certificate
 #   $tmp/auth-header  "Authorization: Bearer TOKEN", for curl -H @FILE
@@ -25,10 +27,12 @@ emulator_state() {
 }
 
 start_emulator() {
-  local seed=$1
+  local seed=$1 run=()
+  [[ -n ${emulator_netns:-} ]] && run=(ip netns exec "$emulator_netns")
   rm -f "$tmp/state.json"
   mkdir -p "$tmp/home/.kube"
-  "$emulator" --host 127.0.47.$(( RANDOM % 200 + 2 )) --port 0 --cloud-port 0 \
+  "${run[@]}" "$emulator" --host "${emulator_host:-127.0.47.$(( RANDOM % 200 + 2 ))}" \
+    --port 0 --cloud-port 0 \
     --kubeconfig "$tmp/home/.kube/config" --state-file "$tmp/state.json" \
     --seed "$seed" >"$tmp/emu.out" 2>"$tmp/emu.err" &
   emu_pid=$!

@@ -728,4 +728,25 @@ TEST_F(KubectlTest, GetAndListObjectStores) {
   EXPECT_EQ(deleted.out, "objectstore.kesa.zorvik.com \"k-one\" deleted\n");
 }
 
+// kubectl keeps what discovery found on disk, so a second run asks for the
+// list alone; a group version with no resources would make every run
+// discover afresh. (An installed kubectl may be a dispatcher that asks for
+// /version first, to pick the kubectl it runs; that is not discovery.)
+TEST_F(KubectlTest, SecondRunReusesCachedDiscovery) {
+  Emulator emu;
+  ASSERT_STARTED(emu);
+  auto first = Kubectl(emu, {"get", "objectstores"});
+  ASSERT_EQ(first.exit_code, 0) << first.err;
+  ASSERT_EQ(emu.ClearRequests(), "");
+
+  auto second = Kubectl(emu, {"get", "objectstores"});
+  ASSERT_EQ(second.exit_code, 0) << second.err;
+  std::vector<std::string> paths;
+  for (const json& r : emu.Requests()) {
+    std::string path = r["path"].get<std::string>();
+    if (path.rfind("/version", 0) != 0) paths.push_back(path);
+  }
+  EXPECT_EQ(paths, std::vector<std::string>{kObjects + "?limit=500"});
+}
+
 }  // namespace

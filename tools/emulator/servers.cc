@@ -64,6 +64,18 @@ ordered_json GroupEntry() {
                       {"preferredVersion", GroupVersionRef()}};
 }
 
+// The core group version's resources: one, which the emulator announces
+// but does not serve (no verbs). kubectl keeps discovery on disk only when
+// no group version comes back empty; with an empty core list it would ask
+// again on every run, four more requests each time.
+ordered_json CoreResources() {
+  return ordered_json::array({ordered_json{{"name", "namespaces"},
+                                           {"singularName", "namespace"},
+                                           {"namespaced", false},
+                                           {"kind", "Namespace"},
+                                           {"verbs", ordered_json::array()}}});
+}
+
 // Splits "a/b/c" into its segments.
 std::vector<std::string> Segments(const std::string& path) {
   std::vector<std::string> out;
@@ -257,7 +269,7 @@ Reply Emulator::Discovery(const std::string& path) {
   if (path == "/api/v1") {
     return JsonReply(200, ordered_json{{"kind", "APIResourceList"},
                                        {"groupVersion", "v1"},
-                                       {"resources", ordered_json::array()}});
+                                       {"resources", CoreResources()}});
   }
   if (path == "/apis") {
     return JsonReply(200, ordered_json{{"kind", "APIGroupList"},
