@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the benchmarks: starts and stops the emulator on a loopback
 # address of its own, with HOME's kubeconfig pointing at it.
 #
@@ -11,6 +12,7 @@
 # The emulator serialises its seeded list once at start and sends that text
 # from memory while the store is unchanged, so curl fetching the list is the
 # floor: what moving the reply alone costs.
+# shellcheck disable=SC2154  # $emulator and $tmp are the caller's, as said above
 
 emu_pid=
 stop_emulator() {
@@ -43,6 +45,7 @@ start_emulator() {
   done
   grep -qx ready "$tmp/emu.out" || { echo "emulator did not start" >&2; exit 1; }
   emulator_state ca_pem >"$tmp/ca.pem"
+  # shellcheck disable=SC2034  # read by the caller
   server=$(emulator_state server)
   printf 'Authorization: Bearer %s\n' "$(emulator_state token)" >"$tmp/auth-header"
 }

@@ -28,6 +28,7 @@ have_kubectl=0
 command -v kubectl >/dev/null && have_kubectl=1
 
 tmp=$(mktemp -d)
+# shellcheck source=bench/emulator.sh
 . "$here/emulator.sh"
 trap 'stop_emulator; rm -rf "$tmp"' EXIT
 start_emulator 10

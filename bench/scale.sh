@@ -41,6 +41,7 @@ have_kubectl=0
 command -v kubectl >/dev/null && have_kubectl=1
 
 tmp=$(mktemp -d)
+# shellcheck source=bench/emulator.sh
 . "$here/emulator.sh"
 trap 'stop_emulator; rm -rf "$tmp"' EXIT
 
@@ -91,9 +92,10 @@ start_seeded() {
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.1fx", a / b; else print "-" }'; }
 
-fmt='%-34s %9s %11s %10s %10s %9s %10s\n'
-printf "$fmt" "command" "instances" "median wall" "peak RSS" "reply" "vs floor" "vs kubectl"
-printf "$fmt" "-------" "---------" "-----------" "--------" "-----" "--------" "----------"
+# One row of the table: the same column widths for the header and the rows.
+row() { printf '%-34s %9s %11s %10s %10s %9s %10s\n' "$@"; }
+row "command" "instances" "median wall" "peak RSS" "reply" "vs floor" "vs kubectl"
+row "-------" "---------" "-----------" "--------" "-----" "--------" "----------"
 for n in "${sizes[@]}"; do
   start_seeded "$n"
   names=("objectstore instance list" "objectstore instance list -o json" "curl (floor)"
@@ -124,7 +126,7 @@ PY
   for i in "${!cmds[@]}"; do
     vs_kubectl=-
     if (( with_kubectl && i < 2 )); then vs_kubectl=$(ratio "${medians[$i]}" "${medians[$(( i + 4 ))]}"); fi
-    printf "$fmt" "${names[$i]}" "$n" "${medians[$i]} ms" \
+    row "${names[$i]}" "$n" "${medians[$i]} ms" \
       "$(awk -v k="${rss[$i]}" 'BEGIN{printf "%.1f MiB", k/1024}')" \
       "$(awk -v b="$(( i == 2 ? reply_bytes : gzip_bytes ))" 'BEGIN{printf "%.1f MiB", b/1048576}')" \
       "$(ratio "${medians[$i]}" "${medians[2]}")" "$vs_kubectl"

@@ -58,6 +58,14 @@ __@FN@_complete() {
     if (( directive & 2 )); then compopt -o nospace 2>/dev/null; fi
     if (( directive & 32 )); then compopt -o nosort 2>/dev/null; fi
 
+    # File names for a flag's value typed after "=" ("--dir=sp") complete
+    # that value alone; bash replaces only the text after "=" unless "=" is
+    # no word break for it.
+    local value=$cur flag=""
+    if [[ $cur == -*=* ]]; then
+        value=${cur#*=}
+        [[ $COMP_WORDBREAKS == *=* ]] || flag=${cur%%=*}=
+    fi
     local line
     if (( directive & 8 )); then
         local exts=""
@@ -68,13 +76,15 @@ __@FN@_complete() {
         local saved
         saved=$(shopt -p extglob)
         shopt -s extglob
-        mapfile -t COMPREPLY < <(compgen -f -X "!*.@($exts)" -- "$cur"; compgen -d -- "$cur")
+        mapfile -t COMPREPLY < <(compgen -f -X "!*.@($exts)" -- "$value"; compgen -d -- "$value")
         eval "$saved"
+        COMPREPLY=("${COMPREPLY[@]/#/$flag}")
         return
     fi
     if (( directive & 16 )); then
         compopt -o filenames 2>/dev/null
-        mapfile -t COMPREPLY < <(compgen -d -- "$cur")
+        mapfile -t COMPREPLY < <(compgen -d -- "$value")
+        COMPREPLY=("${COMPREPLY[@]/#/$flag}")
         return
     fi
 
@@ -116,15 +126,19 @@ _@FN@() {
     lines=("${(@)lines[1,-2]}")
     (( directive & 1 )) && return 1
 
+    # File names for a flag's value typed after "=" ("--file=sp") complete
+    # that value alone, the flag kept in front.
     if (( directive & 8 )); then
         local -a globs
         for line in $lines; do
             [[ -n $line ]] && globs+=("*.${line%%$'\t'*}")
         done
+        [[ $PREFIX == -*=* ]] && compset -P 1 '*='
         _files -g "(${(j:|:)globs})"
         return
     fi
     if (( directive & 16 )); then
+        [[ $PREFIX == -*=* ]] && compset -P 1 '*='
         _files -/
         return
     fi
@@ -145,7 +159,9 @@ _@FN@() {
         _describe 'completions' completions $opts
         return
     fi
-    (( directive & 4 )) || _files
+    (( directive & 4 )) && return
+    [[ $PREFIX == -*=* ]] && compset -P 1 '*='
+    _files
 }
 
 if [[ "${funcstack[1]}" == "_@FN@" ]]; then
@@ -170,15 +186,27 @@ function __@FN@_complete
     string match -qr '^[0-9]+$' -- $directive; or return
     test (math "floor($directive / 1) % 2") -eq 1; and return
 
+    # File names for a flag's value typed after "=" ("--file=sp") complete
+    # that value alone, and each comes back with the flag in front.
+    set -l flag ''
+    set -l value "$current"
+    if string match -qr -- '^-[^=]*=' "$current"
+        set flag (string replace -r -- '^([^=]*=).*' '$1' "$current")
+        set value (string replace -r -- '^[^=]*=' '' "$current")
+    end
     if test (math "floor($directive / 8) % 2") -eq 1
         for line in $out
             set -l ext (string split -f1 \t -- $line)
-            __fish_complete_suffix "$current" ".$ext"
+            for path in (__fish_complete_suffix "$value" ".$ext")
+                printf '%s%s\n' "$flag" "$path"
+            end
         end
         return
     end
     if test (math "floor($directive / 16) % 2") -eq 1
-        __fish_complete_directories "$current"
+        for path in (__fish_complete_directories "$value")
+            printf '%s%s\n' "$flag" "$path"
+        end
         return
     end
 
@@ -193,7 +221,9 @@ function __@FN@_complete
         end
     end
     if test $shown -eq 0; and test (math "floor($directive / 4) % 2") -eq 0
-        __fish_complete_path "$current"
+        for path in (__fish_complete_path "$value")
+            printf '%s%s\n' "$flag" "$path"
+        end
     end
 end
 
@@ -512,6 +542,9 @@ std::string CompletionAnswer(Command& root, const std::vector<std::string>& word
   if (cmd.complete_args) {
     return HookAnswer(cmd.complete_args, cmd, PositionalWords(cmd, rest), current, "");
   }
+  // A use line that names no argument ("list", not "get NAME") declares a
+  // command that takes none: file names would only invite a wrong word.
+  if (cmd.use.find(' ') == std::string::npos) return no_files;
   return ":0\n";
 }
 

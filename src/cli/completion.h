@@ -35,7 +35,8 @@ std::string CompletionScript(Shell shell, std::string_view program, bool descrip
 /// the one being completed (empty when the cursor stands after a blank).
 /// Flag names for a word starting with "-"; a flag's value from its hook
 /// (none and no files without one); subcommands; else the command's
-/// argument hook, or files.
+/// argument hook, or files when its use line names an argument (none and no
+/// files when it names none).
 std::string CompletionAnswer(Command& root, const std::vector<std::string>& words);
 
 // Ready-made hooks.

@@ -100,10 +100,32 @@ _describe() {
   return 0
 }
 _files() { print -r -- "files $*" }
+compset() { print -r -- "compset $*" }
 source "$SCRIPT" || exit 4
 words=("$@")
 CURRENT=$#
 _objectstore
+)SH";
+
+// zsh as a user types into it: an interactive zsh on a pseudo-terminal with
+// the completion system loaded and the script sourced, given LINE, a tab and
+// Enter. The command that then runs is a function that writes its words to
+// OUT; the completion still asks the real executable. The completion
+// system's index (DUMP) is made by the first run and read by the others.
+const char kZshTypedDriver[] = R"SH(
+zmodload zsh/zpty || exit 3
+rm -f "$OUT"
+TERM=xterm zpty typed 'zsh -f -i' || exit 4
+zpty -w typed "PROMPT=''; unsetopt zle_bracketed_paste; autoload -U compinit; compinit -u -d ${(q)DUMP}"
+zpty -w typed "source ${(q)SCRIPT}"
+zpty -w typed "objectstore() { if [[ \$1 == __complete ]]; then command objectstore \"\$@\"; else print -r -- \"\$*\" > ${(q)OUT}; fi }"
+zpty -w typed "$1"$'\t'
+# Tenths of a second to wait for the line to run: one completion request
+# against the emulator takes a small part of that.
+for _ in {1..150}; do [[ -s $OUT ]] && break; sleep 0.1; done
+zpty -d typed
+[[ -s $OUT ]] || exit 5
+cat "$OUT"
 )SH";
 
 // One emulator with three instances for the whole suite; each shell loads
@@ -190,6 +212,19 @@ class ShellCompletionTest : public testing::Test {
     return out;
   }
 
+  // The words the command got after zsh completed `line` (a tab, then
+  // Enter); the exit status and output on failure.
+  static std::string ZshTyped(const std::string& line) {
+    const std::string out_file = emu_->dir() + "/zsh-typed.out";
+    ProcessResult r =
+        RunShell(*emu_, {"zsh", "-f", "-c",
+                         "SCRIPT=" + Script("zsh") + "\nOUT=" + out_file + "\nDUMP=" + emu_->dir() +
+                             "/zcompdump\n" + kZshTypedDriver,
+                         "zsh", line});
+    if (r.exit_code != 0) return "exit " + std::to_string(r.exit_code) + ": " + r.out + r.err;
+    return r.out;
+  }
+
   // fish's own answer for a command line: one candidate per line, a tab
   // before its description.
   static std::vector<std::string> Fish(const std::string& line) {
@@ -239,6 +274,18 @@ TEST_F(ShellCompletionTest, Bash) {
       {{"objectstore", "internal", "set", "-f", ""}, {}, true},
       {{"objectstore", "instance", "credential", "x", "--user", ""}, {}, false},
       {{"objectstore", "completion", ""}, {"bash", "fish", "powershell", "zsh"}, false},
+      // A file after "=": bash's own fallback completes the text after it.
+      {{"objectstore", "instance", "create", "--file", "=", ""}, {}, true},
+      {{"objectstore", "instance", "apply", "x", "--cert-file", "=", "s"}, {}, true},
+      // Folders after "=": the script completes the value alone.
+      {{"objectstore", "generate-docs", "--docs-dir", "=", "c"}, {"certs"}, false},
+      {{"objectstore", "generate-docs", "--docs-dir", ""}, {"certs"}, false},
+      // Commands that take no argument offer nothing, not file names.
+      {{"objectstore", "instance", "list", ""}, {}, false},
+      {{"objectstore", "instance", "list", "-o", "json", "s"}, {}, false},
+      {{"objectstore", "service", "version", ""}, {}, false},
+      {{"objectstore", "internal", "get", ""}, {}, false},
+      {{"objectstore", "instance", "create", "-f", "spec.json", ""}, {}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(instance_e2e::Join(c.words));
@@ -278,12 +325,41 @@ TEST_F(ShellCompletionTest, Zsh) {
         "cand upgrade:Upgrade an ObjectStore instance to the latest version"}},
       {{"objectstore", "instance", "create", "-f", ""}, {"files "}},
       {{"objectstore", "instance", "get", "alpha-store", ""}, {}},
+      {{"objectstore", "instance", "list", ""}, {}},
+      {{"objectstore", "service", "version", ""}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(instance_e2e::Join(c.words));
     std::vector<std::string> got = Zsh(c.words);
     if (c.want.size() > 1 && c.want[0].rfind("cand alpha", 0) == 0) got = Sorted(got);
     EXPECT_EQ(got, c.want);
+  }
+}
+
+// The line a zsh user ends up with: what the completion inserted for a
+// unique match, or nothing where it must offer nothing.
+TEST_F(ShellCompletionTest, ZshAsTyped) {
+  if (!Executable("/bin/zsh") && !Executable("/usr/bin/zsh"))
+    GTEST_SKIP() << "zsh is not installed";
+  struct Case {
+    std::string typed;  // before the tab
+    std::string ran;    // the words the command got
+  };
+  const Case cases[] = {
+      {"objectstore instance get b", "instance get beta-store"},
+      {"objectstore instance create -f sp", "instance create -f spec.json"},
+      // A file after "=": the value is completed, the flag kept.
+      {"objectstore instance create --file=sp", "instance create --file=spec.json"},
+      {"objectstore instance apply x --key-file=sp", "instance apply x --key-file=spec.json"},
+      // (Enter takes back the "/" zsh puts after a folder.)
+      {"objectstore generate-docs --docs-dir=ce", "generate-docs --docs-dir=certs"},
+      // Commands that take no argument leave the word alone.
+      {"objectstore instance list sp", "instance list sp"},
+      {"objectstore service version sp", "service version sp"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    EXPECT_EQ(ZshTyped(c.typed), c.ran + "\n");
   }
 }
 
@@ -303,6 +379,17 @@ TEST_F(ShellCompletionTest, Fish) {
       {"objectstore instance apply x --key-file s", {"spec.json"}},
       {"objectstore instance get beta-store ", {}},
       {"objectstore instance credential x --tenant ", {}},
+      // File names after "=", with the flag in front as fish replaces the
+      // whole word.
+      {"objectstore instance create --file=", {"--file=certs/", "--file=spec.json"}},
+      {"objectstore instance apply x --key-file=s", {"--key-file=spec.json"}},
+      {"objectstore internal set -f=c", {"-f=certs/"}},
+      {"objectstore generate-docs --docs-dir=", {"--docs-dir=certs/\tDirectory"}},
+      // Commands that take no argument offer nothing, not file names.
+      {"objectstore instance list ", {}},
+      {"objectstore instance list -o json s", {}},
+      {"objectstore service version ", {}},
+      {"objectstore internal get ", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

@@ -15,8 +15,9 @@ namespace {
 
 base::Status Ok(Command&, const std::vector<std::string>&) { return base::Ok(); }
 
-// app: get NAME (alias fetch, flag -o/--output), group -> sub, a hidden and
-// a deprecated command, and the persistent -v/--verbose.
+// app: get NAME (alias fetch, flag -o/--output), group -> sub, a hidden
+// command taking a file, a deprecated command, and the persistent
+// -v/--verbose.
 std::string Join(const std::vector<std::string>& words) {
   std::string out;
   for (const std::string& w : words) out += (out.empty() ? "" : ",") + w;
@@ -59,7 +60,7 @@ struct App {
     sub->run = Ok;
     group->AddCommand(std::move(sub));
     root->AddCommand(std::move(group));
-    auto secret = std::make_unique<Command>("secret");
+    auto secret = std::make_unique<Command>("secret [file]");
     secret->hidden = true;
     secret->run = Ok;
     root->AddCommand(std::move(secret));
@@ -89,7 +90,13 @@ TEST(CompletionRequest, Answers) {
       {{"get", "-a", "--name", "n", "-o", "json", "b"}, "beta\tsecond\n:4\n", "get [] b"},
       {{"get", "x", ""}, ":4\n", "get [x] "},
       {{"get", "--", "-"}, ":4\n", "get [] -"},
-      {{"group", "sub", ""}, ":0\n", ""},  // no hook: files
+      // Without a hook: files only for a command whose use line names an
+      // argument; one that takes none offers nothing.
+      {{"secret", ""}, ":0\n", ""},
+      {{"secret", "x", "-v", "1", "y"}, ":0\n", ""},
+      {{"group", "sub", ""}, ":4\n", ""},
+      {{"group", "sub", "x"}, ":4\n", ""},
+      {{"gone", "-v", "2", ""}, ":4\n", ""},
       // Flag values: from the flag's hook, as the next word or after "=".
       {{"get", "-o", ""}, "table\tAs a table\njson\n:4\n", ""},
       {{"get", "--output", "j"}, "json\n:4\n", ""},
