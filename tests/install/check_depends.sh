@@ -26,9 +26,9 @@ mapfile -t loaded < <(strings -a "$exe" | grep -E '^lib[A-Za-z0-9_+.-]+\.so\.[0-
 
 providers=()
 for soname in "${loaded[@]}"; do
-  pkg=$(dpkg-query -S "*/$soname" 2>/dev/null | sed -n 's/^\([^:,]*\).*/\1/p' | sort -u)
+  pkg=$( (dpkg-query -S "*/$soname" 2>/dev/null || true) | sed -n 's/^\([^:,]*\).*/\1/p' | sort -u)
   [[ -n $pkg ]] || fail "$exe opens $soname, which no installed package provides"
-  ((${#pkg} == ${#pkg%%$'\n'*})) || fail "$soname comes from several packages: $pkg"
+  [[ $pkg != *$'\n'* ]] || fail "$soname comes from several packages: $pkg"
   printf '%s\n' "${named[@]}" | grep -qxF "$pkg" ||
     fail "$exe opens $soname from $pkg, which Depends ($depends) does not name"
   providers+=("$pkg")
