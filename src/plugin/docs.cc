@@ -16,6 +16,7 @@
 #include "cli/completion.h"
 #include "plugin/descriptor.h"
 #include "plugin/doctree.h"
+#include "plugin/manpage.h"
 
 namespace plugin {
 namespace {
@@ -24,6 +25,12 @@ namespace {
 std::string& DocsDir() {
   static std::string dir;
   return dir;
+}
+
+/// Bound to --format: "markdown" (the default) or "man".
+std::string& DocsFormat() {
+  static std::string format;
+  return format;
 }
 
 /// "stat docs: no such file or directory": the call, the path and the
@@ -51,6 +58,11 @@ std::string SeeAlsoLine(const std::string& path, const std::string& short_desc) 
   return "* [" + path + "](" + LinkFor(path) + ")\t - " + short_desc + "\n";
 }
 
+/// The version the manual pages name: the descriptor's.
+std::string ManVersion(const PluginDescriptor* descriptor) {
+  return descriptor == nullptr ? std::string() : descriptor->version;
+}
+
 std::string GenDocsRunMessage(std::string_view dir) {
   return "error reading docs output directory '" + std::string(dir) +
          "', make sure directory exists or provide docs output directory as input value to "
@@ -60,6 +72,11 @@ std::string GenDocsRunMessage(std::string_view dir) {
 base::Status RunGenDocs(cli::Command& self, PluginDescriptor* descriptor) {
   std::string& dir = DocsDir();
   if (dir.empty()) dir = kDefaultDocsDir;
+  const std::string& format = DocsFormat();
+  if (format != kMarkdownFormat && format != kManFormat) {
+    return base::Error("unknown docs format " + base::Quote(format) + ", want " +
+                       base::Quote(kMarkdownFormat) + " or " + base::Quote(kManFormat));
+  }
 
   struct stat st;
   if (::stat(dir.c_str(), &st) != 0) {
@@ -78,7 +95,10 @@ base::Status RunGenDocs(cli::Command& self, PluginDescriptor* descriptor) {
   std::unique_ptr<OrnCommandTree> tree =
       RebuildOrnCommandTree(std::move(host_root), plugin_root, descriptor);
 
-  base::Status generated = GenMarkdownTree(tree->root(), dir);
+  base::Status generated =
+      format == kManFormat
+          ? GenManTree(tree->root(), dir, plugin_root->Name() + " " + ManVersion(descriptor))
+          : GenMarkdownTree(tree->root(), dir);
   if (!generated.ok()) {
     return base::Error("error generating docs " + base::Quote(generated.error().message()));
   }
@@ -133,6 +153,10 @@ base::Status GenMarkdownTree(cli::Command& cmd, const std::string& dir) {
   const std::string page = GenMarkdown(cmd);
   const std::string file =
       (std::filesystem::path(dir) / (Underscored(cmd.CommandPath()) + ".md")).lexically_normal();
+  return WritePage(file, page);
+}
+
+base::Status WritePage(const std::string& file, std::string_view page) {
   const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return base::Error(base::SysErrorText("open", file, errno));
   size_t done = 0;
@@ -157,6 +181,8 @@ std::unique_ptr<cli::Command> NewGenDocsCommand(PluginDescriptor* descriptor) {
   cmd->Flags()
       .StringVar(&DocsDir(), "docs-dir", 'd', kDefaultDocsDir, "destination for docs output")
       .complete = cli::DirectoryCompletions();
+  cmd->Flags().StringVar(&DocsFormat(), "format", cli::kNoShorthand, kMarkdownFormat,
+                         "page format: markdown or man (section 1 manual pages)");
   cmd->run = [descriptor](cli::Command& self, const std::vector<std::string>&) {
     return RunGenDocs(self, descriptor);
   };

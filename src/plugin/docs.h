@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "base/error.h"
 
@@ -19,8 +20,12 @@ struct PluginDescriptor;
 
 /// Default output directory of `generate-docs`.
 inline constexpr char kDefaultDocsDir[] = "docs/cli/commands";
+/// Values of its --format flag: one Markdown page per command (the
+/// default), or one manual page per command (manpage.h).
+inline constexpr char kMarkdownFormat[] = "markdown";
+inline constexpr char kManFormat[] = "man";
 
-/// The `generate-docs` command with its `--docs-dir`/`-d` flag. It keeps
+/// The `generate-docs` command with its `--docs-dir`/`-d` and `--format` flags. It keeps
 /// `descriptor` (which must outlive it) and reads its command map when it
 /// runs; the pages are made for the tree of the command's parent.
 std::unique_ptr<cli::Command> NewGenDocsCommand(PluginDescriptor* descriptor);
@@ -40,6 +45,10 @@ std::string GenMarkdown(cli::Command& cmd);
 /// per command named after its path with blanks as "_" and ".md". Stops at
 /// the first file that cannot be written, with the system's error.
 base::Status GenMarkdownTree(cli::Command& cmd, const std::string& dir);
+
+/// Writes `page` as the whole of `file` (created or truncated, mode 0666
+/// less the umask), with the system's error of the call that failed.
+base::Status WritePage(const std::string& file, std::string_view page);
 
 }  // namespace plugin
 

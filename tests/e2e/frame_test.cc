@@ -11,7 +11,10 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +45,41 @@ std::string Join(const std::vector<std::string>& args) {
 
 using testsupport::kGlobalFlagsHelp;
 
+/// The build's OBJECTSTORE_SHA cache entry, empty when unset.
+std::string ConfiguredSha() {
+  std::ifstream cache(std::string(OBJECTSTORE_BINARY_DIR) + "/CMakeCache.txt");
+  const std::string key = "OBJECTSTORE_SHA:STRING=";
+  for (std::string line; std::getline(cache, line);) {
+    if (line.rfind(key, 0) == 0) return line.substr(key.size());
+  }
+  return "";
+}
+
+/// HEAD of the git checkout whose top is the source tree; nullopt when the
+/// source is no checkout of its own (or git is missing).
+std::optional<std::string> SourceHead() {
+  testsupport::ProcessResult got = testsupport::RunProcess(
+      {"git", "-C", OBJECTSTORE_SOURCE_DIR, "rev-parse", "--show-toplevel", "HEAD"});
+  if (!got.error.empty() || got.exit_code != 0) return std::nullopt;
+  const size_t nl = got.out.find('\n');
+  if (nl == std::string::npos) return std::nullopt;
+  std::error_code ec;
+  if (!std::filesystem::equivalent(got.out.substr(0, nl), OBJECTSTORE_SOURCE_DIR, ec)) {
+    return std::nullopt;
+  }
+  std::string head = got.out.substr(nl + 1);
+  while (!head.empty() && head.back() == '\n') head.pop_back();
+  return head;
+}
+
+/// What `info` reports as buildSHA: the configured SHA, else the checkout's
+/// HEAD at build time, else nothing.
+std::string ExpectedBuildSha() {
+  std::string configured = ConfiguredSha();
+  if (!configured.empty()) return configured;
+  return SourceHead().value_or("");
+}
+
 std::string LeafUsage(const std::string& name) { return testsupport::RootLeafUsage(name); }
 
 struct Case {
@@ -66,7 +104,9 @@ void RunCases(const std::vector<Case>& cases) {
 TEST(FrameE2ETest, BuiltinCommands) {
   const std::string info =
       "{\"name\":\"objectstore\",\"description\":\"Objectstore instance operations\","
-      "\"version\":\"v0.0.3\",\"buildSHA\":\"\",\"releaseType\":\"ga\",\"digest\":\"\","
+      "\"version\":\"v0.0.3\",\"buildSHA\":\"" +
+      ExpectedBuildSha() +
+      "\",\"releaseType\":\"ga\",\"digest\":\"\","
       "\"group\":\"Manage\",\"docURL\":\"\",\"completionType\":0,"
       "\"pluginRuntimeVersion\":\"v1.1.3\",\"binaryArch\":\"amd64\"}\n";
   RunCases({
@@ -85,6 +125,18 @@ TEST(FrameE2ETest, BuiltinCommands) {
       {{"describe"}, 0, "Objectstore instance operations\n", ""},
       {{"post-install"}, 0, "", ""},
   });
+}
+
+// Built from a checkout without OBJECTSTORE_SHA, `info` names the commit
+// built: the checkout's HEAD, read when the executable was last built.
+TEST(FrameE2ETest, InfoBuildShaIsTheCheckoutsHead) {
+  if (!ConfiguredSha().empty()) GTEST_SKIP() << "the build sets OBJECTSTORE_SHA";
+  std::optional<std::string> head = SourceHead();
+  if (!head) GTEST_SKIP() << "the source is not a git checkout";
+  ASSERT_FALSE(head->empty());
+  testsupport::ProcessResult got = RunPlugin({"info"});
+  ASSERT_EQ(got.error, "");
+  EXPECT_NE(got.out.find("\"buildSHA\":\"" + *head + "\""), std::string::npos) << got.out;
 }
 
 TEST(FrameE2ETest, HelpOfBuiltins) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and checks what a user gets:
 # the executables in bin/, each completion script where its shell looks for
-# it (each shell is asked to find and use it), and the reference pages.
+# it (each shell is asked to find and use it), the reference pages and the
+# manual pages.
 # Usage: check_install.sh BUILD_DIR [CMAKE]
 set -euo pipefail
 build=$1
@@ -39,6 +40,41 @@ done
 [[ ! -e $docs/orn_objectstore_completion.md ]] || fail "a page for the hidden completion command"
 head -1 "$docs/orn_objectstore_instance_get.md" | grep -qx '## orn objectstore instance get' ||
   fail "orn_objectstore_instance_get.md does not start with its title"
+
+# The manual pages: one per reference page but the host's (orn.md), named
+# after the command ("orn_objectstore_instance_get.md" is
+# objectstore-instance-get.1), plus the emulator's. Each prints the use
+# line, examples and flag listings of its reference page, line for line,
+# without a complaint from the formatter.
+man1=$prefix/share/man/man1
+want_pages=$( (cd "$docs" && ls -- *.md) | grep -vx orn.md | sed 's/^orn_//; s/\.md$/.1.gz/; s/_/-/g'
+             echo objectstore-emulator.1.gz)
+got_pages=$(cd "$man1" && ls)
+[[ $(sort <<<"$want_pages") == "$(sort <<<"$got_pages")" ]] ||
+  fail "share/man/man1 has: $got_pages"
+if command -v man >/dev/null; then
+  # The code blocks of a Markdown page, their lines without leading blanks.
+  blocks() { awk '/^```/ {inside = !inside; next} inside {sub(/^ +/, ""); print}' "$1"; }
+  for md in "$docs"/orn_*.md; do
+    name=$(basename "$md" .md); name=${name#orn_}; name=${name//_/-}
+    page=$man1/$name.1.gz
+    [[ $(gzip -dc "$page" | head -c 4) == ".TH " ]] || fail "$name.1.gz is no gzipped manual page"
+    text=$(LC_ALL=C MANWIDTH=200 man --warnings -l "$page" 2>&1 >/dev/null) ||
+      fail "man cannot format $name.1.gz"
+    [[ -z $text ]] || fail "$name.1.gz: $text"
+    text=$(LC_ALL=C MANWIDTH=200 man -l "$page" | col -bx | sed 's/^ *//')
+    grep -qx "$name - $(sed -n 3p "$md")" <<<"$text" || fail "$name.1.gz: no name line"
+    while IFS= read -r line; do
+      [[ -z $line ]] || grep -qxF -- "$line" <<<"$text" || fail "$name.1.gz lacks: $line"
+    done < <(blocks "$md")
+  done
+  text=$(LC_ALL=C MANWIDTH=200 man -l "$man1/objectstore-emulator.1.gz" | col -bx)
+  for flag in $("$prefix/bin/objectstore-emulator" --help | grep -oE -- '--[a-z-]+'); do
+    grep -qF -- "[$flag" <<<"$text" || fail "objectstore-emulator.1.gz lacks $flag"
+  done
+else
+  echo "install check: man not installed, manual pages not formatted"
+fi
 
 # Each shell finds the script in the prefix by its own rules and completes
 # the subcommands with it (no server needed for those).
