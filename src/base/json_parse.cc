@@ -75,7 +75,9 @@ class Parser {
     while (!AtEnd() && IsSpace(Peek())) ++pos_;
   }
 
-  static Error UnexpectedEnd() { return Error(std::string(kJsonUnexpectedEnd)); }
+  static Error UnexpectedEnd() {
+    return Error(ErrorKind::kUnexpectedEnd, std::string(kJsonUnexpectedEnd));
+  }
   /// An error about the byte at the current position (or the end of input).
   Error Invalid(std::string_view context) const {
     if (AtEnd()) return UnexpectedEnd();

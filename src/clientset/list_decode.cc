@@ -426,7 +426,7 @@ void ObjectStoreListReader::CheckLongValue() {
     return;
   }
   base::Result<base::Json> partial = base::ParseJsonNested(value_, ValueDepth());
-  if (!partial.ok() && partial.error().message() != base::kJsonUnexpectedEnd) {
+  if (!partial.ok() && partial.error().kind() != base::ErrorKind::kUnexpectedEnd) {
     SyntaxError(partial.error());
     return;
   }
@@ -592,7 +592,8 @@ base::Status ObjectStoreListReader::Finish() {
     }
   }
   if (!syntax_error_ && state_ != State::kTopEnd) {
-    SyntaxError(base::Error(std::string(base::kJsonUnexpectedEnd)));
+    SyntaxError(
+        base::Error(base::ErrorKind::kUnexpectedEnd, std::string(base::kJsonUnexpectedEnd)));
   }
   if (syntax_error_) return *syntax_error_;
   if (top_kind_error_) return *top_kind_error_;

@@ -14,6 +14,11 @@ namespace {
 
 bool IsSuccess(int status) { return (status >= 200 && status <= 206) || status == 101; }
 
+// A connection that broke off under a request: a read may be sent again.
+bool IsBrokenOff(const base::Error& e) {
+  return e.kind() == base::ErrorKind::kConnectionReset || e.kind() == base::ErrorKind::kEarlyEof;
+}
+
 // Only a body this small is looked at as a possible Status object, so large
 // replies (a list of many instances) are never parsed twice.
 constexpr size_t kMaxStatusSize = 1 << 20;
@@ -251,12 +256,9 @@ base::Result<RestResponse> RestClient::Do(const RestRequest& request) const {
   const bool is_get = request.verb == "GET";
   for (int retries = 0;; ++retries) {
     limiter_->Wait();
-    http::FailureKind failure = http::FailureKind::kNone;
-    base::Result<http::Response> reply = http::Send(*built, &failure);
+    base::Result<http::Response> reply = http::Send(*built);
     if (!reply.ok()) {
-      if (is_get && retries < config_.max_retries &&
-          (failure == http::FailureKind::kConnectionReset ||
-           failure == http::FailureKind::kEarlyEof)) {
+      if (is_get && retries < config_.max_retries && IsBrokenOff(reply.error())) {
         clock_->Sleep(std::chrono::seconds(1));
         continue;
       }
@@ -312,12 +314,10 @@ base::Status RestClient::DoStreaming(const RestRequest& request, BodyReader& rea
       }
       return true;
     };
-    http::FailureKind failure = http::FailureKind::kNone;
-    base::Result<http::Response> head = http::SendStreaming(*built, on_chunk, &failure);
+    base::Result<http::Response> head = http::SendStreaming(*built, on_chunk);
     if (!head.ok()) {
       if (is_get && retries < config_.max_retries && !reader.Committed() &&
-          (failure == http::FailureKind::kConnectionReset ||
-           failure == http::FailureKind::kEarlyEof)) {
+          IsBrokenOff(head.error())) {
         clock_->Sleep(std::chrono::seconds(1));
         continue;
       }

@@ -105,22 +105,19 @@ base::Result<std::string> APIClient::DoRequest(std::string_view method, std::str
   http::Response head;
   std::string body;
   bool body_started = false;
-  http::FailureKind failure = http::FailureKind::kNone;
-  base::Result<http::Response> sent = http::SendStreaming(
-      request,
-      [&](const http::Response& h, std::string_view chunk) {
+  base::Result<http::Response> sent =
+      http::SendStreaming(request, [&](const http::Response& h, std::string_view chunk) {
         if (!body_started) {
           head.status = h.status;
           body_started = true;
         }
         body.append(chunk);
         return true;
-      },
-      &failure);
+      });
   int status = 0;
   if (sent.ok()) {
     status = sent->status;
-  } else if (!body_started || failure == http::FailureKind::kBodyTooLarge) {
+  } else if (!body_started || sent.error().kind() == base::ErrorKind::kBodyTooLarge) {
     return sent.error();
   } else if (IsSuccess(head.status)) {
     if (request.method == "GET" || request.method == "HEAD") return sent.error();
