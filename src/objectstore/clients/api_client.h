@@ -11,9 +11,11 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "base/error.h"
 #include "base/json.h"
+#include "http/http.h"
 #include "http/proxy.h"
 #include "kube/rest_config.h"
 #include "kube/rest_transport.h"
@@ -73,6 +75,9 @@ class APIClient {
 
   /// "https://<host><path>", an IPv6 host in brackets.
   std::string Url(std::string_view path) const;
+  /// The headers a request with `options` carries, in the order sent;
+  /// the token in full (CurlCommand masks it).
+  std::vector<http::Header> RequestHeaders(const RequestOptions& options) const;
 
   kube::RestConfig config_;
   std::string base_url_;

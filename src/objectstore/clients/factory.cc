@@ -56,14 +56,22 @@ ClientFactory ClientFactoryFromEnv(const http::EnvLookup& env) {
   // A command's compatibility check and the command itself each build a
   // client: the kubeconfig is read and parsed once for both.
   auto loaded = std::make_shared<std::optional<LoadedConfig>>();
-  f.eas = [env, loaded] {
+  auto load = [env, loaded]() -> const base::Result<kube::RestConfig>& {
     ConfigSource source = SourceOf(env);
     if (!loaded->has_value() || (*loaded)->source != source) {
       kube::LoadEnvironment where;
       where.env = env;
       loaded->emplace(LoadedConfig{std::move(source), kube::LoadDefaultRestConfig(where)});
     }
-    return EASClient::FromConfig((*loaded)->config);
+    return (*loaded)->config;
+  };
+  f.eas = [load] { return EASClient::FromConfig(load()); };
+  f.tailored_eas = [load](const ConfigTailor& tailor) -> base::Result<EASClient> {
+    base::Result<kube::RestConfig> config = load();
+    if (config.ok() && tailor) {
+      if (base::Status st = tailor(*config); !st.ok()) return st.error();
+    }
+    return EASClient::FromConfig(config);
   };
   f.ose = [](std::string base_url, std::string token, bool insecure, std::string_view cert_pem) {
     return NewOSEClient(std::move(base_url), std::move(token), insecure, cert_pem);

@@ -9,7 +9,7 @@ namespace objectstore::instance {
 
 std::unique_ptr<cli::Command> NewInstanceDeleteCommand(clients::ClientFactory factory) {
   auto cmd = std::make_unique<cli::Command>("delete [instance name]");
-  cmd->complete_args = CompleteInstanceName;
+  cmd->complete_args = InstanceNameCompletion(factory);
   cmd->short_desc = "Delete an ObjectStore instance";
   cmd->long_desc =
       "Delete an ObjectStore instance by name.\n"
