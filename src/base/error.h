@@ -11,18 +11,45 @@
 
 namespace base {
 
-/// An error is a value: its full message, built by wrapping layer by layer
-/// ("failed to get objectstore \"x\": <cause>").
+/// What went wrong, as far as some caller decides on it (retry, fall back,
+/// keep reading); the message is for people only and is never compared.
+/// Most errors are kOther: nothing branches on them.
+enum class ErrorKind {
+  kOther,
+  /// The connection was refused (nothing listens at the address).
+  kConnectionRefused,
+  /// The peer reset the connection while the request or reply was under way.
+  kConnectionReset,
+  /// The connection ended before a whole reply.
+  kEarlyEof,
+  /// A time limit of the exchange (connect, TLS handshake, whole request).
+  kTimeout,
+  /// TLS refused: the peer's certificate, our own key or certificate.
+  kTls,
+  /// A reply body past the exchange's bound.
+  kBodyTooLarge,
+  /// JSON text that ended inside its value: more of it may still come.
+  kUnexpectedEnd,
+  /// The kubeconfig files yield no configuration at all (no cluster, no
+  /// user problem): the in-cluster configuration may stand in.
+  kNoConfiguration,
+};
+
+/// An error is a value: its kind and its full message, built by wrapping
+/// layer by layer ("failed to get objectstore \"x\": <cause>").
 class Error {
  public:
   explicit Error(std::string message) : message_(std::move(message)) {}
+  Error(ErrorKind kind, std::string message) : kind_(kind), message_(std::move(message)) {}
+  ErrorKind kind() const { return kind_; }
   const std::string& message() const { return message_; }
-  /// Returns "<context>: <message>".
+  /// Returns "<context>: <message>", of the same kind.
   Error Wrap(std::string_view context) const {
-    return Error(std::string(context) + ": " + message_);
+    return Error(kind_, std::string(context) + ": " + message_);
   }
 
  private:
+  ErrorKind kind_ = ErrorKind::kOther;
   std::string message_;
 };
 
@@ -32,9 +59,16 @@ Error Errorf(fmt::format_string<Args...> f, Args&&... args) {
   return Error(fmt::format(f, std::forward<Args>(args)...));
 }
 
-/// A value or an error. Converts implicitly from either.
+/// As above, of the given kind.
+template <typename... Args>
+Error Errorf(ErrorKind kind, fmt::format_string<Args...> f, Args&&... args) {
+  return Error(kind, fmt::format(f, std::forward<Args>(args)...));
+}
+
+/// A value or an error. Converts implicitly from either. A result must be
+/// looked at: one dropped unread is an error nobody hears of.
 template <typename T>
-class Result {
+class [[nodiscard]] Result {
  public:
   Result(T value) : v_(std::move(value)) {}      // NOLINT(google-explicit-constructor)
   Result(Error error) : v_(std::move(error)) {}  // NOLINT(google-explicit-constructor)
@@ -49,8 +83,8 @@ class Result {
   const T& operator*() const& { return value(); }
   const Error& error() const { return std::get<1>(v_); }
 
-  /// This result with its error wrapped as "<context>: <message>"; a value
-  /// passes through unchanged.
+  /// This result with its error wrapped as "<context>: <message>" (its
+  /// kind kept); a value passes through unchanged.
   Result Wrap(std::string_view context) && {
     if (!ok()) return error().Wrap(context);
     return std::move(*this);
@@ -77,7 +111,7 @@ class Result {
 
 /// Success or an error, for operations without a value.
 template <>
-class Result<void> {
+class [[nodiscard]] Result<void> {
  public:
   Result() = default;
   Result(Error error)

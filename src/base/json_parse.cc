@@ -1,8 +1,8 @@
 #include <string>
 #include <vector>
 
-#include "base/gofmt.h"
 #include "base/json.h"
+#include "base/text_format.h"
 #include "base/utf8.h"
 
 // The strict parser behind ParseJson (see json.h for its rules).
@@ -75,7 +75,9 @@ class Parser {
     while (!AtEnd() && IsSpace(Peek())) ++pos_;
   }
 
-  static Error UnexpectedEnd() { return Error(std::string(kJsonUnexpectedEnd)); }
+  static Error UnexpectedEnd() {
+    return Error(ErrorKind::kUnexpectedEnd, std::string(kJsonUnexpectedEnd));
+  }
   /// An error about the byte at the current position (or the end of input).
   Error Invalid(std::string_view context) const {
     if (AtEnd()) return UnexpectedEnd();

@@ -9,8 +9,8 @@
 #include <optional>
 
 #include "base/file.h"
-#include "base/gofmt.h"
 #include "base/strings.h"
+#include "base/text_format.h"
 #include "http/curl_handles.h"
 #include "http/pem.h"
 #include "http/proxy.h"
@@ -190,36 +190,37 @@ size_t OnBody(char* data, size_t size, size_t n, void* user) {
   return chunk.size();
 }
 
-FailureKind Classify(CURLcode code, long os_errno, const std::string& detail) {
+base::ErrorKind Classify(CURLcode code, long os_errno, const std::string& detail) {
   if (code == CURLE_SSL_CONNECT_ERROR) {
     // A peer that hangs up during the handshake: the same early end of the
     // connection as a missing reply, not a certificate problem.
-    if (os_errno == ECONNRESET) return FailureKind::kConnectionReset;
+    if (os_errno == ECONNRESET) return base::ErrorKind::kConnectionReset;
     if (detail.find("SSL_ERROR_SYSCALL") != std::string::npos ||
         detail.find("unexpected eof") != std::string::npos) {
-      return FailureKind::kEarlyEof;
+      return base::ErrorKind::kEarlyEof;
     }
-    return FailureKind::kTls;
+    return base::ErrorKind::kTls;
   }
   switch (code) {
     case CURLE_COULDNT_CONNECT:
-      return os_errno == ECONNREFUSED ? FailureKind::kConnectionRefused : FailureKind::kOther;
+      return os_errno == ECONNREFUSED ? base::ErrorKind::kConnectionRefused
+                                      : base::ErrorKind::kOther;
     case CURLE_OPERATION_TIMEDOUT:
-      return FailureKind::kTimeout;
+      return base::ErrorKind::kTimeout;
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
-      return FailureKind::kConnectionReset;
+      return base::ErrorKind::kConnectionReset;
     case CURLE_GOT_NOTHING:
     case CURLE_PARTIAL_FILE:
-      return FailureKind::kEarlyEof;
+      return base::ErrorKind::kEarlyEof;
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CERTPROBLEM:
     case CURLE_SSL_CIPHER:
     case CURLE_SSL_CACERT_BADFILE:
     case CURLE_SSL_ISSUER_ERROR:
-      return FailureKind::kTls;
+      return base::ErrorKind::kTls;
     default:
-      return FailureKind::kOther;
+      return base::ErrorKind::kOther;
   }
 }
 
@@ -701,26 +702,22 @@ std::string HopErrorText(const HopResult& r) {
   return text;
 }
 
-base::Result<Response> Exchange(const Request& request, const ChunkHandler* on_chunk,
-                                FailureKind* failure) {
-  if (failure != nullptr) *failure = FailureKind::kNone;
+base::Result<Response> Exchange(const Request& request, const ChunkHandler* on_chunk) {
   const std::string op = MethodForError(request.method.empty() ? "GET" : request.method);
   std::optional<Clock::time_point> deadline;
   if (request.timeout.count() > 0) deadline = Clock::now() + request.timeout;
 
   base::Result<Url> initial = ParseUrl(request.url);
   if (!initial.ok()) {
-    if (failure != nullptr) *failure = FailureKind::kOther;
     return base::Errorf("{} {}: {}", op, base::Quote(RedactUrl(request.url)),
                         initial.error().message());
   }
   if (base::Status st = CheckHeaders(request.headers); !st.ok()) {
-    if (failure != nullptr) *failure = FailureKind::kOther;
     return base::Errorf("{} {}: {}", op, base::Quote(RedactUrl(request.url)), st.error().message());
   }
   if (!request.tls.key_pem.empty() && IsEncryptedPemKey(request.tls.key_pem)) {
-    if (failure != nullptr) *failure = FailureKind::kTls;
-    return base::Errorf("{} {}: {}", op, base::Quote(RedactUrl(request.url)), kEncryptedKeyError);
+    return base::Errorf(base::ErrorKind::kTls, "{} {}: {}", op, base::Quote(RedactUrl(request.url)),
+                        kEncryptedKeyError);
   }
   Hop hop{request.method.empty() ? "GET" : request.method, request.url, request.headers,
           request.body};
@@ -731,7 +728,6 @@ base::Result<Response> Exchange(const Request& request, const ChunkHandler* on_c
     state.max_body_bytes = request.max_body_bytes;
     HopResult r = PerformHop(request, hop, deadline, state);
     if (r.code == CURLE_WRITE_ERROR && state.too_large) {
-      if (failure != nullptr) *failure = FailureKind::kBodyTooLarge;
       return BodyTooLargeError(request.method.empty() ? "GET" : request.method, hop.url,
                                request.max_body_bytes > 0 ? request.max_body_bytes : kMaxBodyBytes);
     }
@@ -742,17 +738,15 @@ base::Result<Response> Exchange(const Request& request, const ChunkHandler* on_c
     if (r.code == CURLE_OK && !state.head_ended) {
       // libcurl takes a connection that closes inside an unfinished header
       // line for the end of a whole reply; it is a reply cut short.
-      if (failure != nullptr) *failure = FailureKind::kEarlyEof;
-      return base::Errorf("{} {}: reply cut short inside its headers", op,
-                          base::Quote(RedactUrl(hop.url)));
+      return base::Errorf(base::ErrorKind::kEarlyEof, "{} {}: reply cut short inside its headers",
+                          op, base::Quote(RedactUrl(hop.url)));
     }
     if (r.code != CURLE_OK) {
-      if (failure != nullptr) {
-        *failure = r.resend_refused               ? FailureKind::kEarlyEof
-                   : r.connect_limit_text.empty() ? Classify(r.code, r.os_errno, r.detail)
-                                                  : FailureKind::kTimeout;
-      }
-      return base::Errorf("{} {}: {}", op, base::Quote(RedactUrl(hop.url)), HopErrorText(r));
+      const base::ErrorKind kind = r.resend_refused ? base::ErrorKind::kEarlyEof
+                                   : r.connect_limit_text.empty()
+                                       ? Classify(r.code, r.os_errno, r.detail)
+                                       : base::ErrorKind::kTimeout;
+      return base::Errorf(kind, "{} {}: {}", op, base::Quote(RedactUrl(hop.url)), HopErrorText(r));
     }
     Response& resp = state.response;
     if (request.max_redirects <= 0 || !IsRedirect(resp.status) || r.redirect_url.empty()) {
@@ -760,7 +754,6 @@ base::Result<Response> Exchange(const Request& request, const ChunkHandler* on_c
       return std::move(resp);
     }
     if (redirects >= request.max_redirects) {
-      if (failure != nullptr) *failure = FailureKind::kOther;
       return base::Errorf("{} {}: stopped after {} redirects", op,
                           base::Quote(RedactUrl(r.redirect_url)), request.max_redirects);
     }
@@ -782,7 +775,6 @@ base::Result<Response> Exchange(const Request& request, const ChunkHandler* on_c
         next->scheme != "https") {
       // Dropping the credentials would still send the request in the clear
       // and get a confusing refusal back; the server asked for a downgrade.
-      if (failure != nullptr) *failure = FailureKind::kOther;
       return base::Errorf("{} {}: refusing to follow a redirect from https to {} with credentials",
                           op, base::Quote(RedactUrl(hop.url)),
                           base::Quote(RedactUrl(r.redirect_url)));
@@ -836,8 +828,8 @@ std::string Headers::Get(std::string_view name) const {
 bool Headers::Has(std::string_view name) const { return HasHeader(entries_, name); }
 
 base::Error BodyTooLargeError(std::string_view method, std::string_view url, size_t bound) {
-  return base::Errorf("{} {}: reply body larger than {}", MethodForError(method),
-                      base::Quote(RedactUrl(url)), base::FormatSize(bound));
+  return base::Errorf(base::ErrorKind::kBodyTooLarge, "{} {}: reply body larger than {}",
+                      MethodForError(method), base::Quote(RedactUrl(url)), base::FormatSize(bound));
 }
 
 std::string MethodForError(std::string_view method) {
@@ -884,13 +876,10 @@ void CloseIdleConnections() {
   if (c.share != nullptr && curl_share_cleanup(c.share) == CURLSHE_OK) c.share = nullptr;
 }
 
-base::Result<Response> Send(const Request& request, FailureKind* failure) {
-  return Exchange(request, nullptr, failure);
-}
+base::Result<Response> Send(const Request& request) { return Exchange(request, nullptr); }
 
-base::Result<Response> SendStreaming(const Request& request, const ChunkHandler& on_chunk,
-                                     FailureKind* failure) {
-  return Exchange(request, &on_chunk, failure);
+base::Result<Response> SendStreaming(const Request& request, const ChunkHandler& on_chunk) {
+  return Exchange(request, &on_chunk);
 }
 
 }  // namespace http

@@ -98,7 +98,7 @@ struct Request {
   std::string proxy_url;  ///< for ProxyMode::kExplicit
   HttpVersion version = HttpVersion::kDefault;
   /// Bound on the reply body in bytes, collected or handed over in chunks;
-  /// past it the exchange fails (FailureKind::kBodyTooLarge). 0: none, for
+  /// past it the exchange fails (base::ErrorKind::kBodyTooLarge). 0: none, for
   /// streams whose handler keeps nothing.
   size_t max_body_bytes = kMaxBodyBytes;
   /// Asks for a gzip-compressed reply (`Accept-Encoding: gzip`) and decodes
@@ -118,25 +118,16 @@ struct Response {
   std::string body;
 };
 
-/// Kinds of transport failure that callers decide on (retry or not).
-enum class FailureKind {
-  kNone,
-  kConnectionRefused,
-  kConnectionReset,  ///< reset by the peer while sending or receiving
-  kEarlyEof,         ///< the connection ended before a whole reply
-  kTimeout,
-  kTls,
-  kBodyTooLarge,  ///< the reply body passed Request::max_body_bytes
-  kOther,
-};
-
 /// Sends the request and reads the whole reply. Transport failures read
 /// `Get "https://h/p": <curl's text>: <detail>` (method as Go spells it, the
 /// URL with any password masked); a connection limit reads
 /// `... dial tcp h:443: i/o timeout (connect limit 30s)` or
-/// `... net/http: TLS handshake timeout (handshake limit 10s)`. When `failure`
-/// is given it receives the kind.
-base::Result<Response> Send(const Request& request, FailureKind* failure = nullptr);
+/// `... net/http: TLS handshake timeout (handshake limit 10s)`. The error's
+/// kind tells the cause callers decide on (retry or not): kConnectionRefused,
+/// kConnectionReset (by the peer while sending or receiving), kEarlyEof (the
+/// connection ended before a whole reply), kTimeout, kTls, kBodyTooLarge;
+/// kOther for the rest.
+base::Result<Response> Send(const Request& request);
 
 /// Receives the reply head (status, reason, headers; body empty) with each
 /// chunk of the body as it arrives. Returning false ends the exchange early
@@ -146,8 +137,7 @@ using ChunkHandler = std::function<bool(const Response& head, std::string_view c
 /// As Send, but the body is handed to `on_chunk` instead of being collected;
 /// the returned Response has an empty body. Redirect replies that are
 /// followed are not handed over.
-base::Result<Response> SendStreaming(const Request& request, const ChunkHandler& on_chunk,
-                                     FailureKind* failure = nullptr);
+base::Result<Response> SendStreaming(const Request& request, const ChunkHandler& on_chunk);
 
 /// Refuses header names and values that would break the request's head
 /// (CR, LF or NUL; in names also ':'). Send and SendStreaming check every

@@ -5,14 +5,24 @@
 #include <algorithm>
 #include <cctype>
 
-#include "base/gofmt.h"
 #include "base/strings.h"
+#include "base/text_format.h"
 #include "http/url.h"
 
 namespace kube {
 namespace {
 
 bool IsSuccess(int status) { return (status >= 200 && status <= 206) || status == 101; }
+
+// How long a read whose connection broke off waits before it is sent
+// again: long enough for a restarting server or balancer to take
+// connections again, short against the request's own time.
+constexpr std::chrono::seconds kBrokenOffPause{1};
+
+// A connection that broke off under a request: a read may be sent again.
+bool IsBrokenOff(const base::Error& e) {
+  return e.kind() == base::ErrorKind::kConnectionReset || e.kind() == base::ErrorKind::kEarlyEof;
+}
 
 // Only a body this small is looked at as a possible Status object, so large
 // replies (a list of many instances) are never parsed twice.
@@ -245,34 +255,40 @@ base::Result<http::Request> RestClient::Build(const RestRequest& request) const 
   return r;
 }
 
-base::Result<RestResponse> RestClient::Do(const RestRequest& request) const {
-  base::Result<http::Request> built = Build(request);
-  if (!built.ok()) return built.error();
+base::Result<http::Response> RestClient::SendWithRetries(
+    const RestRequest& request, const std::function<base::Result<http::Response>()>& attempt,
+    const std::function<bool()>& may_repeat) const {
   const bool is_get = request.verb == "GET";
   for (int retries = 0;; ++retries) {
     limiter_->Wait();
-    http::FailureKind failure = http::FailureKind::kNone;
-    base::Result<http::Response> reply = http::Send(*built, &failure);
+    base::Result<http::Response> reply = attempt();
+    const bool retries_left = retries < config_.max_retries;
     if (!reply.ok()) {
-      if (is_get && retries < config_.max_retries &&
-          (failure == http::FailureKind::kConnectionReset ||
-           failure == http::FailureKind::kEarlyEof)) {
-        clock_->Sleep(std::chrono::seconds(1));
+      if (is_get && retries_left && may_repeat() && IsBrokenOff(reply.error())) {
+        clock_->Sleep(kBrokenOffPause);
         continue;
       }
-      return reply.error();
+      return reply;
     }
-    if (std::optional<std::chrono::seconds> wait = RetryAfterWait(*reply);
-        wait && retries < config_.max_retries) {
+    if (std::optional<std::chrono::seconds> wait = RetryAfterWait(*reply); wait && retries_left) {
       clock_->Sleep(*wait);
       continue;
     }
-    if (!IsSuccess(reply->status)) return ResponseError(request, group_version_.group, *reply);
-    if (std::optional<std::string> message = FailureStatusMessage(reply->body)) {
-      return base::Error(*message);
-    }
-    return RestResponse{reply->status, std::move(reply->headers), std::move(reply->body)};
+    return reply;
   }
+}
+
+base::Result<RestResponse> RestClient::Do(const RestRequest& request) const {
+  base::Result<http::Request> built = Build(request);
+  if (!built.ok()) return built.error();
+  base::Result<http::Response> reply = SendWithRetries(
+      request, [&built] { return http::Send(*built); }, [] { return true; });
+  if (!reply.ok()) return reply.error();
+  if (!IsSuccess(reply->status)) return ResponseError(request, group_version_.group, *reply);
+  if (std::optional<std::string> message = FailureStatusMessage(reply->body)) {
+    return base::Error(*message);
+  }
+  return RestResponse{reply->status, std::move(reply->headers), std::move(reply->body)};
 }
 
 base::Status RestClient::DoStreaming(const RestRequest& request, BodyReader& reader) const {
@@ -282,67 +298,60 @@ base::Status RestClient::DoStreaming(const RestRequest& request, BodyReader& rea
   // reader holds one value at a time and bounds it, and `held` below is
   // bounded by the Status check.
   built->max_body_bytes = 0;
-  const bool is_get = request.verb == "GET";
-  for (int retries = 0;; ++retries) {
-    limiter_->Wait();
-    reader.Reset();
-    // What Do reads from a whole body, kept as it passes: a refusal's body,
-    // or the start of a success body, each only as far as the checks read
-    // (one byte beyond the Status bound tells that it was passed).
-    std::string held;
-    bool passed = false;  // a success body beyond the bound: not a Status
-    bool stopped = false;
-    size_t refusal_bytes = 0;  // of a refusal's body, read only for its Status
-    auto on_chunk = [&](const http::Response& head, std::string_view chunk) {
-      if (!passed && held.size() <= kMaxStatusSize) {
-        held.append(chunk.substr(0, kMaxStatusSize + 1 - held.size()));
-        if (IsSuccess(head.status) && held.size() > kMaxStatusSize) {
-          passed = true;
-          std::string().swap(held);
-        }
+  // What Do reads from a whole body, kept as it passes: a refusal's body,
+  // or the start of a success body, each only as far as the checks read
+  // (one byte beyond the Status bound tells that it was passed). Each
+  // attempt starts them afresh.
+  std::string held;
+  bool passed = false;  // a success body beyond the bound: not a Status
+  bool stopped = false;
+  size_t refusal_bytes = 0;  // of a refusal's body, read only for its Status
+  auto on_chunk = [&](const http::Response& head, std::string_view chunk) {
+    if (!passed && held.size() <= kMaxStatusSize) {
+      held.append(chunk.substr(0, kMaxStatusSize + 1 - held.size()));
+      if (IsSuccess(head.status) && held.size() > kMaxStatusSize) {
+        passed = true;
+        std::string().swap(held);
       }
-      if (!IsSuccess(head.status)) {
-        // Bounded as Do bounds every body: one without end is not read for ever.
-        refusal_bytes += chunk.size();
-        return refusal_bytes <= http::kMaxBodyBytes;
-      }
-      if (!reader.Read(chunk)) {
-        stopped = true;
-        return false;
-      }
-      return true;
-    };
-    http::FailureKind failure = http::FailureKind::kNone;
-    base::Result<http::Response> head = http::SendStreaming(*built, on_chunk, &failure);
-    if (!head.ok()) {
-      if (is_get && retries < config_.max_retries && !reader.Committed() &&
-          (failure == http::FailureKind::kConnectionReset ||
-           failure == http::FailureKind::kEarlyEof)) {
-        clock_->Sleep(std::chrono::seconds(1));
-        continue;
-      }
-      return head.error();
     }
-    if (stopped) return base::Ok();
-    if (refusal_bytes > http::kMaxBodyBytes) {
+    if (!IsSuccess(head.status)) {
+      // Bounded as Do bounds every body: one without end is not read for ever.
+      refusal_bytes += chunk.size();
+      return refusal_bytes <= http::kMaxBodyBytes;
+    }
+    if (!reader.Read(chunk)) {
+      stopped = true;
+      return false;
+    }
+    return true;
+  };
+  auto attempt = [&]() -> base::Result<http::Response> {
+    reader.Reset();
+    held.clear();
+    passed = false;
+    stopped = false;
+    refusal_bytes = 0;
+    base::Result<http::Response> head = http::SendStreaming(*built, on_chunk);
+    // A refusal past the bound ends the request, whatever it asks for.
+    if (head.ok() && refusal_bytes > http::kMaxBodyBytes) {
       return http::BodyTooLargeError(built->method, built->url, http::kMaxBodyBytes);
     }
-    if (std::optional<std::chrono::seconds> wait = RetryAfterWait(*head);
-        wait && retries < config_.max_retries) {
-      clock_->Sleep(*wait);
-      continue;
-    }
-    if (!IsSuccess(head->status)) {
-      head->body = std::move(held);
-      return ResponseError(request, group_version_.group, *head);
-    }
-    if (!passed) {
-      if (std::optional<std::string> message = FailureStatusMessage(held)) {
-        return base::Error(*message);
-      }
-    }
-    return base::Ok();
+    return head;
+  };
+  base::Result<http::Response> head =
+      SendWithRetries(request, attempt, [&reader] { return !reader.Committed(); });
+  if (!head.ok()) return head.error();
+  if (stopped) return base::Ok();
+  if (!IsSuccess(head->status)) {
+    head->body = std::move(held);
+    return ResponseError(request, group_version_.group, *head);
   }
+  if (!passed) {
+    if (std::optional<std::string> message = FailureStatusMessage(held)) {
+      return base::Error(*message);
+    }
+  }
+  return base::Ok();
 }
 
 base::Status RestClient::Watch(const RestRequest& request,

@@ -113,6 +113,14 @@ class RestClient {
  private:
   RestClient() = default;
   base::Result<http::Request> Build(const RestRequest& request) const;
+  /// Sends by `attempt` (one exchange each time) until a reply or an
+  /// error is final, at most config().max_retries times again, each time
+  /// after the rate limiter: after a reply whose Retry-After asks for it,
+  /// waiting that long, and for a GET whose connection broke off while
+  /// `may_repeat` allows, after kBrokenOffPause.
+  base::Result<http::Response> SendWithRetries(
+      const RestRequest& request, const std::function<base::Result<http::Response>()>& attempt,
+      const std::function<bool()>& may_repeat) const;
 
   RestConfig config_;
   std::string api_path_;

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "base/gofmt.h"
 #include "base/strings.h"
+#include "base/text_format.h"
 #include "http/http.h"
 #include "http/pem.h"
 
@@ -176,7 +176,10 @@ base::Result<RestConfig> RestConfigFromKubeconfig(const Config& config) {
 
   std::vector<std::string> errs = ValidateUser(context.user, user);
   if (IsEmpty(cluster)) {
-    if (errs.empty()) return Invalid({kEmptyConfigMessage});
+    if (errs.empty()) {
+      return base::Error(base::ErrorKind::kNoConfiguration,
+                         std::string("invalid configuration: ") + kEmptyConfigMessage);
+    }
     errs.push_back("cluster has no server defined");
   } else {
     std::vector<std::string> cluster_errs = ValidateCluster(context.cluster, cluster);
@@ -265,8 +268,7 @@ base::Result<RestConfig> LoadDefaultRestConfig(const LoadEnvironment& where) {
   if (!merged.ok()) return merged.error();
   base::Result<RestConfig> rc = RestConfigFromKubeconfig(*merged);
   if (rc.ok()) return rc;
-  if (rc.error().message() != std::string("invalid configuration: ") + kEmptyConfigMessage)
-    return rc;
+  if (rc.error().kind() != base::ErrorKind::kNoConfiguration) return rc;
   // In a pod: both service variables set and the token file present.
   struct stat st {};
   if (!where.env("KUBERNETES_SERVICE_HOST").empty() &&

@@ -87,8 +87,8 @@ class WriterImpl : public Writer {
   }
   void ShowTimestamp(bool show) override { show_timestamp_ = show; }
 
-  base::Result<size_t> Write(std::string_view header, std::string_view text, bool enabled,
-                             int32_t verbosity, std::string_view log_type) override {
+  size_t Write(std::string_view header, std::string_view text, bool enabled, int32_t verbosity,
+               std::string_view log_type) override {
     std::string full_line;
     full_line.reserve(header.size() + text.size());
     full_line.append(header).append(text);

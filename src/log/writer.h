@@ -42,11 +42,11 @@ class Writer {
   virtual void SetVerbosity(int32_t verbosity) = 0;
   /// When set, console lines of every type but "OUTPUT" carry the header.
   virtual void ShowTimestamp(bool show) = 0;
-  /// Routes one entry. The result is the length of the console line (also
-  /// when nothing reached the console); it is never an error. A file that
-  /// cannot be written ends the process with status 1 (see SetExitFunc).
-  virtual base::Result<size_t> Write(std::string_view header, std::string_view text, bool enabled,
-                                     int32_t verbosity, std::string_view log_type) = 0;
+  /// Routes one entry; returns the length of the console line (also when
+  /// nothing reached the console). It cannot fail: a file that cannot be
+  /// written ends the process with status 1 (see SetExitFunc).
+  virtual size_t Write(std::string_view header, std::string_view text, bool enabled,
+                       int32_t verbosity, std::string_view log_type) = 0;
 };
 
 /// A writer with every setting empty or off.

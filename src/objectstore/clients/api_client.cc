@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "base/gofmt.h"
 #include "base/strings.h"
+#include "base/text_format.h"
 #include "http/http.h"
 #include "http/url.h"
 #include "kube/kubeconfig.h"
@@ -41,7 +41,7 @@ std::string HostAsWritten(std::string_view url, const http::Url& parsed) {
 
 }  // namespace
 
-base::Result<APIClient> NewAPIClient(const http::EnvLookup& env) {
+base::Result<APIClient> NewAPIClient(const base::EnvLookup& env) {
   base::Result<kube::RestConfig> config =
       kube::LoadRestConfigFromFile(kube::HomeKubeconfigPath(env));
   if (!config.ok()) return config.error().Wrap("error loading kubeconfig");
@@ -54,8 +54,26 @@ base::Result<APIClient> NewAPIClient(const http::EnvLookup& env) {
 }
 
 std::string APIClient::Url(std::string_view path) const {
-  std::string host = base_url_.find(':') != std::string::npos ? "[" + base_url_ + "]" : base_url_;
+  std::string host = host_.find(':') != std::string::npos ? "[" + host_ + "]" : host_;
   return "https://" + host + std::string(path);
+}
+
+std::vector<http::Header> APIClient::RequestHeaders(const RequestOptions& options) const {
+  std::vector<http::Header> headers;
+  if (!options.version.empty()) {
+    headers.push_back({"Content-Type", MediaType(options.version)});
+    headers.push_back({"Accept", MediaType(options.version)});
+  }
+  if (!config_.bearer_token.empty()) {
+    headers.push_back({"Authorization", "Bearer " + config_.bearer_token});
+  }
+  if (!options.tenant_context.empty()) {
+    headers.push_back({std::string(kTenantContextHeader), options.tenant_context});
+  }
+  if (!options.project_context.empty()) {
+    headers.push_back({std::string(kProjectContextHeader), options.project_context});
+  }
+  return headers;
 }
 
 base::Result<std::string> APIClient::DoRequest(std::string_view method, std::string_view path,
@@ -68,19 +86,7 @@ base::Result<std::string> APIClient::DoRequest(std::string_view method, std::str
   }
   request.method = std::string(method);
   request.url = Url(path);
-  if (!options.version.empty()) {
-    request.headers.push_back({"Content-Type", MediaType(options.version)});
-    request.headers.push_back({"Accept", MediaType(options.version)});
-  }
-  if (!config_.bearer_token.empty()) {
-    request.headers.push_back({"Authorization", "Bearer " + config_.bearer_token});
-  }
-  if (!options.tenant_context.empty()) {
-    request.headers.push_back({std::string(kTenantContextHeader), options.tenant_context});
-  }
-  if (!options.project_context.empty()) {
-    request.headers.push_back({std::string(kProjectContextHeader), options.project_context});
-  }
+  request.headers = RequestHeaders(options);
   // The transport adds TLS, proxy and its own credentials; a token set
   // above stays the only Authorization header.
   const bool has_authorization = !config_.bearer_token.empty();
@@ -105,22 +111,19 @@ base::Result<std::string> APIClient::DoRequest(std::string_view method, std::str
   http::Response head;
   std::string body;
   bool body_started = false;
-  http::FailureKind failure = http::FailureKind::kNone;
-  base::Result<http::Response> sent = http::SendStreaming(
-      request,
-      [&](const http::Response& h, std::string_view chunk) {
+  base::Result<http::Response> sent =
+      http::SendStreaming(request, [&](const http::Response& h, std::string_view chunk) {
         if (!body_started) {
           head.status = h.status;
           body_started = true;
         }
         body.append(chunk);
         return true;
-      },
-      &failure);
+      });
   int status = 0;
   if (sent.ok()) {
     status = sent->status;
-  } else if (!body_started || failure == http::FailureKind::kBodyTooLarge) {
+  } else if (!body_started || sent.error().kind() == base::ErrorKind::kBodyTooLarge) {
     return sent.error();
   } else if (IsSuccess(head.status)) {
     if (request.method == "GET" || request.method == "HEAD") return sent.error();
@@ -136,20 +139,11 @@ base::Result<std::string> APIClient::DoRequest(std::string_view method, std::str
 std::string APIClient::CurlCommand(std::string_view method, std::string_view path,
                                    const RequestOptions& options) const {
   std::string out = "curl -k --request " + std::string(method) + " \"" + Url(path) + "\" \\\n";
-  if (!options.version.empty()) {
-    out += "      --header \"Content-Type: " + MediaType(options.version) + "\" \\\n";
-    out += "      --header \"Accept: " + MediaType(options.version) + "\" \\\n";
-  }
-  if (!config_.bearer_token.empty()) {
-    out += "      --header \"Authorization: Bearer " + std::string(kTokenMask) + "\" \\\n";
-  }
-  if (!options.tenant_context.empty()) {
-    out += "      --header \"" + std::string(kTenantContextHeader) + ": " + options.tenant_context +
-           "\" \\\n";
-  }
-  if (!options.project_context.empty()) {
-    out += "      --header \"" + std::string(kProjectContextHeader) + ": " +
-           options.project_context + "\" \\\n";
+  for (const http::Header& h : RequestHeaders(options)) {
+    // The token never reaches the terminal.
+    const std::string value =
+        base::EqualFold(h.name, "Authorization") ? "Bearer " + std::string(kTokenMask) : h.value;
+    out += "      --header \"" + h.name + ": " + value + "\" \\\n";
   }
   if (options.payload) {
     base::Result<std::string> encoded = base::TryEncodeCompact(*options.payload);

@@ -25,7 +25,7 @@ struct ConfigSource {
   bool operator==(const ConfigSource&) const = default;
 };
 
-ConfigSource SourceOf(const http::EnvLookup& env) {
+ConfigSource SourceOf(const base::EnvLookup& env) {
   ConfigSource source;
   source.paths = kube::DefaultKubeconfigPaths(env);
   for (const std::string& path : source.paths) {
@@ -51,19 +51,27 @@ struct LoadedConfig {
 
 }  // namespace
 
-ClientFactory ClientFactoryFromEnv(const http::EnvLookup& env) {
+ClientFactory ClientFactoryFromEnv(const base::EnvLookup& env) {
   ClientFactory f;
   // A command's compatibility check and the command itself each build a
   // client: the kubeconfig is read and parsed once for both.
   auto loaded = std::make_shared<std::optional<LoadedConfig>>();
-  f.eas = [env, loaded] {
+  auto load = [env, loaded]() -> const base::Result<kube::RestConfig>& {
     ConfigSource source = SourceOf(env);
     if (!loaded->has_value() || (*loaded)->source != source) {
       kube::LoadEnvironment where;
       where.env = env;
       loaded->emplace(LoadedConfig{std::move(source), kube::LoadDefaultRestConfig(where)});
     }
-    return EASClient::FromConfig((*loaded)->config);
+    return (*loaded)->config;
+  };
+  f.eas = [load] { return EASClient::FromConfig(load()); };
+  f.tailored_eas = [load](const ConfigTailor& tailor) -> base::Result<EASClient> {
+    base::Result<kube::RestConfig> config = load();
+    if (config.ok() && tailor) {
+      if (base::Status st = tailor(*config); !st.ok()) return st.error();
+    }
+    return EASClient::FromConfig(config);
   };
   f.ose = [](std::string base_url, std::string token, bool insecure, std::string_view cert_pem) {
     return NewOSEClient(std::move(base_url), std::move(token), insecure, cert_pem);

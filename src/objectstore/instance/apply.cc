@@ -1,7 +1,7 @@
 #include <ostream>
 
 #include "base/file.h"
-#include "base/gofmt.h"
+#include "base/text_format.h"
 #include "cli/completion.h"
 #include "objectstore/instance/commands.h"
 #include "objectstore/instance/completion.h"
@@ -10,7 +10,7 @@ namespace objectstore::instance {
 
 std::unique_ptr<cli::Command> NewInstanceApplyCommand(clients::ClientFactory factory) {
   auto cmd = std::make_unique<cli::Command>("apply [instance name]");
-  cmd->complete_args = CompleteInstanceName;
+  cmd->complete_args = InstanceNameCompletion(factory);
   cmd->short_desc = "Apply changes to an ObjectStore instance";
   cmd->long_desc =
       "Apply declarative changes to an existing ObjectStore instance.\n"

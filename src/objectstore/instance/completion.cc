@@ -3,7 +3,6 @@
 #include <memory>
 #include <utility>
 
-#include "clientset/clientset.h"
 #include "clientset/list_decode.h"
 #include "clientset/objectstore.h"
 #include "kube/rest_config.h"
@@ -22,21 +21,23 @@ std::chrono::milliseconds Left(Clock::time_point deadline) {
 
 }  // namespace
 
-base::Result<std::vector<std::string>> ListInstanceNames(std::chrono::milliseconds bound) {
+base::Result<std::vector<std::string>> ListInstanceNames(const clients::ClientFactory& factory,
+                                                         std::chrono::milliseconds bound) {
   // One deadline for everything the user waits for: the kubeconfig, the
   // credential plugin (bounded by the configuration's time-out) and the
   // request, which gets only what the plugin left.
   const Clock::time_point deadline = Clock::now() + bound;
-  base::Result<kube::RestConfig> config = kube::LoadDefaultRestConfig();
-  if (!config.ok()) return config.error();
-  config->timeout = Left(deadline);
-  // No second try: a retry would wait for the server's Retry-After, or a
-  // second, past the deadline. With a single request the rate limiter,
-  // new and full, never makes it wait either.
-  config->max_retries = 0;
-  if (config->timeout.count() <= 0) return base::Error("name completion ran out of time");
-  base::Result<clientset::Clientset> cs = clientset::Clientset::NewForConfig(*config);
-  if (!cs.ok()) return cs.error();
+  base::Result<clients::EASClient> client =
+      factory.tailored_eas([deadline](kube::RestConfig& config) -> base::Status {
+        config.timeout = Left(deadline);
+        // No second try: a retry would wait for the server's Retry-After,
+        // or a second, past the deadline. With a single request the rate
+        // limiter, new and full, never makes it wait either.
+        config.max_retries = 0;
+        if (config.timeout.count() <= 0) return base::Error("name completion ran out of time");
+        return base::Ok();
+      });
+  if (!client.ok()) return client.error();
   const std::chrono::milliseconds left = Left(deadline);
   if (left.count() <= 0) return base::Error("name completion ran out of time");
   // The request `instance list` sends, its items decoded one at a time as
@@ -49,7 +50,7 @@ base::Result<std::vector<std::string>> ListInstanceNames(std::chrono::millisecon
   };
   visitor.on_restart = [&names] { names.clear(); };
   std::unique_ptr<clientset::ObjectStoreInterface> stores =
-      clientset::NewObjectStores(cs->KesaV1alpha1().RESTClient().WithTimeout(left));
+      clientset::NewObjectStores(client->Clientset().KesaV1alpha1().RESTClient().WithTimeout(left));
   base::Status st = stores->ListEach(kube::ListOptions{}, visitor);
   if (!st.ok()) return st.error();
   return names;
@@ -65,18 +66,20 @@ bool IsCompletableName(std::string_view name) {
   return true;
 }
 
-cli::Completions CompleteInstanceName(cli::Command&, const std::vector<std::string>& args,
-                                      std::string_view to_complete) {
-  cli::Completions out;
-  if (!args.empty()) return out;  // the one name is already there
-  base::Result<std::vector<std::string>> names = ListInstanceNames(kNameCompletionBound);
-  if (!names.ok()) return out;
-  for (std::string& name : *names) {
-    if (IsCompletableName(name) && name.starts_with(to_complete)) {
-      out.candidates.push_back(std::move(name));
+cli::CompletionFunc InstanceNameCompletion(clients::ClientFactory factory) {
+  return [factory = std::move(factory)](cli::Command&, const std::vector<std::string>& args,
+                                        std::string_view to_complete) {
+    cli::Completions out;
+    if (!args.empty()) return out;  // the one name is already there
+    base::Result<std::vector<std::string>> names = ListInstanceNames(factory, kNameCompletionBound);
+    if (!names.ok()) return out;
+    for (std::string& name : *names) {
+      if (IsCompletableName(name) && name.starts_with(to_complete)) {
+        out.candidates.push_back(std::move(name));
+      }
     }
-  }
-  return out;
+    return out;
+  };
 }
 
 }  // namespace objectstore::instance

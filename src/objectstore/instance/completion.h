@@ -11,6 +11,7 @@
 
 #include "base/error.h"
 #include "cli/command.h"
+#include "objectstore/clients/factory.h"
 
 namespace objectstore::instance {
 
@@ -20,21 +21,21 @@ namespace objectstore::instance {
 inline constexpr std::chrono::seconds kNameCompletionBound{5};
 
 /// The names of the instances the EAS lists, in its order: one list request
-/// with the kubeconfig by the default rules, sent once (no retries), no
-/// compatibility check; loading, any credential plugin and the request all
-/// end within `bound`.
-base::Result<std::vector<std::string>> ListInstanceNames(std::chrono::milliseconds bound);
+/// with the factory's client, sent once (no retries), no compatibility
+/// check; loading, any credential plugin and the request all end within
+/// `bound`.
+base::Result<std::vector<std::string>> ListInstanceNames(const clients::ClientFactory& factory,
+                                                         std::chrono::milliseconds bound);
 
 /// Whether `name` can be offered to a shell as it is: a resource name
 /// (letters, digits, '-', '.', '_'), nothing a shell or terminal would
 /// interpret.
 bool IsCompletableName(std::string_view name);
 
-/// Hook of the commands that take one instance name: the listed names for
-/// the first argument, nothing after it; no candidates (and no files) when
-/// the listing fails for any reason.
-cli::Completions CompleteInstanceName(cli::Command& cmd, const std::vector<std::string>& args,
-                                      std::string_view to_complete);
+/// Hook of the commands that take one instance name: the names listed
+/// through `factory` for the first argument, nothing after it; no
+/// candidates (and no files) when the listing fails for any reason.
+cli::CompletionFunc InstanceNameCompletion(clients::ClientFactory factory);
 
 }  // namespace objectstore::instance
 

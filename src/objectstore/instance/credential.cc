@@ -1,6 +1,6 @@
 #include <ostream>
 
-#include "base/gofmt.h"
+#include "base/text_format.h"
 #include "objectstore/instance/commands.h"
 #include "objectstore/instance/completion.h"
 #include "objectstore/instance/format.h"
@@ -37,7 +37,7 @@ base::Result<std::string> discoverTenantID(const clients::OSEClient& client,
 
 std::unique_ptr<cli::Command> NewInstanceCredentialCommand(clients::ClientFactory factory) {
   auto cmd = std::make_unique<cli::Command>("credential [instance name]");
-  cmd->complete_args = CompleteInstanceName;
+  cmd->complete_args = InstanceNameCompletion(factory);
   cmd->short_desc = "List S3 credentials for an ObjectStore instance";
   cmd->long_desc =
       "List S3 credentials for an ObjectStore instance via the OSE adapter.\n"

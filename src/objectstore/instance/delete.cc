@@ -1,6 +1,6 @@
 #include <iostream>
 
-#include "base/gofmt.h"
+#include "base/text_format.h"
 #include "objectstore/instance/commands.h"
 #include "objectstore/instance/completion.h"
 #include "objectstore/instance/confirmation.h"
@@ -9,7 +9,7 @@ namespace objectstore::instance {
 
 std::unique_ptr<cli::Command> NewInstanceDeleteCommand(clients::ClientFactory factory) {
   auto cmd = std::make_unique<cli::Command>("delete [instance name]");
-  cmd->complete_args = CompleteInstanceName;
+  cmd->complete_args = InstanceNameCompletion(factory);
   cmd->short_desc = "Delete an ObjectStore instance";
   cmd->long_desc =
       "Delete an ObjectStore instance by name.\n"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "base/gofmt.h"
+#include "base/text_format.h"
 #include "base/utf8.h"
 
 namespace objectstore::instance {
@@ -172,10 +172,18 @@ void ObjectStoreTable::WriteAligned(std::ostream& out) const {
   out.write(block.data(), static_cast<std::streamsize>(block.size()));
 }
 
+const v1alpha1::ObjectStore& ForDisplay(const v1alpha1::ObjectStore& store,
+                                        std::optional<v1alpha1::ObjectStore>& copy) {
+  // The one rule for what is hidden: a set private key.
+  if (store.spec.key.empty()) return store;
+  copy = store;
+  copy->spec.key = std::string(kRedactedKey);
+  return *copy;
+}
+
 v1alpha1::ObjectStore ForDisplay(const v1alpha1::ObjectStore& store) {
-  v1alpha1::ObjectStore shown = store;
-  if (!shown.spec.key.empty()) shown.spec.key = std::string(kRedactedKey);
-  return shown;
+  std::optional<v1alpha1::ObjectStore> copy;
+  return ForDisplay(store, copy);
 }
 
 }  // namespace objectstore::instance

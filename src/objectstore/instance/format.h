@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -81,6 +82,12 @@ inline constexpr std::string_view kRedactedKey = "(redacted)";
 /// The instance as the JSON output shows it: the private key, which only the
 /// owner's own files should hold, replaced by kRedactedKey when set.
 v1alpha1::ObjectStore ForDisplay(const v1alpha1::ObjectStore& store);
+
+/// As above without a copy when there is nothing to hide: `store` itself,
+/// else the redacted copy, kept in `copy`. For output that shows many
+/// instances one at a time.
+const v1alpha1::ObjectStore& ForDisplay(const v1alpha1::ObjectStore& store,
+                                        std::optional<v1alpha1::ObjectStore>& copy);
 
 }  // namespace objectstore::instance
 

@@ -1,7 +1,7 @@
 #include <ostream>
 
 #include "apis/objectstore/v1alpha1/json.h"
-#include "base/gofmt.h"
+#include "base/text_format.h"
 #include "objectstore/instance/commands.h"
 #include "objectstore/instance/completion.h"
 #include "objectstore/instance/format.h"
@@ -12,7 +12,7 @@ namespace objectstore::instance {
 
 std::unique_ptr<cli::Command> NewInstanceGetCommand(clients::ClientFactory factory) {
   auto cmd = std::make_unique<cli::Command>("get [instance name]");
-  cmd->complete_args = CompleteInstanceName;
+  cmd->complete_args = InstanceNameCompletion(factory);
   cmd->short_desc = "Get an ObjectStore Instance";
   auto options = std::make_shared<GetOptions>();
   cmd->Flags()

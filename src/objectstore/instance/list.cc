@@ -42,10 +42,9 @@ base::Status PrintJsonList(const clients::EASClient& client, std::ostream& out) 
   v1alpha1::CapacityMemo capacities;
   base::Status st = client.ForEachObjectStore(
       [&](const v1alpha1::ObjectStore& o) -> base::Status {
-        // Only an instance with a key to hide is copied.
+        // Only an instance with something to hide is copied.
         std::optional<v1alpha1::ObjectStore> redacted;
-        if (!o.spec.key.empty()) redacted = ForDisplay(o);
-        const v1alpha1::ObjectStore& shown = redacted ? *redacted : o;
+        const v1alpha1::ObjectStore& shown = ForDisplay(o, redacted);
         // Straight to text; the general encoder takes what the direct
         // writer leaves to it.
         if (printer.AddWritten([&shown, &capacities](std::string& text) {

@@ -1,6 +1,6 @@
 #include <ostream>
 
-#include "base/gofmt.h"
+#include "base/text_format.h"
 #include "objectstore/instance/commands.h"
 #include "objectstore/instance/completion.h"
 
@@ -8,7 +8,7 @@ namespace objectstore::instance {
 
 std::unique_ptr<cli::Command> NewInstanceUpgradeCommand(clients::ClientFactory factory) {
   auto cmd = std::make_unique<cli::Command>("upgrade [instance name]");
-  cmd->complete_args = CompleteInstanceName;
+  cmd->complete_args = InstanceNameCompletion(factory);
   cmd->short_desc = "Upgrade an ObjectStore instance to the latest version";
   cmd->long_desc =
       "Upgrade an ObjectStore instance to the latest available version.\n"

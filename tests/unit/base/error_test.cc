@@ -4,6 +4,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace base {
 namespace {
@@ -38,6 +40,29 @@ TEST(ResultTest, TransformAndThenChainOrStopAtFirstError) {
   EXPECT_EQ(*Parse("5").Then(positive), "5");
   EXPECT_EQ(Parse("-5").Then(positive).error().message(), "not positive");
   EXPECT_EQ(Parse("").Then(positive).error().message(), "empty");
+}
+
+// Callers decide on an error's kind (retry a broken connection, fall back
+// to the in-cluster configuration), however many layers wrapped it.
+TEST(ErrorKindTest, EveryWayOfWrappingKeepsTheKind) {
+  EXPECT_EQ(Error("plain").kind(), ErrorKind::kOther);
+  EXPECT_EQ(Errorf("plain {}", 1).kind(), ErrorKind::kOther);
+  const Error reset = Errorf(ErrorKind::kConnectionReset, "Get {}: reset", "\"u\"");
+  EXPECT_EQ(reset.message(), "Get \"u\": reset");
+
+  auto failing = [&reset]() -> Result<int> { return reset; };
+  const std::vector<std::pair<std::string, Error>> wrapped = {
+      {"Error::Wrap", reset.Wrap("a").Wrap("b")},
+      {"Result::Wrap", failing().Wrap("a").error()},
+      {"Status::Wrap", Status(reset).Wrap("a").error()},
+      {"Transform", failing().Transform([](int v) { return v; }).error()},
+      {"Then", failing().Then([](int v) -> Result<int> { return v; }).error()},
+  };
+  for (const auto& [how, e] : wrapped) {
+    SCOPED_TRACE(how);
+    EXPECT_EQ(e.kind(), ErrorKind::kConnectionReset);
+  }
+  EXPECT_EQ(wrapped[0].second.message(), "b: a: Get \"u\": reset");
 }
 
 TEST(ResultTest, MoveOnlyValuesPassThrough) {

@@ -192,6 +192,10 @@ TEST(ParseJsonTest, SyntaxErrors) {
     Result<Json> j = ParseJson(c.input);
     ASSERT_FALSE(j.ok());
     EXPECT_EQ(j.error().message(), c.want);
+    // Text cut short is told apart by its kind: a reader of a stream waits
+    // for more of it, and fails at once on any other error.
+    EXPECT_EQ(j.error().kind(),
+              c.want == kJsonUnexpectedEnd ? ErrorKind::kUnexpectedEnd : ErrorKind::kOther);
   }
 }
 

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <ctime>
+#include <optional>
 #include <regex>
 #include <thread>
 
@@ -30,6 +31,12 @@ namespace {
 using testsupport::HttpsServer;
 using testsupport::RecordedRequest;
 using testsupport::Reply;
+
+// The kind of a failed exchange; none for a reply.
+std::optional<base::ErrorKind> KindOf(const base::Result<Response>& r) {
+  if (r.ok()) return std::nullopt;
+  return r.error().kind();
+}
 
 // curl reports how long a failed connect took; the number varies by run.
 std::string WithoutTimings(const std::string& s) {
@@ -201,16 +208,14 @@ TEST_F(HttpTest, ReplyBodyIsBounded) {
     server_->Script({c.reply});
     Request r = Trusted(url);
     r.max_body_bytes = c.bound;
-    FailureKind kind = FailureKind::kNone;
     size_t streamed = 0;
-    base::Result<Response> resp = c.streaming ? SendStreaming(
-                                                    r,
-                                                    [&](const Response&, std::string_view chunk) {
-                                                      streamed += chunk.size();
-                                                      return true;
-                                                    },
-                                                    &kind)
-                                              : Send(r, &kind);
+    base::Result<Response> resp = c.streaming
+                                      ? SendStreaming(r,
+                                                      [&](const Response&, std::string_view chunk) {
+                                                        streamed += chunk.size();
+                                                        return true;
+                                                      })
+                                      : Send(r);
     if (c.want_error.empty()) {
       ASSERT_TRUE(resp.ok()) << resp.error().message();
       EXPECT_EQ(c.streaming ? streamed : resp->body.size(), size_t{1} << 20);
@@ -218,7 +223,7 @@ TEST_F(HttpTest, ReplyBodyIsBounded) {
     }
     ASSERT_FALSE(resp.ok());
     EXPECT_EQ(resp.error().message(), c.want_error);
-    EXPECT_EQ(kind, FailureKind::kBodyTooLarge);
+    EXPECT_EQ(KindOf(resp), base::ErrorKind::kBodyTooLarge);
     EXPECT_LE(streamed, c.bound);
   }
   EXPECT_EQ(Request().max_body_bytes, kMaxBodyBytes);
@@ -283,55 +288,51 @@ TEST_F(HttpTest, TlsTrustAndVerification) {
     std::string name;
     std::string url;
     TlsSettings tls;
-    std::string want_error;  // "" = success
-    FailureKind want_kind;
+    std::string want_error;                    // "" = success
+    std::optional<base::ErrorKind> want_kind;  // none: success
   };
   const std::string port = std::to_string(server_->port());
   const std::string named_url = named->url() + "/";
   const std::vector<Case> cases = {
-      {"trusted CA",
-       server_->url() + "/",
-       {pki_->ca_pem, "", "", false, ""},
-       "",
-       FailureKind::kNone},
+      {"trusted CA", server_->url() + "/", {pki_->ca_pem, "", "", false, ""}, "", std::nullopt},
       {"unrelated CA",
        server_->url() + "/",
        {pki_->other_ca_pem, "", "", false, ""},
        "Get \"" + server_->url() +
            "/\": tls: failed to verify certificate: x509: certificate signed by unknown authority",
-       FailureKind::kTls},
-      {"insecure without CA", server_->url() + "/", {"", "", "", true, ""}, "", FailureKind::kNone},
+       base::ErrorKind::kTls},
+      {"insecure without CA", server_->url() + "/", {"", "", "", true, ""}, "", std::nullopt},
       {"address not in certificate",
        named_url,
        {pki_->ca_pem, "", "", false, ""},
        "Get \"" + named_url +
            "\": tls: failed to verify certificate: x509: cannot validate certificate for 127.0.0.1 "
            "because it doesn't contain any IP SANs",
-       FailureKind::kTls},
+       base::ErrorKind::kTls},
       {"other address",
        server_->url() + "/",
        {pki_->ca_pem, "", "", false, "127.0.0.2"},
        "Get \"" + server_->url() +
            "/\": tls: failed to verify certificate: x509: certificate is valid for 127.0.0.1, not "
            "127.0.0.2",
-       FailureKind::kTls},
+       base::ErrorKind::kTls},
       {"tls server name",
        named_url,
        {pki_->ca_pem, "", "", false, "eas.internal"},
        "",
-       FailureKind::kNone},
+       std::nullopt},
       {"wrong tls server name",
        server_->url() + "/",
        {pki_->ca_pem, "", "", false, "eas.internal"},
        "Get \"" + server_->url() +
            "/\": tls: failed to verify certificate: x509: certificate is valid for localhost, not "
            "eas.internal",
-       FailureKind::kTls},
+       base::ErrorKind::kTls},
       {"client certificate",
        mutual->url() + "/",
        {pki_->ca_pem, pki_->client_cert_pem, pki_->client_key_pem, false, ""},
        "",
-       FailureKind::kNone},
+       std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -340,9 +341,8 @@ TEST_F(HttpTest, TlsTrustAndVerification) {
     Request r;
     r.url = c.url;
     r.tls = c.tls;
-    FailureKind kind = FailureKind::kOther;
-    base::Result<Response> resp = Send(r, &kind);
-    EXPECT_EQ(kind, c.want_kind);
+    base::Result<Response> resp = Send(r);
+    EXPECT_EQ(KindOf(resp), c.want_kind);
     if (c.want_error.empty()) {
       ASSERT_TRUE(resp.ok()) << resp.error().message();
       EXPECT_EQ(resp->status, 200);
@@ -398,10 +398,9 @@ TEST_F(HttpTest, CertificateOutsideItsValidity) {
     ASSERT_FALSE(cert.empty());
     auto server = Start(cert, pki_->server_key_pem);
     ASSERT_NE(server, nullptr);
-    FailureKind kind = FailureKind::kNone;
-    base::Result<Response> resp = Send(Trusted(server->url() + "/"), &kind);
+    base::Result<Response> resp = Send(Trusted(server->url() + "/"));
     ASSERT_FALSE(resp.ok());
-    EXPECT_EQ(kind, FailureKind::kTls);
+    EXPECT_EQ(KindOf(resp), base::ErrorKind::kTls);
     std::string want = c.want;
     if (want.empty()) {
       char buf[32];
@@ -488,10 +487,9 @@ TEST_F(HttpTest, TlsServerNameKeepsTheUrlHostInTheHostHeader) {
 TEST_F(HttpTest, ServerRequiringClientCertificateRefusesRequestWithout) {
   auto mutual = Start(pki_->server_cert_pem, pki_->server_key_pem, pki_->ca_pem);
   ASSERT_NE(mutual, nullptr);
-  FailureKind kind = FailureKind::kNone;
-  base::Result<Response> resp = Send(Trusted(mutual->url() + "/"), &kind);
+  base::Result<Response> resp = Send(Trusted(mutual->url() + "/"));
   ASSERT_FALSE(resp.ok());
-  EXPECT_NE(kind, FailureKind::kNone);
+  EXPECT_NE(KindOf(resp), std::nullopt);
   EXPECT_TRUE(mutual->requests().empty());
 }
 
@@ -578,10 +576,9 @@ TEST_F(HttpTest, TransportFailuresKeepCurlsTextWithoutSecrets) {
   Request r = Trusted(url);
   r.method = "PATCH";
   r.headers = {{"Authorization", "Bearer secret-token"}};
-  FailureKind kind = FailureKind::kNone;
-  base::Result<Response> resp = Send(r, &kind);
+  base::Result<Response> resp = Send(r);
   ASSERT_FALSE(resp.ok());
-  EXPECT_EQ(kind, FailureKind::kConnectionRefused);
+  EXPECT_EQ(KindOf(resp), base::ErrorKind::kConnectionRefused);
   EXPECT_EQ(WithoutTimings(resp.error().message()),
             "Patch \"" + url +
                 "\": Couldn't connect to server: Failed to connect to 127.0.0.1 port " +
@@ -608,13 +605,12 @@ TEST_F(HttpTest, OverallTimeout) {
   });
   Request r = Trusted(server_->url() + "/slow");
   r.timeout = std::chrono::milliseconds(300);
-  FailureKind kind = FailureKind::kNone;
   auto start = std::chrono::steady_clock::now();
-  base::Result<Response> resp = Send(r, &kind);
+  base::Result<Response> resp = Send(r);
   auto took = std::chrono::steady_clock::now() - start;
   answer->store(true);
   ASSERT_FALSE(resp.ok());
-  EXPECT_EQ(kind, FailureKind::kTimeout);
+  EXPECT_EQ(KindOf(resp), base::ErrorKind::kTimeout);
   EXPECT_LT(took, std::chrono::seconds(30));
   EXPECT_EQ(
       std::regex_replace(resp.error().message(), std::regex("[0-9]+ milliseconds"),
@@ -706,13 +702,14 @@ TEST(HangUpTest, PeerEndingTheConnection) {
   struct Case {
     std::string name;
     bool reset;
-    FailureKind want_kind;
+    base::ErrorKind want_kind;
     std::string want_detail;  // after "SSL connect error: "; {port} replaced
   };
   for (const Case& c : std::vector<Case>{
-           {"closed", false, FailureKind::kEarlyEof,
+           {"closed", false, base::ErrorKind::kEarlyEof,
             "OpenSSL SSL_connect: SSL_ERROR_SYSCALL in connection to 127.0.0.1:{port}"},
-           {"reset", true, FailureKind::kConnectionReset, "Recv failure: Connection reset by peer"},
+           {"reset", true, base::ErrorKind::kConnectionReset,
+            "Recv failure: Connection reset by peer"},
        }) {
     SCOPED_TRACE(c.name);
     HangUpServer server(c.reset);
@@ -720,10 +717,9 @@ TEST(HangUpTest, PeerEndingTheConnection) {
     Request r;
     r.url = "https://127.0.0.1:" + std::to_string(server.port()) + "/";
     r.tls.insecure = true;
-    FailureKind kind = FailureKind::kNone;
-    base::Result<Response> resp = Send(r, &kind);
+    base::Result<Response> resp = Send(r);
     ASSERT_FALSE(resp.ok());
-    EXPECT_EQ(kind, c.want_kind);
+    EXPECT_EQ(KindOf(resp), c.want_kind);
     std::string detail =
         std::regex_replace(c.want_detail, std::regex("\\{port\\}"), std::to_string(server.port()));
     EXPECT_EQ(resp.error().message(), "Get \"" + r.url + "\": SSL connect error: " + detail);
@@ -747,10 +743,9 @@ TEST(RedirectDowngradeTest, HttpsToHttpIsNotFollowedWithCredentials) {
   r.url = server->url() + "/start";
   r.tls.ca_pem = pki->ca_pem;
   r.headers = {{"Authorization", "Bearer secret-token"}};
-  FailureKind kind = FailureKind::kNone;
-  base::Result<Response> resp = Send(r, &kind);
+  base::Result<Response> resp = Send(r);
   ASSERT_FALSE(resp.ok());
-  EXPECT_EQ(kind, FailureKind::kOther);
+  EXPECT_EQ(KindOf(resp), base::ErrorKind::kOther);
   EXPECT_EQ(resp.error().message(), "Get \"" + server->url() +
                                         "/start\": refusing to follow a redirect from https to \"" +
                                         location + "\" with credentials");
@@ -865,12 +860,11 @@ TEST(ConnectLimitsTest, TcpConnectAndTlsHandshakeHaveTheirOwnLimits) {
     r.tls.insecure = true;
     r.connect_timeout = c.connect;
     r.tls_handshake_timeout = c.handshake;
-    FailureKind kind = FailureKind::kNone;
     auto start = std::chrono::steady_clock::now();
-    base::Result<Response> resp = Send(r, &kind);
+    base::Result<Response> resp = Send(r);
     auto took = std::chrono::steady_clock::now() - start;
     ASSERT_FALSE(resp.ok());
-    EXPECT_EQ(kind, FailureKind::kTimeout);
+    EXPECT_EQ(KindOf(resp), base::ErrorKind::kTimeout);
     EXPECT_EQ(resp.error().message(), "Get \"" + r.url + "\": " +
                                           std::regex_replace(c.want, std::regex("\\{port\\}"),
                                                              std::to_string(server.port())));
@@ -1025,15 +1019,14 @@ TEST_F(HttpTest, CommonNameAloneDoesNotNameTheServer) {
     ASSERT_NE(server, nullptr);
     Request r = Trusted(server->url() + "/");
     r.tls.server_name = c.server_name;
-    FailureKind kind = FailureKind::kNone;
-    base::Result<Response> resp = Send(r, &kind);
+    base::Result<Response> resp = Send(r);
     if (c.want.empty()) {
       EXPECT_TRUE(resp.ok()) << resp.error().message();
       continue;
     }
     ASSERT_FALSE(resp.ok());
     EXPECT_EQ(resp.error().message(), "Get \"" + r.url + "\": " + c.want);
-    EXPECT_EQ(kind, FailureKind::kTls);
+    EXPECT_EQ(KindOf(resp), base::ErrorKind::kTls);
     EXPECT_TRUE(server->requests().empty());
   }
   // Verification switched off checks no names either.

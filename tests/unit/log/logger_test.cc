@@ -35,8 +35,8 @@ class RecordingWriter : public Writer {
   void SetStdout(std::ostream*) override {}
   void SetVerbosity(int32_t) override {}
   void ShowTimestamp(bool) override {}
-  base::Result<size_t> Write(std::string_view header, std::string_view text, bool enabled,
-                             int32_t verbosity, std::string_view log_type) override {
+  size_t Write(std::string_view header, std::string_view text, bool enabled, int32_t verbosity,
+               std::string_view log_type) override {
     entries.push_back(
         {std::string(header), std::string(text), enabled, verbosity, std::string(log_type)});
     return text.size();

@@ -62,9 +62,8 @@ TEST_F(WriterTest, FreshWriterRoutesBareTextByType) {
     SCOPED_TRACE(c.type);
     out_.str("");
     err_.str("");
-    auto n = writer_->Write("HEADER ", "text\n", true, 0, c.type);
-    ASSERT_TRUE(n.ok());
-    EXPECT_EQ(*n, 5u);
+    size_t n = writer_->Write("HEADER ", "text\n", true, 0, c.type);
+    EXPECT_EQ(n, 5u);
     EXPECT_EQ(out_.str(), c.want_out);
     EXPECT_EQ(err_.str(), c.want_err);
   }
@@ -72,10 +71,10 @@ TEST_F(WriterTest, FreshWriterRoutesBareTextByType) {
 
 TEST_F(WriterTest, ShowTimestampAddsHeaderExceptForOutput) {
   writer_->ShowTimestamp(true);
-  auto n = writer_->Write("H ", "info\n", true, 0, "INFO");
-  EXPECT_EQ(*n, 7u);
+  size_t n = writer_->Write("H ", "info\n", true, 0, "INFO");
+  EXPECT_EQ(n, 7u);
   n = writer_->Write("H ", "out\n", true, 0, "OUTPUT");
-  EXPECT_EQ(*n, 4u);
+  EXPECT_EQ(n, 4u);
   EXPECT_EQ(err_.str(), "H info\n");
   EXPECT_EQ(out_.str(), "out\n");
 }
@@ -96,8 +95,8 @@ TEST_F(WriterTest, QuietOrDisabledHidesConsoleButFilesGetFullLine) {
     writer->QuietMode(c.quiet);
     writer->SetAuditLog(audit.string());
     writer->SetFile(log.string());
-    auto n = writer->Write("H ", "hidden\n", c.enabled, 0, "INFO");
-    EXPECT_EQ(*n, 7u);  // the console line's length, though nothing was shown
+    size_t n = writer->Write("H ", "hidden\n", c.enabled, 0, "INFO");
+    EXPECT_EQ(n, 7u);  // the console line's length, though nothing was shown
     EXPECT_EQ(out_.str(), "");
     EXPECT_EQ(err_.str(), "");
     EXPECT_EQ(ReadFile(audit), "H hidden\n");

@@ -252,4 +252,15 @@ TEST(ForDisplayTest, RedactsOnlyASetPrivateKey) {
   v1alpha1::ObjectStore without_key;
   without_key.metadata.name = "t";
   EXPECT_EQ(objectstore::instance::ForDisplay(without_key).spec.key, "");
+
+  // The form for many instances follows the same rule, and copies only an
+  // instance that has something to hide.
+  std::optional<v1alpha1::ObjectStore> copy;
+  const v1alpha1::ObjectStore& listed = objectstore::instance::ForDisplay(with_key, copy);
+  EXPECT_EQ(&listed, &*copy);
+  EXPECT_EQ(listed.spec.key, "(redacted)");
+  EXPECT_EQ(listed.spec.cert, with_key.spec.cert);
+  std::optional<v1alpha1::ObjectStore> unused;
+  EXPECT_EQ(&objectstore::instance::ForDisplay(without_key, unused), &without_key);
+  EXPECT_FALSE(unused.has_value());
 }

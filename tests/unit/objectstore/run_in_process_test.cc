@@ -5,11 +5,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "objectstore/clients/factory.h"
 #include "objectstore/instance/commands.h"
+#include "objectstore/instance/completion.h"
 #include "objectstore/internal/commands.h"
 #include "objectstore/service/commands.h"
 #include "support/emulator.h"
@@ -117,6 +120,36 @@ TEST(InstanceRunInProcessTest, AFactoryThatFailsIsReportedByTheCommand) {
   st = objectstore::instance::RunList(dry_run, broken, out);
   EXPECT_TRUE(st.ok()) << Message(st);
   EXPECT_EQ(out.str(), "dry-run: list objectstores\n");
+}
+
+// Name completion lists the instances through the factory it is given,
+// with bounds of its own on the configuration: no retries, and a time-out
+// within its deadline that also bounds any credential plugin.
+TEST(InstanceRunInProcessTest, NameCompletionListsThroughTheFactory) {
+  EmulatorOptions options;
+  options.seed = 2;
+  Emulator emu(options);
+  ASSERT_TRUE(emu.ok()) << emu.error();
+  ClientFactory factory = FactoryFor(emu);
+  std::optional<kube::RestConfig> tailored;
+  factory.tailored_eas =
+      [&tailored, real = factory.tailored_eas](const objectstore::clients::ConfigTailor& tailor) {
+        return real([&](kube::RestConfig& config) {
+          base::Status st = tailor(config);
+          tailored = config;
+          return st;
+        });
+      };
+  namespace instance = objectstore::instance;
+  const cli::CompletionFunc complete = instance::InstanceNameCompletion(factory);
+  cli::Command cmd("get [instance name]");
+  EXPECT_EQ(complete(cmd, {}, "store-").candidates,
+            (std::vector<std::string>{"store-00001", "store-00002"}));
+  ASSERT_TRUE(tailored.has_value());
+  EXPECT_EQ(tailored->max_retries, 0);
+  EXPECT_GT(tailored->timeout.count(), 0);
+  EXPECT_LE(tailored->timeout, instance::kNameCompletionBound);
+  EXPECT_TRUE(complete(cmd, {"store-00001"}, "").candidates.empty());
 }
 
 TEST(ServiceRunInProcessTest, VersionAsReceivedAndAsJson) {
