@@ -113,18 +113,16 @@ TEST_F(CompressionTest, BoundsCountDecodedBytes) {
     SCOPED_TRACE(c.name);
     server_->Script({GzipReply(bomb)});
     size_t streamed = 0;
-    FailureKind kind = FailureKind::kNone;
-    base::Result<Response> resp = c.streaming ? SendStreaming(
-                                                    Gzipped("/bomb", c.bound),
-                                                    [&](const Response&, std::string_view chunk) {
-                                                      streamed += chunk.size();
-                                                      return true;
-                                                    },
-                                                    &kind)
-                                              : Send(Gzipped("/bomb", c.bound), &kind);
+    base::Result<Response> resp = c.streaming
+                                      ? SendStreaming(Gzipped("/bomb", c.bound),
+                                                      [&](const Response&, std::string_view chunk) {
+                                                        streamed += chunk.size();
+                                                        return true;
+                                                      })
+                                      : Send(Gzipped("/bomb", c.bound));
     ASSERT_FALSE(resp.ok());
     EXPECT_EQ(resp.error().message(), c.want);
-    EXPECT_EQ(kind, FailureKind::kBodyTooLarge);
+    EXPECT_EQ(resp.error().kind(), base::ErrorKind::kBodyTooLarge);
     EXPECT_LE(streamed, c.bound);
   }
 }
