@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "base/gofmt.h"
 #include "base/json.h"
+#include "base/text_format.h"
 #include "base/utf8.h"
 #include "base/word_scan.h"
 

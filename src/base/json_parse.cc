@@ -1,8 +1,8 @@
 #include <string>
 #include <vector>
 
-#include "base/gofmt.h"
 #include "base/json.h"
+#include "base/text_format.h"
 #include "base/utf8.h"
 
 // The strict parser behind ParseJson (see json.h for its rules).

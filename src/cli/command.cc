@@ -4,7 +4,7 @@
 #include <iostream>
 #include <utility>
 
-#include "base/gofmt.h"
+#include "base/text_format.h"
 #include "cli/completion.h"
 #include "cli/default_usage.h"
 #include "cli/help_command.h"

@@ -4,8 +4,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "base/gofmt.h"
 #include "base/strings.h"
+#include "base/text_format.h"
 #include "base/utf8.h"
 #include "cli/value_parse.h"
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/gofmt.h"
+#include "base/text_format.h"
 
 namespace cli {
 namespace {

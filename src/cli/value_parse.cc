@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "base/gofmt.h"
+#include "base/text_format.h"
 
 namespace cli {
 namespace {

@@ -576,8 +576,7 @@ void ObjectStoreListReader::HandOn() {
   }
 }
 
-base::Status ObjectStoreListReader::Finish() {
-  if (visitor_error_) return *visitor_error_;
+void ObjectStoreListReader::EndOfText() {
   if (state_ == State::kValue) {
     const bool number_ends =
         lexeme_ == Lexeme::kNumber &&
@@ -595,11 +594,26 @@ base::Status ObjectStoreListReader::Finish() {
     SyntaxError(
         base::Error(base::ErrorKind::kUnexpectedEnd, std::string(base::kJsonUnexpectedEnd)));
   }
-  if (syntax_error_) return *syntax_error_;
-  if (top_kind_error_) return *top_kind_error_;
-  if (hard_error_) return *hard_error_;
-  if (first_mismatch_) return *first_mismatch_;
-  if (conflict_) return *conflict_;
+}
+
+std::optional<base::Error> ObjectStoreListReader::FirstDecodingError() const {
+  // As decoding the whole text ranks them: text that is not JSON first,
+  // then a top-level value that is not an object, then an error that
+  // stopped decoding, then the first value of the wrong type (decoding went
+  // on past it), then a second items array that could not take the place
+  // of the first.
+  for (const std::optional<base::Error>* error :
+       {&syntax_error_, &top_kind_error_, &hard_error_, &first_mismatch_, &conflict_}) {
+    if (*error) return *error;
+  }
+  return std::nullopt;
+}
+
+base::Status ObjectStoreListReader::Finish() {
+  // The visitor's own error ends the reading: nothing after it counts.
+  if (visitor_error_) return *visitor_error_;
+  EndOfText();
+  if (std::optional<base::Error> error = FirstDecodingError()) return *error;
   return base::Ok();
 }
 

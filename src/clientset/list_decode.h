@@ -107,6 +107,12 @@ class ObjectStoreListReader : public kube::BodyReader {
   /// An "items" member begins: items of an earlier one are taken back.
   void TakeBackItems();
   void SyntaxError(base::Error error);
+  /// The text has ended: a value it leaves open is finished or found
+  /// broken, and a document without its end is a syntax error.
+  void EndOfText();
+  /// The error the reply fails with, the one reported first when several
+  /// were found; empty when none.
+  std::optional<base::Error> FirstDecodingError() const;
   void CheckLongValue();
   size_t ValueDepth() const;
   bool Decoding() const { return !hard_error_ && !syntax_error_; }

@@ -5,7 +5,7 @@
 #include <typeindex>
 
 #include "apis/objectstore/v1alpha1/register.h"
-#include "base/gofmt.h"
+#include "base/text_format.h"
 
 namespace clientset {
 

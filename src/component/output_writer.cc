@@ -10,9 +10,9 @@
 #include <regex>
 #include <utility>
 
-#include "base/gofmt.h"
 #include "base/json.h"
 #include "base/strings.h"
+#include "base/text_format.h"
 #include "component/table.h"
 #include "component/terminal.h"
 

@@ -9,8 +9,8 @@
 #include <optional>
 
 #include "base/file.h"
-#include "base/gofmt.h"
 #include "base/strings.h"
+#include "base/text_format.h"
 #include "http/curl_handles.h"
 #include "http/pem.h"
 #include "http/proxy.h"

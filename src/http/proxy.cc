@@ -13,7 +13,7 @@
 namespace http {
 namespace {
 
-std::string FirstSet(const EnvLookup& env, const char* upper, const char* lower) {
+std::string FirstSet(const base::EnvLookup& env, const char* upper, const char* lower) {
   std::string v = env(upper);
   if (v.empty()) v = env(lower);
   return v;
@@ -120,12 +120,7 @@ bool NoProxyMatches(const std::string& no_proxy, const Url& target) {
 
 }  // namespace
 
-std::string ProcessEnv(const std::string& name) {
-  const char* v = std::getenv(name.c_str());
-  return v == nullptr ? "" : v;
-}
-
-std::string ProxyFromEnvironment(const Url& target, const EnvLookup& env) {
+std::string ProxyFromEnvironment(const Url& target, const base::EnvLookup& env) {
   if (IsLoopbackHost(target.host)) return "";
   std::string proxy;
   if (target.scheme == "https") {

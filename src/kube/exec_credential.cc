@@ -19,6 +19,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/base64.h"
 #include "base/json.h"
 
 extern char** environ;
@@ -168,7 +169,7 @@ std::string ExecInfoJson(const ExecProvider& provider) {
     if (c.insecure_skip_tls_verify) cluster.Add("insecure-skip-tls-verify", base::Json::Bool(true));
     if (!c.certificate_authority_data.empty()) {
       cluster.Add("certificate-authority-data",
-                  base::Json::String(EncodeBase64(c.certificate_authority_data)));
+                  base::Json::String(base::EncodeBase64(c.certificate_authority_data)));
     }
     if (!c.proxy_url.empty()) cluster.Add("proxy-url", base::Json::String(c.proxy_url));
     if (c.disable_compression) cluster.Add("disable-compression", base::Json::Bool(true));
@@ -188,11 +189,11 @@ std::string ExecInfoJson(const ExecProvider& provider) {
 
 namespace {
 
-base::Result<ExecCredential> RunOnce(const ExecProvider& provider,
-                                     std::chrono::milliseconds bound) {
-  const ExecConfig& cfg = provider.config;
+// The program of a runnable plugin configuration, found as the shell
+// would; an apiVersion we do not speak is a configuration error (no
+// "getting credentials" prefix), refused before anything is run.
+base::Result<std::string> FindPlugin(const ExecConfig& cfg) {
   if (cfg.api_version != kV1 && cfg.api_version != kV1beta1) {
-    // A configuration error, not a failure to get credentials: no prefix.
     return base::Error("exec plugin: invalid apiVersion \"" + cfg.api_version + "\"");
   }
   if (cfg.interactive_mode == "Always") {
@@ -204,8 +205,12 @@ base::Result<ExecCredential> RunOnce(const ExecProvider& provider,
     if (!cfg.install_hint.empty()) msg += "\n\n" + cfg.install_hint;
     return Failed(msg);
   }
+  return program;
+}
 
-  // Environment: the parent's, then the configured entries, then the info.
+// The plugin's environment: the parent's, then the configured entries,
+// then KUBERNETES_EXEC_INFO, each later one replacing an earlier of its name.
+std::vector<std::string> PluginEnvironment(const ExecProvider& provider) {
   std::vector<std::string> env;
   for (char** e = environ; e != nullptr && *e != nullptr; ++e) env.emplace_back(*e);
   auto set_env = [&env](const std::string& name, const std::string& value) {
@@ -213,9 +218,16 @@ base::Result<ExecCredential> RunOnce(const ExecProvider& provider,
     std::erase_if(env, [&](const std::string& e) { return e.rfind(prefix, 0) == 0; });
     env.push_back(prefix + value);
   };
-  for (const ExecEnvVar& v : cfg.env) set_env(v.name, v.value);
+  for (const ExecEnvVar& v : provider.config.env) set_env(v.name, v.value);
   set_env("KUBERNETES_EXEC_INFO", ExecInfoJson(provider));
+  return env;
+}
 
+// Starts `program` with the configured arguments, standard input from
+// /dev/null and standard output into a pipe, and collects its run.
+base::Result<PluginRun> StartAndCollect(const std::string& program, const ExecConfig& cfg,
+                                        std::vector<std::string> env,
+                                        std::chrono::milliseconds bound) {
   std::vector<char*> envp;
   envp.reserve(env.size() + 1);
   for (std::string& e : env) envp.push_back(e.data());
@@ -244,6 +256,13 @@ base::Result<ExecCredential> RunOnce(const ExecProvider& provider,
   }
   PluginRun run = Collect(pid, out[0], bound);
   ::close(out[0]);
+  return run;
+}
+
+// Whether the run ended as a plugin that answered: within the output and
+// time bounds, with exit code 0.
+base::Status CheckRunEnded(const PluginRun& run, const ExecConfig& cfg,
+                           std::chrono::milliseconds bound) {
   if (run.too_long) {
     return Failed("exec: output of executable " + cfg.command + " is larger than " +
                   std::to_string(kMaxExecOutputBytes >> 20) + " MiB");
@@ -252,14 +271,18 @@ base::Result<ExecCredential> RunOnce(const ExecProvider& provider,
     return Failed("exec: executable " + cfg.command + " did not finish within " +
                   std::to_string(bound.count()) + "ms");
   }
-  const int status = run.status;
-  std::string& stdout_text = run.out;
-  int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  int code = WIFEXITED(run.status) ? WEXITSTATUS(run.status) : -1;
   if (code != 0) {
     return Failed("exec: executable " + cfg.command + " failed with exit code " +
                   std::to_string(code));
   }
+  return base::Ok();
+}
 
+// The credential in the plugin's standard output: an ExecCredential of the
+// configured version with a token, a certificate and key, or both.
+base::Result<ExecCredential> DecodeCredential(const std::string& stdout_text,
+                                              const ExecConfig& cfg) {
   base::Result<base::Json> reply = base::ParseJson(stdout_text);
   if (!reply.ok()) return Failed("decoding stdout: " + reply.error().message());
   if (!reply->is_object()) return Failed("decoding stdout: the output is not a JSON object");
@@ -285,6 +308,19 @@ base::Result<ExecCredential> RunOnce(const ExecProvider& provider,
     return Failed("exec plugin returned a token that contains CR, LF or NUL");
   }
   return cred;
+}
+
+base::Result<ExecCredential> RunOnce(const ExecProvider& provider,
+                                     std::chrono::milliseconds bound) {
+  base::Result<std::string> program = FindPlugin(provider.config);
+  if (!program.ok()) return program.error();
+  base::Result<PluginRun> run =
+      StartAndCollect(*program, provider.config, PluginEnvironment(provider), bound);
+  if (!run.ok()) return run.error();
+  if (base::Status ended = CheckRunEnded(*run, provider.config, bound); !ended.ok()) {
+    return ended.error();
+  }
+  return DecodeCredential(run->out, provider.config);
 }
 
 // Everything that makes one plugin run differ from another: the program,

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "base/env.h"
 #include "base/error.h"
-#include "http/proxy.h"
 
 namespace kube {
 
@@ -92,11 +92,11 @@ base::Result<Config> LoadKubeconfigFile(const std::string& path);
 /// The default list: KUBECONFIG split on ":" (empty entries dropped, repeats
 /// read once) when set and non-empty, else $HOME/.kube/config
 /// (.kube/config under the working directory when HOME is empty).
-std::vector<std::string> DefaultKubeconfigPaths(const http::EnvLookup& env = http::ProcessEnv);
+std::vector<std::string> DefaultKubeconfigPaths(const base::EnvLookup& env = base::ProcessEnv);
 
 /// $HOME/.kube/config, or .kube/config under the working directory when
 /// HOME is empty.
-std::string HomeKubeconfigPath(const http::EnvLookup& env = http::ProcessEnv);
+std::string HomeKubeconfigPath(const base::EnvLookup& env = base::ProcessEnv);
 
 /// A kubeconfig is kilobytes: 200 clusters, users and contexts with their
 /// certificate data in the file take about 1.1 MB, so 16 MiB holds some
@@ -115,11 +115,6 @@ inline constexpr size_t kMaxCredentialFileBytes = size_t{1} << 20;
 /// directory", "read <path>: is a directory", "read <path>: file is larger
 /// than 1 MiB".
 base::Result<std::string> ReadKubeFile(const std::string& path);
-
-/// Standard base64 decoding (padding required), with Go's error text:
-/// "illegal base64 data at input byte <n>".
-base::Result<std::string> DecodeBase64(const std::string& text);
-std::string EncodeBase64(const std::string& bytes);
 
 }  // namespace kube
 

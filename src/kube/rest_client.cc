@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cctype>
 
-#include "base/gofmt.h"
 #include "base/strings.h"
+#include "base/text_format.h"
 #include "http/url.h"
 
 namespace kube {

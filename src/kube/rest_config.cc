@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#include "base/gofmt.h"
 #include "base/strings.h"
+#include "base/text_format.h"
 #include "http/http.h"
 #include "http/pem.h"
 

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "base/clock.h"
+#include "base/env.h"
 #include "base/error.h"
-#include "http/proxy.h"
 #include "kube/kubeconfig.h"
 #include "kube/rest_rate_limiter.h"
 
@@ -70,7 +70,7 @@ struct RestConfig {
 
 /// Where the loaders look; tests point them elsewhere.
 struct LoadEnvironment {
-  http::EnvLookup env = http::ProcessEnv;
+  base::EnvLookup env = base::ProcessEnv;
   /// Folder of the pod's service-account token and ca.crt.
   std::string service_account_dir = "/var/run/secrets/kubernetes.io/serviceaccount";
 };

@@ -1,5 +1,6 @@
 #include "kube/rest_transport.h"
 
+#include "base/base64.h"
 #include "http/pem.h"
 #include "kube/exec_credential.h"
 #include "kube/kubeconfig.h"
@@ -21,7 +22,7 @@ base::Result<Transport> Transport::New(const RestConfig& config) {
   t.tls_.server_name = config.tls.server_name;
   t.bearer_token_ = config.bearer_token;
   if (!config.username.empty() || !config.password.empty()) {
-    t.basic_auth_ = EncodeBase64(config.username + ":" + config.password);
+    t.basic_auth_ = base::EncodeBase64(config.username + ":" + config.password);
   }
   t.proxy_url_ = config.proxy_url;
   // The token is sent as a header value, where a line break would end the

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "base/gofmt.h"
+#include "base/text_format.h"
 
 namespace kube {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "base/gofmt.h"
+#include "base/text_format.h"
 
 namespace kube {
 

@@ -9,7 +9,7 @@
 #include <iostream>
 #include <utility>
 
-#include "base/gofmt.h"
+#include "base/text_format.h"
 
 namespace logging {
 namespace {

@@ -4,9 +4,9 @@
 #include <string_view>
 #include <utility>
 
-#include "base/gofmt.h"
 #include "base/semver.h"
 #include "base/strings.h"
+#include "base/text_format.h"
 
 namespace plugin {
 namespace {

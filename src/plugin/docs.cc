@@ -11,7 +11,7 @@
 
 #include "base/error.h"
 #include "base/file.h"
-#include "base/gofmt.h"
+#include "base/text_format.h"
 #include "cli/command.h"
 #include "cli/completion.h"
 #include "plugin/descriptor.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "base/gofmt.h"
 #include "base/strings.h"
+#include "base/text_format.h"
 #include "http/http.h"
 #include "http/url.h"
 #include "kube/kubeconfig.h"
@@ -41,7 +41,7 @@ std::string HostAsWritten(std::string_view url, const http::Url& parsed) {
 
 }  // namespace
 
-base::Result<APIClient> NewAPIClient(const http::EnvLookup& env) {
+base::Result<APIClient> NewAPIClient(const base::EnvLookup& env) {
   base::Result<kube::RestConfig> config =
       kube::LoadRestConfigFromFile(kube::HomeKubeconfigPath(env));
   if (!config.ok()) return config.error().Wrap("error loading kubeconfig");
@@ -54,7 +54,7 @@ base::Result<APIClient> NewAPIClient(const http::EnvLookup& env) {
 }
 
 std::string APIClient::Url(std::string_view path) const {
-  std::string host = base_url_.find(':') != std::string::npos ? "[" + base_url_ + "]" : base_url_;
+  std::string host = host_.find(':') != std::string::npos ? "[" + host_ + "]" : host_;
   return "https://" + host + std::string(path);
 }
 

@@ -13,10 +13,10 @@
 #include <utility>
 #include <vector>
 
+#include "base/env.h"
 #include "base/error.h"
 #include "base/json.h"
 #include "http/http.h"
-#include "http/proxy.h"
 #include "kube/rest_config.h"
 #include "kube/rest_transport.h"
 
@@ -46,7 +46,7 @@ class APIClient {
   const kube::RestConfig& config() const { return config_; }
   /// Host name of the configured server: no scheme, no port, an IPv6
   /// address without brackets.
-  const std::string& base_url() const { return base_url_; }
+  const std::string& host() const { return host_; }
 
   /// Sends one request to https://<host><path> (port 443 whatever the
   /// kubeconfig says) and returns the body of a 2xx reply. Other statuses:
@@ -67,11 +67,9 @@ class APIClient {
                  const RequestOptions& options) const;
 
  private:
-  friend base::Result<APIClient> NewAPIClient(const http::EnvLookup& env);
-  APIClient(kube::RestConfig config, std::string base_url, kube::Transport transport)
-      : config_(std::move(config)),
-        base_url_(std::move(base_url)),
-        transport_(std::move(transport)) {}
+  friend base::Result<APIClient> NewAPIClient(const base::EnvLookup& env);
+  APIClient(kube::RestConfig config, std::string host, kube::Transport transport)
+      : config_(std::move(config)), host_(std::move(host)), transport_(std::move(transport)) {}
 
   /// "https://<host><path>", an IPv6 host in brackets.
   std::string Url(std::string_view path) const;
@@ -80,7 +78,7 @@ class APIClient {
   std::vector<http::Header> RequestHeaders(const RequestOptions& options) const;
 
   kube::RestConfig config_;
-  std::string base_url_;
+  std::string host_;
   kube::Transport transport_;
 };
 
@@ -88,7 +86,7 @@ class APIClient {
 /// under the working directory when HOME is empty). Errors: "error loading
 /// kubeconfig: <cause>", "error parsing host: <cause>", or the transport's
 /// own (TLS material, credential plugin).
-base::Result<APIClient> NewAPIClient(const http::EnvLookup& env = http::ProcessEnv);
+base::Result<APIClient> NewAPIClient(const base::EnvLookup& env = base::ProcessEnv);
 
 /// Writes a reply body for the terminal: re-indented by two spaces with
 /// members sorted by key and numbers in their double form when it is JSON,

@@ -3,9 +3,9 @@
 #include <utility>
 
 #include "apis/objectstore/v1alpha1/json.h"
-#include "base/gofmt.h"
 #include "base/json.h"
 #include "base/json_decode.h"
+#include "base/text_format.h"
 #include "clientset/scheme.h"
 #include "kube/options.h"
 #include "kube/rest_config.h"

@@ -25,7 +25,7 @@ struct ConfigSource {
   bool operator==(const ConfigSource&) const = default;
 };
 
-ConfigSource SourceOf(const http::EnvLookup& env) {
+ConfigSource SourceOf(const base::EnvLookup& env) {
   ConfigSource source;
   source.paths = kube::DefaultKubeconfigPaths(env);
   for (const std::string& path : source.paths) {
@@ -51,7 +51,7 @@ struct LoadedConfig {
 
 }  // namespace
 
-ClientFactory ClientFactoryFromEnv(const http::EnvLookup& env) {
+ClientFactory ClientFactoryFromEnv(const base::EnvLookup& env) {
   ClientFactory f;
   // A command's compatibility check and the command itself each build a
   // client: the kubeconfig is read and parsed once for both.

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/env.h"
 #include "base/error.h"
-#include "http/proxy.h"
 #include "kube/rest_config.h"
 #include "objectstore/clients/api_client.h"
 #include "objectstore/clients/eas_client.h"
@@ -40,10 +40,10 @@ struct ClientFactory {
 
 /// Clients whose configuration is found through `env` in place of the
 /// process environment (HOME, KUBECONFIG and the like).
-ClientFactory ClientFactoryFromEnv(const http::EnvLookup& env);
+ClientFactory ClientFactoryFromEnv(const base::EnvLookup& env);
 
 /// The real clients, configured from the process environment.
-inline ClientFactory DefaultClientFactory() { return ClientFactoryFromEnv(http::ProcessEnv); }
+inline ClientFactory DefaultClientFactory() { return ClientFactoryFromEnv(base::ProcessEnv); }
 
 }  // namespace objectstore::clients
 

@@ -4,8 +4,8 @@
 #include <memory>
 #include <utility>
 
-#include "base/gofmt.h"
 #include "base/json_decode.h"
+#include "base/text_format.h"
 #include "http/pem.h"
 #include "http/status.h"
 #include "http/url.h"

@@ -1,6 +1,6 @@
 #include "objectstore/cloud/cloud_call.h"
 
-#include "base/gofmt.h"
+#include "base/text_format.h"
 
 namespace objectstore::cloud {
 

@@ -1,7 +1,7 @@
 #include <ostream>
 
 #include "base/file.h"
-#include "base/gofmt.h"
+#include "base/text_format.h"
 #include "cli/completion.h"
 #include "objectstore/instance/commands.h"
 

@@ -1,6 +1,6 @@
 #include <ostream>
 
-#include "base/gofmt.h"
+#include "base/text_format.h"
 #include "objectstore/instance/commands.h"
 #include "objectstore/instance/completion.h"
 #include "objectstore/instance/format.h"

@@ -1,6 +1,6 @@
 #include <iostream>
 
-#include "base/gofmt.h"
+#include "base/text_format.h"
 #include "objectstore/instance/commands.h"
 #include "objectstore/instance/completion.h"
 #include "objectstore/instance/confirmation.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "base/gofmt.h"
+#include "base/text_format.h"
 #include "base/utf8.h"
 
 namespace objectstore::instance {

@@ -1,7 +1,7 @@
 #include <ostream>
 
 #include "apis/objectstore/v1alpha1/json.h"
-#include "base/gofmt.h"
+#include "base/text_format.h"
 #include "objectstore/instance/commands.h"
 #include "objectstore/instance/completion.h"
 #include "objectstore/instance/format.h"

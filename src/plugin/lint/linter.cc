@@ -42,13 +42,13 @@ void Merge(Results& into, const Results& from) {
 
 }  // namespace
 
-void KRZTerms::Init(const CommandLintConfig& config) {
+void CommandTermLint::Init(const CommandLintConfig& config) {
   cmd_ = config.cmd ? config.cmd->Parent() : nullptr;
   nouns_ = config.terms ? config.terms->nouns : std::vector<std::string>{};
   verbs_ = config.terms ? config.terms->verbs : std::vector<std::string>{};
 }
 
-Results KRZTerms::Execute() {
+Results CommandTermLint::Execute() {
   Results results;
   if (cmd_ == nullptr || cmd_->annotations.count(std::string(kNoLintAnnotation)) > 0) {
     return results;
@@ -66,19 +66,19 @@ Results KRZTerms::Execute() {
   return results;
 }
 
-void KRZFlags::Init(const CommandLintConfig& config) {
+void FlagNameLint::Init(const CommandLintConfig& config) {
   cmd_ = config.cmd ? config.cmd->Parent() : nullptr;
   cmd_flags_ = config.terms ? config.terms->cmd_flags : std::vector<std::string>{};
   global_flags_ = config.terms ? config.terms->global_flags : std::vector<std::string>{};
   results_.clear();
 }
 
-Results KRZFlags::Execute() {
+Results FlagNameLint::Execute() {
   if (cmd_ != nullptr) CheckFlags(*cmd_);
   return results_;
 }
 
-void KRZFlags::CheckFlags(cli::Command& cmd) {
+void FlagNameLint::CheckFlags(cli::Command& cmd) {
   if (cmd.use == "lint") return;
   for (cli::Flag* flag : cmd.Flags().SortedFlags()) {
     if (cmd.PersistentFlags().Lookup(flag->name()) != nullptr) continue;
@@ -97,16 +97,16 @@ void KRZFlags::CheckFlags(cli::Command& cmd) {
 }
 
 const std::vector<CommandLint*>& CommandLints() {
-  static KRZTerms terms;
-  static KRZFlags flags;
+  static CommandTermLint terms;
+  static FlagNameLint flags;
   static const std::vector<CommandLint*> lints = {&terms, &flags};
   return lints;
 }
 
-base::Result<HalvoTerms> ParseWords(std::string_view document) {
+base::Result<StandardWords> ParseWords(std::string_view document) {
   try {
     const YAML::Node root = YAML::Load(std::string(document));
-    HalvoTerms terms;
+    StandardWords terms;
     if (!root || root.IsNull()) return terms;
     if (!root.IsMap()) return base::Error("the word list is not a mapping of word lists");
     terms.nouns = ReadList(root, "nouns");
@@ -119,7 +119,7 @@ base::Result<HalvoTerms> ParseWords(std::string_view document) {
   }
 }
 
-CommandLintRunner::CommandLintRunner(HalvoTerms terms, cli::Command* cmd)
+CommandLintRunner::CommandLintRunner(StandardWords terms, cli::Command* cmd)
     : terms_(std::move(terms)), config_{&terms_, cmd} {}
 
 bool CommandLintRunner::Run() {

@@ -1,8 +1,8 @@
 #ifndef OBJECTSTORE_PLUGIN_LINT_LINTER_H_
 #define OBJECTSTORE_PLUGIN_LINT_LINTER_H_
 
-// The command-tree checks behind `lint`: KRZTerms (command terms against the
-// nouns and verbs) and KRZFlags (flag names against the global and command
+// The command-tree checks behind `lint`: CommandTermLint (command terms against the
+// nouns and verbs) and FlagNameLint (flag names against the global and command
 // flags), run in that order by a CommandLintRunner over the tree of the
 // `lint` command's parent.
 
@@ -22,7 +22,7 @@ class Command;
 namespace plugin::lint {
 
 /// The parsed word list.
-struct HalvoTerms {
+struct StandardWords {
   std::vector<std::string> nouns;         // "nouns"
   std::vector<std::string> verbs;         // "verbs"
   std::vector<std::string> global_flags;  // "global-flags"
@@ -35,7 +35,7 @@ using Results = std::map<std::string, std::vector<std::string>>;
 /// What each check is given: the words and the command lint runs for (the
 /// `lint` command; the checks look at its parent's tree).
 struct CommandLintConfig {
-  const HalvoTerms* terms = nullptr;
+  const StandardWords* terms = nullptr;
   cli::Command* cmd = nullptr;
 };
 
@@ -51,7 +51,7 @@ class CommandLint {
 /// or a verb ("lint" and "help" are passed over). Only the subject and its
 /// direct children are examined; a subject annotated "no-lint" is skipped.
 /// A use line without words is checked as the empty term.
-class KRZTerms : public CommandLint {
+class CommandTermLint : public CommandLint {
  public:
   void Init(const CommandLintConfig& config) override;
   Results Execute() override;
@@ -66,7 +66,7 @@ class KRZTerms : public CommandLint {
 /// that have flags: non-persistent names must be command flags (unless
 /// annotated "no-lint"), persistent ones global flags. The `lint` command's
 /// subtree is passed over.
-class KRZFlags : public CommandLint {
+class FlagNameLint : public CommandLint {
  public:
   void Init(const CommandLintConfig& config) override;
   Results Execute() override;
@@ -80,17 +80,17 @@ class KRZFlags : public CommandLint {
   Results results_;
 };
 
-/// The checks in the order they run: KRZTerms, then KRZFlags (one instance
+/// The checks in the order they run: CommandTermLint, then FlagNameLint (one instance
 /// of each per process, made on first use).
 const std::vector<CommandLint*>& CommandLints();
 
 /// Parses a word list document. Errors carry the YAML reader's message.
-base::Result<HalvoTerms> ParseWords(std::string_view document);
+base::Result<StandardWords> ParseWords(std::string_view document);
 
 /// Runs the checks and prints their findings.
 class CommandLintRunner {
  public:
-  CommandLintRunner(HalvoTerms terms, cli::Command* cmd);
+  CommandLintRunner(StandardWords terms, cli::Command* cmd);
 
   /// Every check in order; true when none found anything.
   bool Run();
@@ -102,7 +102,7 @@ class CommandLintRunner {
 
  private:
   Results results_;
-  HalvoTerms terms_;
+  StandardWords terms_;
   CommandLintConfig config_;
 };
 

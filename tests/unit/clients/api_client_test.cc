@@ -48,7 +48,7 @@ class TempHome {
     std::filesystem::create_directories(dir_ + "/.kube");
     std::ofstream(dir_ + "/.kube/config") << text;
   }
-  http::EnvLookup Env() const {
+  base::EnvLookup Env() const {
     std::string home = dir_;
     return [home](const std::string& name) { return name == "HOME" ? home : std::string(); };
   }
@@ -117,7 +117,7 @@ TEST(NewAPIClientTest, EmptyHomeMeansTheWorkingDirectory) {
   EXPECT_EQ(missing.error().message(),
             "error loading kubeconfig: stat .kube/config: no such file or directory");
   ASSERT_TRUE(found.ok()) << found.error().message();
-  EXPECT_EQ(found->base_url(), "cwd.example");
+  EXPECT_EQ(found->host(), "cwd.example");
 }
 
 TEST(NewAPIClientTest, BaseUrlIsTheHostAlone) {
@@ -136,7 +136,7 @@ TEST(NewAPIClientTest, BaseUrlIsTheHostAlone) {
     SCOPED_TRACE(c.server);
     TempHome home;
     home.WriteKubeconfig(Kubeconfig(c.server, "", kToken));
-    EXPECT_EQ(MustClient(home).base_url(), c.host);
+    EXPECT_EQ(MustClient(home).host(), c.host);
   }
 }
 
@@ -402,7 +402,7 @@ TEST(APIClientRequest, IPv6HostIsBracketed) {
     GTEST_SKIP() << "no IPv6 loopback to listen on: " << error;
   }
   APIClient client = MustClient(cloud.home);
-  EXPECT_EQ(client.base_url(), "::1");
+  EXPECT_EQ(client.host(), "::1");
   base::Result<std::string> body = client.DoRequest("GET", "/v6", RequestOptions{});
   ASSERT_TRUE(body.ok()) << body.error().message();
   EXPECT_EQ(*body, "six");

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/base64.h"
 #include "kube/kubeconfig.h"
 #include "kube/rest_config.h"
 #include "kube/yaml_node_count.h"
@@ -218,10 +219,10 @@ TEST(KubeconfigBoundsTest, CredentialFilesAreBounded) {
 // and 5,800 nodes, in the block form tools write and with a comment that
 // sends it to yaml-cpp instead.
 TEST(KubeconfigBoundsTest, ManyClustersWithCertificatesLoad) {
-  const std::string cert = EncodeBase64("-----BEGIN CERTIFICATE-----\n" + std::string(1100, 'C') +
-                                        "\n-----END CERTIFICATE-----\n");
-  const std::string key = EncodeBase64("-----BEGIN PRIVATE KEY-----\n" + std::string(1650, 'K') +
-                                       "\n-----END PRIVATE KEY-----\n");
+  const std::string cert = base::EncodeBase64(
+      "-----BEGIN CERTIFICATE-----\n" + std::string(1100, 'C') + "\n-----END CERTIFICATE-----\n");
+  const std::string key = base::EncodeBase64(
+      "-----BEGIN PRIVATE KEY-----\n" + std::string(1650, 'K') + "\n-----END PRIVATE KEY-----\n");
   const std::string text = testsupport::ManyClustersKubeconfig(200, cert, cert, key, "ctx-137");
   for (const std::string& form : {text, "# written by a tool\n" + text}) {
     SCOPED_TRACE(form == text ? "block" : "with a comment");

@@ -366,31 +366,6 @@ TEST(KubeconfigTest, TransportChecksTlsSettings) {
   }
 }
 
-TEST(KubeconfigTest, Base64) {
-  struct Case {
-    std::string in;
-    std::string want;
-    std::string error;
-  };
-  for (const Case& c : std::vector<Case>{{"YWJj", "abc", ""},
-                                         {"YWI=", "ab", ""},
-                                         {"YQ==", "a", ""},
-                                         {"YW\nJj", "abc", ""},
-                                         {"YWJ", "", "illegal base64 data at input byte 3"},
-                                         {"Y!Jj", "", "illegal base64 data at input byte 1"}}) {
-    SCOPED_TRACE(c.in);
-    base::Result<std::string> got = DecodeBase64(c.in);
-    if (c.error.empty()) {
-      ASSERT_TRUE(got.ok()) << got.error().message();
-      EXPECT_EQ(*got, c.want);
-      EXPECT_EQ(DecodeBase64(EncodeBase64(c.want)).value(), c.want);
-    } else {
-      ASSERT_FALSE(got.ok());
-      EXPECT_EQ(got.error().message(), c.error);
-    }
-  }
-}
-
 // Ten levels of ten aliases each: 10^10 values from about 600 bytes.
 std::string Laughs(const std::string& indent) {
   std::string out = indent + "a0: &a0 [lol, lol, lol, lol, lol, lol, lol, lol, lol, lol]\n";

@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "base/base64.h"
 #include "kube/exec_credential.h"
 #include "kube/rest_config.h"
 #include "support/fake_clock.h"
@@ -547,7 +548,7 @@ TEST_F(RestClientTest, KubeconfigTrustAndCredentials) {
        "Bearer file-token"},
       {"CA data",
        server_.get(),
-       {{"certificate-authority-data", EncodeBase64(pki_->ca_pem)}},
+       {{"certificate-authority-data", base::EncodeBase64(pki_->ca_pem)}},
        {{"token", "t1"}},
        "",
        "Bearer t1"},
@@ -646,7 +647,7 @@ TEST_F(RestClientTest, UnusableKubeconfigCredentialsAreRefused) {
         "config",
         "current-context: c\ncontexts:\n- name: c\n  context: {cluster: k, user: u}\n"
         "clusters:\n- name: k\n  cluster: {server: '" +
-            server_->url() + "', certificate-authority-data: " + EncodeBase64(pki_->ca_pem) +
+            server_->url() + "', certificate-authority-data: " + base::EncodeBase64(pki_->ca_pem) +
             "}\n"
             "users:\n- name: u\n  user: {" +
             c.user + "}\n");

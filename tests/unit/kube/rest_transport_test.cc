@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "base/base64.h"
 #include "kube/kubeconfig.h"
 #include "kube/rest_client.h"
 #include "kube/rest_config.h"
@@ -110,7 +111,7 @@ TEST_F(ProxyTransportTest, RequestsGoThroughTheConfiguredProxy) {
   std::vector<ConnectProxy::Tunnel> tunnels = proxy_->tunnels();
   ASSERT_EQ(tunnels.size(), 1u);
   EXPECT_EQ(tunnels[0].target, "127.0.0.1:" + std::to_string(server_->port()));
-  EXPECT_EQ(tunnels[0].proxy_authorization, "Basic " + EncodeBase64("proxy-user:proxy-pw"));
+  EXPECT_EQ(tunnels[0].proxy_authorization, "Basic " + base::EncodeBase64("proxy-user:proxy-pw"));
   // The server's credentials travel inside the tunnel only.
   EXPECT_EQ(server_->requests().back().Header("Authorization"), "Bearer tok-123");
   EXPECT_FALSE(server_->requests().back().HasHeader("Proxy-Authorization"));
@@ -151,7 +152,7 @@ TEST_F(ProxyTransportTest, KubectlUsesTheSameProxy) {
                 "contexts:\n- name: c\n  context: {cluster: k, user: u}\n"
                 "clusters:\n- name: k\n  cluster:\n    server: " +
                     server_->url() + "\n    proxy-url: " + proxy_->url() +
-                    "\n    certificate-authority-data: " + EncodeBase64(pki_->ca_pem) +
+                    "\n    certificate-authority-data: " + base::EncodeBase64(pki_->ca_pem) +
                     "\nusers:\n- name: u\n  user: {token: tok-123}\n");
   testsupport::ProcessResult kubectl =
       testsupport::RunProcess({"kubectl", "--kubeconfig", kubeconfig, "get", "--raw", "/version"},

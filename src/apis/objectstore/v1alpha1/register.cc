@@ -9,7 +9,7 @@
 #include "apis/objectstore/types.h"
 #include "apis/objectstore/v1alpha1/conversion.h"
 #include "apis/objectstore/v1alpha1/types.h"
-#include "base/gofmt.h"
+#include "base/text_format.h"
 #include "kube/options.h"
 
 namespace apis::objectstore::v1alpha1 {

@@ -1,4 +1,4 @@
-#include "base/gofmt.h"
+#include "base/text_format.h"
 
 #include <fmt/format.h>
 

@@ -1,9 +1,10 @@
-#ifndef OBJECTSTORE_BASE_GOFMT_H_
-#define OBJECTSTORE_BASE_GOFMT_H_
+#ifndef OBJECTSTORE_BASE_TEXT_FORMAT_H_
+#define OBJECTSTORE_BASE_TEXT_FORMAT_H_
 
-// The program's value-printing rules for messages: %q quoting, %v of a text
-// list and of a boolean. Every message that quotes a user's value uses these
-// so the texts match byte for byte wherever they are produced.
+// How values are written into the program's texts: quoting (%q), text made
+// safe for a terminal, a text list and a boolean (%v), and the shortest
+// form of a number. Every message that quotes a user's value uses these so
+// the texts match byte for byte wherever they are produced.
 
 #include <string>
 #include <string_view>
@@ -51,4 +52,4 @@ std::string FormatBool(bool b);
 
 }  // namespace base
 
-#endif  // OBJECTSTORE_BASE_GOFMT_H_
+#endif  // OBJECTSTORE_BASE_TEXT_FORMAT_H_
