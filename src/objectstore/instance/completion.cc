@@ -27,6 +27,8 @@ base::Result<std::vector<std::string>> ListInstanceNames(const clients::ClientFa
   // credential plugin (bounded by the configuration's time-out) and the
   // request, which gets only what the plugin left.
   const Clock::time_point deadline = Clock::now() + bound;
+  // A factory made by hand may leave the tailored form out: no names then.
+  if (!factory.tailored_eas) return base::Error("the client factory cannot bound a client");
   base::Result<clients::EASClient> client =
       factory.tailored_eas([deadline](kube::RestConfig& config) -> base::Status {
         config.timeout = Left(deadline);
