@@ -478,9 +478,10 @@ TEST_F(ListStreamTest, CompressedRepliesAreReadAsTheyDecode) {
   return usage.ru_maxrss;
 }
 
-// Listing a hundred thousand instances (a reply of about 40 MiB, JSON
-// output of about 100 MiB) stays within a memory bound that holds for any
-// count: only the item being read is held.
+// Listing a hundred thousand instances (a reply of about 57 MiB, sent
+// gzip-compressed as real servers send it, JSON output of about 100 MiB)
+// stays within a memory bound that holds for any count: only the item being
+// read is held.
 TEST(ListMemoryE2ETest, LargeListInFlatMemory) {
 #ifdef OBJECTSTORE_SANITIZED
   GTEST_SKIP() << "peak memory is not meaningful under the sanitizers";
@@ -511,6 +512,13 @@ TEST(ListMemoryE2ETest, LargeListInFlatMemory) {
       EXPECT_LT(peak, kBoundKib + 30L * 1024) << "peak resident set " << peak << " KiB";
     }
   }
+  // Both lists were asked for compressed, so both were read as they decoded.
+  int compressed_lists = 0;
+  for (const nlohmann::json& r : emu.Requests()) {
+    if (r.value("path", "") == kObjectStores && r["headers"].value("accept-encoding", "") == "gzip")
+      ++compressed_lists;
+  }
+  EXPECT_EQ(compressed_lists, 2);
 #endif
 }
 
