@@ -2,8 +2,8 @@
 // are checked and wrapped (a few fcntl calls), the log threshold and the
 // colour decision are a few getenv calls and one isatty; nothing else (no
 // TLS, no files) is set up until a command needs it. Built with
-// OBJECTSTORE_HUGE_HEAP, the heap is first laid out for a huge page (a read
-// of one sysfs file and four allocator calls).
+// OBJECTSTORE_HUGE_HEAP, the heap is laid out for a huge page just before
+// the HTTPS libraries load.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -14,16 +14,19 @@
 #include "base/huge_heap.h"
 #include "base/sanitizers.h"
 #include "component/terminal.h"
+#include "http/lazy/before_load.h"
 #include "log/logger.h"
 #include "objectstore/entry/entry.h"
 #include "objectstore/entry/std_streams.h"
 
 int main(int argc, char** argv) {
 #if defined(OBJECTSTORE_HUGE_HEAP)
-  // First, while the heap is young: the heap pages a run touches (some 200
-  // when a command loads the HTTPS libraries and makes a handshake) come
-  // from one huge page, one page fault instead of hundreds.
-  base::MoveHeapOntoHugePage();
+  // Only for a command that talks to a server, just before the HTTPS
+  // libraries load: the heap pages it then touches (some 200 with the
+  // libraries and a handshake) come from one huge page, one page fault
+  // instead of hundreds. At start it would cost `info` and `--help` the
+  // clearing of a page they never fill.
+  http::lazy::SetBeforeLoad([] { (void)base::MoveHeapOntoHugePage(); });
 #endif
 #if !defined(OBJECTSTORE_SANITIZED) && defined(NDEBUG)
   // A run holds bearer tokens and private keys in memory; a crash must not

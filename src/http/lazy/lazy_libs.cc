@@ -29,12 +29,15 @@
 #include <mutex>
 #include <string>
 
+#include "http/lazy/before_load.h"
 #include "http/lazy/load_failure.h"
 
 static_assert(sizeof(void*) == sizeof(long) && sizeof(curl_off_t) == sizeof(void*),
               "argument forwarding assumes 64-bit longs and pointers");
 
 namespace {
+
+void (*before_load)() = nullptr;
 
 struct Libs {
   void* curl = nullptr;
@@ -48,6 +51,7 @@ const Libs& Loaded() {
   static Libs libs;
   static std::once_flag once;
   std::call_once(once, [] {
+    if (before_load != nullptr) before_load();
     auto open = [](const char* name, void*& handle) {
       if (!libs.failure.empty()) return;
       // Lazy binding: binding every function of these libraries up front
@@ -74,6 +78,14 @@ const Libs& Loaded() {
   });
   return libs;
 }
+
+}  // namespace
+
+namespace http::lazy {
+void SetBeforeLoad(void (*step)()) { before_load = step; }
+}  // namespace http::lazy
+
+namespace {
 
 // The text every failing call reports when the libraries could not be
 // loaded; it names the library and its package.
