@@ -33,6 +33,12 @@ struct Field {
   Empty empty = Empty::kWritten;
 };
 
+// Spelled out for compilers that do not deduce an aggregate's arguments.
+template <typename Record, typename T>
+Field(std::string_view, T Record::*) -> Field<Record, T>;
+template <typename Record, typename T>
+Field(std::string_view, T Record::*, Empty) -> Field<Record, T>;
+
 template <typename C>
 inline constexpr auto kCondition = std::tuple{
     Field{"type", &C::type},
