@@ -24,7 +24,7 @@ emulator=${builds[0]}/objectstore-emulator
 rss_runs=${RSS_RUNS:-11}
 
 tmp=$(mktemp -d)
-# shellcheck source=bench/emulator.sh
+# shellcheck source=/dev/null  # bench/emulator.sh, checked on its own
 . "$here/emulator.sh"
 trap 'stop_emulator; rm -rf "$tmp"' EXIT
 start_emulator 10

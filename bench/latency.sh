@@ -28,7 +28,8 @@ have_kubectl=0
 command -v kubectl >/dev/null && have_kubectl=1
 
 tmp=$(mktemp -d)
-# shellcheck source=bench/emulator.sh
+server=  # set by start_emulator (bench/emulator.sh, checked on its own)
+# shellcheck source=/dev/null  # bench/emulator.sh, checked on its own
 . "$here/emulator.sh"
 trap 'stop_emulator; rm -rf "$tmp"' EXIT
 start_emulator 10

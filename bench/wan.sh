@@ -64,10 +64,12 @@ dev=wan0
 client_addr=10.77.0.1
 server_addr=10.77.0.2
 emulator_host=127.77.0.2
+# shellcheck disable=SC2034  # read by bench/emulator.sh, sourced below
 emulator_netns=$ns_server
 
 tmp=$(mktemp -d)
-# shellcheck source-path=SCRIPTDIR source=emulator.sh
+server=  # set by start_emulator (bench/emulator.sh, checked on its own)
+# shellcheck source=/dev/null  # bench/emulator.sh, checked on its own
 . "$here/emulator.sh"
 shaper_pid=
 bulk_pid=
