@@ -27,12 +27,6 @@ std::string& DocsDir() {
   return dir;
 }
 
-/// Bound to --format: "markdown" (the default) or "man".
-std::string& DocsFormat() {
-  static std::string format;
-  return format;
-}
-
 /// "stat docs: no such file or directory": the call, the path and the
 
 std::string Underscored(std::string path) {
@@ -72,11 +66,6 @@ std::string GenDocsRunMessage(std::string_view dir) {
 base::Status RunGenDocs(cli::Command& self, PluginDescriptor* descriptor) {
   std::string& dir = DocsDir();
   if (dir.empty()) dir = kDefaultDocsDir;
-  const std::string& format = DocsFormat();
-  if (format != kMarkdownFormat && format != kManFormat) {
-    return base::Error("unknown docs format " + base::Quote(format) + ", want " +
-                       base::Quote(kMarkdownFormat) + " or " + base::Quote(kManFormat));
-  }
 
   struct stat st;
   if (::stat(dir.c_str(), &st) != 0) {
@@ -85,7 +74,14 @@ base::Status RunGenDocs(cli::Command& self, PluginDescriptor* descriptor) {
   if (!S_ISDIR(st.st_mode)) return base::Error(GenDocsRunMessage(dir));
 
   cli::Command* plugin_root = self.HasParent() ? self.Parent() : &self;
-  if (plugin_root->HasParent()) {
+  return GenerateDocs(*plugin_root, descriptor, dir, DocsFormat::kMarkdown);
+}
+
+}  // namespace
+
+base::Status GenerateDocs(cli::Command& plugin_root, PluginDescriptor* descriptor,
+                          const std::string& dir, DocsFormat format) {
+  if (plugin_root.HasParent()) {
     return base::Error("error generating docs " +
                        base::Quote("the plugin root already stands below another command"));
   }
@@ -93,19 +89,17 @@ base::Status RunGenDocs(cli::Command& self, PluginDescriptor* descriptor) {
   host_root->short_desc = "The main ORN CLI";
   host_root->disable_autogen_tag = true;
   std::unique_ptr<OrnCommandTree> tree =
-      RebuildOrnCommandTree(std::move(host_root), plugin_root, descriptor);
+      RebuildOrnCommandTree(std::move(host_root), &plugin_root, descriptor);
 
   base::Status generated =
-      format == kManFormat
-          ? GenManTree(tree->root(), dir, plugin_root->Name() + " " + ManVersion(descriptor))
+      format == DocsFormat::kMan
+          ? GenManTree(tree->root(), dir, plugin_root.Name() + " " + ManVersion(descriptor))
           : GenMarkdownTree(tree->root(), dir);
   if (!generated.ok()) {
     return base::Error("error generating docs " + base::Quote(generated.error().message()));
   }
   return base::Ok();
 }
-
-}  // namespace
 
 std::string GenMarkdown(cli::Command& cmd) {
   cmd.InitDefaultHelpCmd();
@@ -181,8 +175,6 @@ std::unique_ptr<cli::Command> NewGenDocsCommand(PluginDescriptor* descriptor) {
   cmd->Flags()
       .StringVar(&DocsDir(), "docs-dir", 'd', kDefaultDocsDir, "destination for docs output")
       .complete = cli::DirectoryCompletions();
-  cmd->Flags().StringVar(&DocsFormat(), "format", cli::kNoShorthand, kMarkdownFormat,
-                         "page format: markdown or man (section 1 manual pages)");
   cmd->run = [descriptor](cli::Command& self, const std::vector<std::string>&) {
     return RunGenDocs(self, descriptor);
   };

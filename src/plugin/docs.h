@@ -20,15 +20,24 @@ struct PluginDescriptor;
 
 /// Default output directory of `generate-docs`.
 inline constexpr char kDefaultDocsDir[] = "docs/cli/commands";
-/// Values of its --format flag: one Markdown page per command (the
-/// default), or one manual page per command (manpage.h).
-inline constexpr char kMarkdownFormat[] = "markdown";
-inline constexpr char kManFormat[] = "man";
+/// The page formats: one Markdown page per command (what `generate-docs`
+/// writes), or one section 1 manual page per command (manpage.h; made at
+/// build time by tools/manpages, never by the shipped command tree).
+enum class DocsFormat { kMarkdown, kMan };
 
-/// The `generate-docs` command with its `--docs-dir`/`-d` and `--format` flags. It keeps
+/// The `generate-docs` command with its `--docs-dir`/`-d` flag. It keeps
 /// `descriptor` (which must outlive it) and reads its command map when it
 /// runs; the pages are made for the tree of the command's parent.
 std::unique_ptr<cli::Command> NewGenDocsCommand(PluginDescriptor* descriptor);
+
+/// The pages of `plugin_root` (a root, not yet below another command) as
+/// the host shows it: a host root "orn" is made, the plugin root placed
+/// below it with the descriptor's command map, and every listed page of
+/// that tree written into the existing folder `dir`. The plugin root is
+/// moved back out of the host tree before this returns. A failure is
+/// "error generating docs %q" with the failure's message.
+base::Status GenerateDocs(cli::Command& plugin_root, PluginDescriptor* descriptor,
+                          const std::string& dir, DocsFormat format);
 
 /// The Markdown page of `cmd`. Adds the help command (when `cmd` has
 /// children) and the -h/--help flag first, so the flag shows under Options.

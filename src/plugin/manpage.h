@@ -1,9 +1,9 @@
 #ifndef OBJECTSTORE_PLUGIN_MANPAGE_H_
 #define OBJECTSTORE_PLUGIN_MANPAGE_H_
 
-// `generate-docs --format man`: the same pages as the Markdown ones (docs.h),
+// The installed manual: the same pages as the Markdown ones (docs.h),
 // from the same host-shaped tree, as section 1 manual pages in roff, so the
-// installed manual says what the Markdown reference and --help say.
+// manual says what the Markdown reference and --help say.
 
 #include <string>
 #include <string_view>

@@ -57,28 +57,9 @@ std::string ConfiguredSha() {
 
 /// HEAD of the git checkout whose top is the source tree; nullopt when the
 /// source is no checkout of its own (or git is missing).
-std::optional<std::string> SourceHead() {
-  testsupport::ProcessResult got = testsupport::RunProcess(
-      {"git", "-C", OBJECTSTORE_SOURCE_DIR, "rev-parse", "--show-toplevel", "HEAD"});
-  if (!got.error.empty() || got.exit_code != 0) return std::nullopt;
-  const size_t nl = got.out.find('\n');
-  if (nl == std::string::npos) return std::nullopt;
-  std::error_code ec;
-  if (!std::filesystem::equivalent(got.out.substr(0, nl), OBJECTSTORE_SOURCE_DIR, ec)) {
-    return std::nullopt;
-  }
-  std::string head = got.out.substr(nl + 1);
-  while (!head.empty() && head.back() == '\n') head.pop_back();
-  return head;
-}
-
-/// What `info` reports as buildSHA: the configured SHA, else the checkout's
-/// HEAD at build time, else nothing.
-std::string ExpectedBuildSha() {
-  std::string configured = ConfiguredSha();
-  if (!configured.empty()) return configured;
-  return SourceHead().value_or("");
-}
+/// What `info` reports as buildSHA: the configured SHA; a plain build has
+/// none and reports "", as the host expects.
+std::string ExpectedBuildSha() { return ConfiguredSha(); }
 
 std::string LeafUsage(const std::string& name) { return testsupport::RootLeafUsage(name); }
 
@@ -127,16 +108,17 @@ TEST(FrameE2ETest, BuiltinCommands) {
   });
 }
 
-// Built from a checkout without OBJECTSTORE_SHA, `info` names the commit
-// built: the checkout's HEAD, read when the executable was last built.
-TEST(FrameE2ETest, InfoBuildShaIsTheCheckoutsHead) {
+// A build that is not given a SHA reports an empty one, whatever checkout
+// it was built from: the whole line, byte for byte.
+TEST(FrameE2ETest, InfoOfAPlainBuildIsTheFixedLine) {
   if (!ConfiguredSha().empty()) GTEST_SKIP() << "the build sets OBJECTSTORE_SHA";
-  std::optional<std::string> head = SourceHead();
-  if (!head) GTEST_SKIP() << "the source is not a git checkout";
-  ASSERT_FALSE(head->empty());
   testsupport::ProcessResult got = RunPlugin({"info"});
   ASSERT_EQ(got.error, "");
-  EXPECT_NE(got.out.find("\"buildSHA\":\"" + *head + "\""), std::string::npos) << got.out;
+  EXPECT_EQ(got.out,
+            "{\"name\":\"objectstore\",\"description\":\"Objectstore instance operations\","
+            "\"version\":\"v0.0.3\",\"buildSHA\":\"\",\"releaseType\":\"ga\",\"digest\":\"\","
+            "\"group\":\"Manage\",\"docURL\":\"\",\"completionType\":0,"
+            "\"pluginRuntimeVersion\":\"v1.1.3\",\"binaryArch\":\"amd64\"}\n");
 }
 
 TEST(FrameE2ETest, HelpOfBuiltins) {
@@ -304,6 +286,54 @@ TEST(FrameE2ETest, ColourOnlyOnATerminalThatTakesIt) {
   }
   // Piped output never carries escapes, whatever TERM says.
   EXPECT_EQ(RunPlugin({"version", "--help"}, {{"TERM", "xterm"}}).out, plain);
+}
+
+// generate-docs has the one flag --docs-dir: its help, the usage after each
+// of its errors and an unknown flag read exactly so.
+TEST(FrameE2ETest, GenerateDocsSurface) {
+  const std::string usage =
+      "Usage:\n"
+      "  orn objectstore generate-docs [flags]\n"
+      "\n"
+      "Flags:\n"
+      "  -d, --docs-dir string   destination for docs output (default \"docs/cli/commands\")\n"
+      "  -h, --help              help for generate-docs\n" +
+      testsupport::kGlobalFlagsHelp;
+  char tmpl[] = "/tmp/gendocs_surface_XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  const std::string file = dir + "/file";
+  std::ofstream(file) << "x";
+  const std::string dir_message =
+      "error reading docs output directory '%s', make sure directory exists or provide docs "
+      "output directory as input value to '--docs-dir' flag";
+  auto message_for = [&](const std::string& path) {
+    std::string m = dir_message;
+    m.replace(m.find("%s"), 2, path);
+    return m;
+  };
+  RunCases({
+      {{"generate-docs", "--help"},
+       0,
+       "Generate Markdown documentation for all subcommands\n\n" + usage,
+       ""},
+      {{"generate-docs", "--format", "man", "-d", dir},
+       1,
+       "",
+       "Error: unknown flag: --format\n" + usage + "\n"},
+      {{"generate-docs", "--format=markdown"},
+       1,
+       "",
+       "Error: unknown flag: --format\n" + usage + "\n"},
+      {{"generate-docs", "-x"}, 1, "", "Error: unknown shorthand flag: 'x' in -x\n" + usage + "\n"},
+      {{"generate-docs", "-d", dir + "/missing"},
+       1,
+       "",
+       "Error: " + message_for(dir + "/missing") + ": stat " + dir +
+           "/missing: no such file or directory\n" + usage + "\n"},
+      {{"generate-docs", "-d", file}, 1, "", "Error: " + message_for(file) + "\n" + usage + "\n"},
+  });
+  EXPECT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 
 // "=" right after a shorthand makes the rest the value, even when nothing

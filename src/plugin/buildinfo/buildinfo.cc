@@ -4,11 +4,7 @@
 #define OBJECTSTORE_BUILD_VERSION "v0.0.3"
 #endif
 #ifndef OBJECTSTORE_BUILD_SHA
-#ifdef OBJECTSTORE_GIT_SHA_HEADER
-#include "git_sha.h"  // the checkout's HEAD when built, "" outside a checkout
-#else
 #define OBJECTSTORE_BUILD_SHA ""
-#endif
 #endif
 #ifndef OBJECTSTORE_RUNTIME_VERSION
 #define OBJECTSTORE_RUNTIME_VERSION ""

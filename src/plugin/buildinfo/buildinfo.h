@@ -2,7 +2,7 @@
 #define OBJECTSTORE_PLUGIN_BUILDINFO_BUILDINFO_H_
 
 // Values fixed when the executable is built (CMake cache entries
-// OBJECTSTORE_VERSION and OBJECTSTORE_SHA, else the checkout's HEAD).
+// OBJECTSTORE_VERSION and OBJECTSTORE_SHA; scripts/package sets the SHA).
 
 #include <string_view>
 
@@ -11,8 +11,7 @@ namespace plugin::buildinfo {
 /// The plugin version; "v0.0.3" when the build sets none.
 std::string_view Version();
 
-/// The source revision: OBJECTSTORE_SHA, else the HEAD commit of the git
-/// checkout built from; empty outside a checkout.
+/// The source revision: OBJECTSTORE_SHA; empty when the build sets none.
 std::string_view SHA();
 
 /// The version of the plugin runtime (the frame) this executable was built

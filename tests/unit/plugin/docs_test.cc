@@ -66,9 +66,7 @@ TEST_F(GenDocsTest, CommandAttributes) {
   EXPECT_TRUE(cmd->hidden);
   EXPECT_EQ(
       cmd->LocalFlags().FlagUsages(),
-      "  -d, --docs-dir string   destination for docs output (default \"docs/cli/commands\")\n"
-      "      --format string     page format: markdown or man (section 1 manual pages) (default "
-      "\"markdown\")\n");
+      "  -d, --docs-dir string   destination for docs output (default \"docs/cli/commands\")\n");
 }
 
 TEST_F(GenDocsTest, OutputDirectoryMustExistAndBeADirectory) {

@@ -1,4 +1,4 @@
-// The manual pages of `generate-docs --format man`: the same commands, use
+// The manual pages (made at build time by tools/manpages): the same commands, use
 // lines, examples and flag listings as the Markdown pages of the same tree,
 // and roff that prints the text as written.
 #include "plugin/manpage.h"
@@ -114,8 +114,8 @@ TEST_F(ManPageTest, PagesFollowTheMarkdownPages) {
     auto markdown_plugin = testing::NewTestPlugin(c.descriptor);
     ASSERT_TRUE(markdown_plugin->Run({"generate-docs", "-d", (dir_ / "md").string()}).ok());
     auto man_plugin = testing::NewTestPlugin(c.descriptor);
-    base::Status status =
-        man_plugin->Run({"generate-docs", "--format", "man", "-d", (dir_ / "man").string()});
+    base::Status status = GenerateDocs(*man_plugin->root, &man_plugin->descriptor,
+                                       (dir_ / "man").string(), DocsFormat::kMan);
     ASSERT_TRUE(status.ok()) << status.error().message();
 
     const auto markdown = Pages(dir_ / "md");
@@ -162,7 +162,7 @@ TEST_F(ManPageTest, PagesFollowTheMarkdownPages) {
 
 TEST_F(ManPageTest, PageText) {
   auto t = testing::NewTestPlugin();
-  ASSERT_TRUE(t->Run({"generate-docs", "--format", "man", "-d", dir_.string()}).ok());
+  ASSERT_TRUE(GenerateDocs(*t->root, &t->descriptor, dir_.string(), DocsFormat::kMan).ok());
   EXPECT_EQ(Pages(dir_).at("objectstore-instance-create.1"),
             ".TH \"OBJECTSTORE\\-INSTANCE\\-CREATE\" \"1\" \"\" \"objectstore v0.0.3\" "
             "\"User Commands\"\n"
@@ -216,14 +216,6 @@ TEST_F(ManPageTest, DescriptionsAreEscapedAndKeepTheirParagraphs) {
             "filled\n");
   EXPECT_EQ(Between(page, ".SH NAME\n", ".SH "), "tool \\- A tool\n");
   EXPECT_EQ(page.find("SEE ALSO"), std::string::npos);  // the host has no page
-}
-
-TEST_F(ManPageTest, UnknownFormatWritesNothing) {
-  auto t = testing::NewTestPlugin();
-  base::Status status = t->Run({"generate-docs", "--format", "html", "-d", dir_.string()});
-  ASSERT_FALSE(status.ok());
-  EXPECT_EQ(status.error().message(), "unknown docs format \"html\", want \"markdown\" or \"man\"");
-  EXPECT_TRUE(Pages(dir_).size() == 2u);  // the two folders made by SetUp
 }
 
 }  // namespace
