@@ -454,6 +454,46 @@ TEST_F(ShellCompletionTest, NameRequestFailsQuietlyAndQuickly) {
   ASSERT_EQ(emu_->ClearFaults(), "");
 }
 
+// Names no server could hold, from a server that lies: only the valid ones
+// are offered, so a name such as "--force" is never put on the line, where
+// it would read as the flag that skips delete's confirmation.
+TEST_F(ShellCompletionTest, OnlyObjectNamesAreOffered) {
+  const bool bash = Executable("/bin/bash") && Readable(kBashCompletion);
+  struct Case {
+    std::vector<std::string> listed;
+    std::vector<std::string> offered;
+  };
+  const Case cases[] = {
+      {{"--force", "-h", "Upper", "ok-store", "a_b", "store.", "-", "x y"}, {"ok-store"}},
+      {{"--force"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(instance_e2e::Join(c.listed));
+    nlohmann::json items = nlohmann::json::array();
+    for (const std::string& name : c.listed) items.push_back({{"metadata", {{"name", name}}}});
+    ASSERT_EQ(emu_->ClearFaults(), "");
+    ASSERT_EQ(emu_->AddFault({{"server", "eas"},
+                              {"method", "GET"},
+                              {"path_prefix", kObjectStores},
+                              {"count", -1},
+                              {"status", 200},
+                              {"content_type", "application/json"},
+                              {"body", nlohmann::json{{"items", items}}.dump()}}),
+              "");
+    ProcessResult r = instance_e2e::RunCli({"__complete", "instance", "delete", ""}, emu_->home());
+    EXPECT_EQ(r.exit_code, 0);
+    std::vector<std::string> want = c.offered;
+    want.push_back(":4");
+    EXPECT_EQ(Lines(r.out), want);
+    EXPECT_EQ(r.err, "");
+    if (bash) {
+      BashResult line = Bash({"objectstore", "instance", "delete", ""});
+      EXPECT_EQ(line.replies, c.offered) << line.trace;
+    }
+  }
+  ASSERT_EQ(emu_->ClearFaults(), "");
+}
+
 // The promise of name completion: one request, never repeated, and the
 // whole (credential plugin included) within one 5 s bound, whatever the
 // server asks for. Replies here would each be retried by other commands.
