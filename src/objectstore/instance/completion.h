@@ -23,8 +23,9 @@ inline constexpr std::chrono::seconds kNameCompletionBound{5};
 
 /// The names of the instances the EAS lists, in its order: one list request
 /// with the factory's client, sent once (no retries), no compatibility
-/// check; loading, any credential plugin and the request all end within
-/// `bound`.
+/// check; loading, every local file it reads (kubeconfig, token,
+/// certificate, key and CA files), any credential plugin and the request
+/// all end within `bound`.
 base::Result<std::vector<std::string>> ListInstanceNames(const clients::ClientFactory& factory,
                                                          std::chrono::milliseconds bound);
 
