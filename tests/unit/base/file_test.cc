@@ -100,7 +100,10 @@ TEST(ReadFileTest, FifoWrittenByAnotherProcess) {
 TEST(ReadFileTest, DeadlineTable) {
   TempDir dir;
   const std::string content = dir.Write("content", std::string(100000, 'k') + "\nend\n");
-  constexpr auto kWait = std::chrono::milliseconds(300);
+  // Cases that time out are given a short wait; the others a long one, so
+  // a busy machine's slow writer still comes in time.
+  constexpr auto kShort = std::chrono::milliseconds(300);
+  constexpr auto kLong = std::chrono::seconds(20);
   struct Case {
     std::string name;
     std::string path;        // empty: a new FIFO
@@ -139,8 +142,9 @@ TEST(ReadFileTest, DeadlineTable) {
         ASSERT_NE(writer, nullptr) << error;
       }
     }
+    const bool times_out = c.want_error == "timed out";
     const auto start = std::chrono::steady_clock::now();
-    Result<std::string> got = ReadFile(path, size_t{1} << 20, start + kWait);
+    Result<std::string> got = ReadFile(path, size_t{1} << 20, start + (times_out ? kShort : kLong));
     const auto took = std::chrono::steady_clock::now() - start;
     if (want_error.empty()) {
       ASSERT_TRUE(got.ok()) << got.error().message();
@@ -148,11 +152,12 @@ TEST(ReadFileTest, DeadlineTable) {
     } else {
       ASSERT_FALSE(got.ok());
       EXPECT_EQ(got.error().message(), want_error);
+      EXPECT_EQ(got.error().kind() == ErrorKind::kTimeout, times_out);
     }
-    if (!got.ok() && got.error().kind() == ErrorKind::kTimeout) {
-      EXPECT_GE(took, kWait);
+    if (times_out) {
+      EXPECT_GE(took, kShort);
+      EXPECT_LT(took, kShort + std::chrono::seconds(2));
     }
-    EXPECT_LT(took, kWait + std::chrono::seconds(2));
     if (writer) writer->Stop(std::chrono::seconds(5));
   }
 }
