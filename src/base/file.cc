@@ -1,11 +1,52 @@
 #include "base/file.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 namespace base {
+
+namespace {
+
+// The deadline of the innermost ReadDeadlineScope of this thread.
+thread_local std::optional<ReadClock::time_point> scoped_deadline;
+
+// Closes the descriptor on every path out of ReadFile.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Waits until `fd` can be read or `deadline` passes; false when it passed.
+// Regular files and folders are always readable; a FIFO becomes so once a
+// writer has written or gone.
+bool WaitReadable(int fd, ReadClock::time_point deadline) {
+  for (;;) {
+    const ReadClock::duration left = deadline - ReadClock::now();
+    if (left <= ReadClock::duration::zero()) return false;
+    // Rounded up: a wait of 0 ms would spin through the last millisecond.
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+    pollfd p{fd, POLLIN, 0};
+    const int n = ::poll(&p, 1, static_cast<int>(std::min<long long>(ms, 1 << 30)));
+    if (n > 0) return true;
+    if (n < 0 && errno != EINTR) return true;  // the read that follows reports it
+  }
+}
+
+}  // namespace
 
 std::string SysErrorText(std::string_view op, std::string_view path, int err) {
   std::string cause = std::strerror(err);
@@ -24,26 +65,39 @@ std::string FormatSize(size_t bytes) {
   return std::to_string(bytes) + " bytes";
 }
 
-Result<std::string> ReadFile(const std::string& path, size_t max_bytes) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return Error(SysErrorText("open", path, errno));
+Result<std::string> ReadFile(const std::string& path, size_t max_bytes,
+                             std::optional<ReadClock::time_point> deadline) {
+  if (!deadline) deadline = scoped_deadline;
+  // Without blocking, opening a FIFO for reading does not wait for a writer.
+  const int flags = O_RDONLY | O_CLOEXEC | (deadline ? O_NONBLOCK : 0);
+  Fd fd(::open(path.c_str(), flags));
+  if (fd.get() < 0) return Error(SysErrorText("open", path, errno));
   // The size the file claims is not asked for: devices and FIFOs say 0, and
   // a file may grow while it is read. Reading stops one byte past the bound.
   std::string data;
   char buf[65536];
-  size_t n;
-  while (data.size() <= max_bytes &&
-         (n = std::fread(buf, 1, std::min(sizeof buf, max_bytes + 1 - data.size()), f)) > 0) {
-    data.append(buf, n);
+  while (data.size() <= max_bytes) {
+    if (deadline && !WaitReadable(fd.get(), *deadline)) {
+      return Error(ErrorKind::kTimeout, "read " + path + ": timed out");
+    }
+    const ssize_t n = ::read(fd.get(), buf, std::min(sizeof buf, max_bytes + 1 - data.size()));
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      return Error(SysErrorText("read", path, errno));
+    }
+    data.append(buf, static_cast<size_t>(n));
   }
-  const bool failed = std::ferror(f) != 0;
-  const int err = errno;
-  std::fclose(f);
-  if (failed) return Error(SysErrorText("read", path, err));
   if (data.size() > max_bytes) {
     return Error("read " + path + ": file is larger than " + FormatSize(max_bytes));
   }
   return data;
 }
+
+ReadDeadlineScope::ReadDeadlineScope(ReadClock::time_point deadline) : outer_(scoped_deadline) {
+  scoped_deadline = outer_ ? std::min(*outer_, deadline) : deadline;
+}
+
+ReadDeadlineScope::~ReadDeadlineScope() { scoped_deadline = outer_; }
 
 }  // namespace base

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -453,6 +454,46 @@ TEST_F(ShellCompletionTest, NameRequestFailsQuietlyAndQuickly) {
   ASSERT_EQ(emu_->ClearFaults(), "");
 }
 
+// Names no server could hold, from a server that lies: only the valid ones
+// are offered, so a name such as "--force" is never put on the line, where
+// it would read as the flag that skips delete's confirmation.
+TEST_F(ShellCompletionTest, OnlyObjectNamesAreOffered) {
+  const bool bash = Executable("/bin/bash") && Readable(kBashCompletion);
+  struct Case {
+    std::vector<std::string> listed;
+    std::vector<std::string> offered;
+  };
+  const Case cases[] = {
+      {{"--force", "-h", "Upper", "ok-store", "a_b", "store.", "-", "x y"}, {"ok-store"}},
+      {{"--force"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(instance_e2e::Join(c.listed));
+    nlohmann::json items = nlohmann::json::array();
+    for (const std::string& name : c.listed) items.push_back({{"metadata", {{"name", name}}}});
+    ASSERT_EQ(emu_->ClearFaults(), "");
+    ASSERT_EQ(emu_->AddFault({{"server", "eas"},
+                              {"method", "GET"},
+                              {"path_prefix", kObjectStores},
+                              {"count", -1},
+                              {"status", 200},
+                              {"content_type", "application/json"},
+                              {"body", nlohmann::json{{"items", items}}.dump()}}),
+              "");
+    ProcessResult r = instance_e2e::RunCli({"__complete", "instance", "delete", ""}, emu_->home());
+    EXPECT_EQ(r.exit_code, 0);
+    std::vector<std::string> want = c.offered;
+    want.push_back(":4");
+    EXPECT_EQ(Lines(r.out), want);
+    EXPECT_EQ(r.err, "");
+    if (bash) {
+      BashResult line = Bash({"objectstore", "instance", "delete", ""});
+      EXPECT_EQ(line.replies, c.offered) << line.trace;
+    }
+  }
+  ASSERT_EQ(emu_->ClearFaults(), "");
+}
+
 // The promise of name completion: one request, never repeated, and the
 // whole (credential plugin included) within one 5 s bound, whatever the
 // server asks for. Replies here would each be retried by other commands.
@@ -529,6 +570,136 @@ TEST(NameCompletionBoundTest, OneRequestWithinTheBound) {
     EXPECT_EQ(server->requests().size(), 1u);
     EXPECT_LT(took, c.within);
   }
+}
+
+// The same bound over the local files completion reads: a kubeconfig, or a
+// file it names, that is a FIFO nobody writes ends the completion quietly
+// in time, without a request; one written in time is read. The cases run
+// side by side, as each waits out the whole bound.
+TEST(NameCompletionBoundTest, FifosNobodyWritesEndInTime) {
+#if defined(OBJECTSTORE_SANITIZED)
+  constexpr auto kWithin = std::chrono::milliseconds(5000 + 2500);
+#else
+  constexpr auto kWithin = std::chrono::milliseconds(5000 + 750);
+#endif
+  std::string error;
+  const testsupport::TestPki* pki = testsupport::SharedTestPki(&error);
+  ASSERT_NE(pki, nullptr) << error;
+  auto server = testsupport::RawTlsServer::Start(
+      "127.0.0.1", 0, pki->server_cert_pem, pki->server_key_pem,
+      [](const testsupport::RawRequest&) {
+        return testsupport::RawReply("200 OK", R"({"items":[{"metadata":{"name":"fifo-store"}}]})");
+      },
+      &error);
+  ASSERT_NE(server, nullptr) << error;
+  const std::string url = "https://127.0.0.1:" + std::to_string(server->port());
+
+  // The kubeconfig of a case, given the FIFO's path; null: the FIFO is it.
+  using KubeconfigFor = std::function<std::string(const std::string& fifo)>;
+  struct Case {
+    std::string name;
+    std::string fifo;  // relative to the case's home
+    KubeconfigFor kubeconfig;
+    bool kubeconfig_variable;  // KUBECONFIG names the FIFO
+    std::string writer;        // shell command writing to "$1"; empty: nobody writes
+    std::string out;
+  };
+  const auto trusting = [&] { return testsupport::KubeconfigBuilder(url).CaData(pki->ca_pem); };
+  const KubeconfigFor token_file = [&](const std::string& fifo) {
+    return trusting().UserField("tokenFile", fifo).Yaml();
+  };
+  const std::string kFailed = ":4\n";
+  const std::vector<Case> cases = {
+      {"KUBECONFIG", "config.fifo", nullptr, true, "", kFailed},
+      {"~/.kube/config", ".kube/config", nullptr, false, "", kFailed},
+      {"tokenFile", "token.fifo", token_file, false, "", kFailed},
+      {"client-certificate", "cert.fifo",
+       [&](const std::string& fifo) {
+         return trusting()
+             .UserField("client-certificate", fifo)
+             .UserField("client-key", "client.key")
+             .Yaml();
+       },
+       false, "", kFailed},
+      {"client-key", "key.fifo",
+       [&](const std::string& fifo) {
+         return trusting()
+             .UserField("client-certificate", "client.crt")
+             .UserField("client-key", fifo)
+             .Yaml();
+       },
+       false, "", kFailed},
+      {"certificate-authority", "ca.fifo",
+       [&](const std::string& fifo) {
+         return testsupport::KubeconfigBuilder(url)
+             .ClusterField("certificate-authority", fifo)
+             .Token("t")
+             .Yaml();
+       },
+       false, "", kFailed},
+      {"tokenFile written after a second", "token.fifo", token_file, false,
+       "sleep 1; printf t > \"$1\"", "fifo-store\n:4\n"},
+  };
+
+  struct Run {
+    std::unique_ptr<testsupport::TempDir> home;
+    std::unique_ptr<testsupport::RunningProcess> writer;
+    std::unique_ptr<testsupport::RunningProcess> completion;
+    std::chrono::steady_clock::duration took{};
+  };
+  std::vector<Run> runs(cases.size());
+  const auto start = std::chrono::steady_clock::now();
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    Run& run = runs[i];
+    run.home = std::make_unique<testsupport::TempDir>();
+    const std::string fifo = run.home->path() + "/" + c.fifo;
+    // Relative names in a kubeconfig are read beside it, in .kube.
+    run.home->Write(".kube/client.crt", pki->client_cert_pem);
+    run.home->Write(".kube/client.key", pki->client_key_pem);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    if (c.kubeconfig) run.home->Write(".kube/config", c.kubeconfig(fifo));
+    if (!c.writer.empty()) {
+      testsupport::ProcessOptions writer;
+      writer.argv = {"/bin/sh", "-c", c.writer, "sh", fifo};
+      run.writer = testsupport::StartProcess(writer, &error);
+      ASSERT_NE(run.writer, nullptr) << error;
+    }
+    testsupport::ProcessOptions options;
+    options.argv = {instance_e2e::kBinary, "__complete", "instance", "get", ""};
+    options.env.full = std::map<std::string, std::string>{{"PATH", "/usr/local/bin:/usr/bin:/bin"},
+                                                          {"HOME", run.home->path()}};
+    if (c.kubeconfig_variable) (*options.env.full)["KUBECONFIG"] = fifo;
+    run.completion = testsupport::StartProcess(options, &error);
+    ASSERT_NE(run.completion, nullptr) << error;
+  }
+  // Today's hang would keep a child running: it is stopped well past the bound.
+  for (bool waiting = true; waiting && std::chrono::steady_clock::now() - start < 3 * kWithin;) {
+    waiting = false;
+    for (Run& run : runs) {
+      if (run.took != std::chrono::steady_clock::duration{}) continue;
+      if (run.completion->Exited()) {
+        run.took = std::chrono::steady_clock::now() - start;
+      } else {
+        waiting = true;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    ProcessResult r = runs[i].completion->Stop(std::chrono::seconds(1));
+    if (runs[i].writer) runs[i].writer->Stop(std::chrono::seconds(1));
+    EXPECT_NE(runs[i].took, std::chrono::steady_clock::duration{}) << "still running";
+    EXPECT_LT(runs[i].took, kWithin);
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, cases[i].out);
+    EXPECT_EQ(r.err, "");
+  }
+  // Only the FIFO that was written let a request go out.
+  EXPECT_EQ(server->requests().size(), 1u);
 }
 
 }  // namespace

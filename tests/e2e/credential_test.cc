@@ -464,6 +464,77 @@ TEST_F(CredentialE2ETest, ControlCharactersInIdsNeitherReachHeadersNorTheTermina
              {kServiceInfos, Get("cr-ctl"), Ose("cr-ctl", "/projects")}}});
 }
 
+// An ID the adapter reports empty would leave an empty segment in the
+// credentials path: the step that discovered it fails, and nothing more is
+// asked of the adapter.
+TEST_F(CredentialE2ETest, EmptyDiscoveredIdsAreRefusedBeforeTheirPath) {
+  Create("cr-blank");
+  const std::string no_tenant =
+      "failed to auto-discover tenant for objectstore \"cr-blank\": the OSE adapter reported a "
+      "tenant with an empty ID (name one with --tenant)";
+  const std::string no_user =
+      "failed to auto-discover current user: the OSE adapter reported a current user with an "
+      "empty ID (name one with --user)";
+  struct Adapter {
+    std::string what;
+    nlohmann::json data;
+    std::vector<Case> cases;
+  };
+  const std::vector<Adapter> adapters = {
+      {"a tenant with an empty ID",
+       {{"tenants", {{{"id", ""}, {"name", "blank"}}}}, {"current_user", {{"id", "alice"}}}},
+       {{"discovered",
+         {"instance", "credential", "cr-blank"},
+         1,
+         "",
+         ErrorText(no_tenant, kCredentialUsage),
+         {kServiceInfos, Get("cr-blank"), Ose("cr-blank", "/projects")}},
+        {"discovered with the user given",
+         {"instance", "credential", "cr-blank", "--user", "alice"},
+         1,
+         "",
+         ErrorText(no_tenant, kCredentialUsage),
+         {kServiceInfos, Get("cr-blank"), Ose("cr-blank", "/projects")}}}},
+      {"a current user with an empty ID",
+       {{"tenants", {{{"id", "t-1"}, {"name", "One"}}}}, {"current_user", {{"id", ""}}}},
+       {{"tenant discovered",
+         {"instance", "credential", "cr-blank"},
+         1,
+         "Auto-discovered tenant: t-1\n",
+         ErrorText(no_user, kCredentialUsage),
+         {kServiceInfos, Get("cr-blank"), Ose("cr-blank", "/projects"),
+          Ose("cr-blank", "/current-user")}},
+        {"tenant given",
+         {"instance", "credential", "cr-blank", "--tenant", "t-1"},
+         1,
+         "",
+         ErrorText(no_user, kCredentialUsage),
+         {kServiceInfos, Get("cr-blank"), Ose("cr-blank", "/current-user")}}}},
+      {"a current user without an ID",
+       {{"tenants", {{{"id", "t-1"}, {"name", "One"}}}}, {"current_user", {{"name", "Bob"}}}},
+       {{"tenant given",
+         {"instance", "credential", "cr-blank", "--tenant", "t-1"},
+         1,
+         "",
+         ErrorText(no_user, kCredentialUsage),
+         {kServiceInfos, Get("cr-blank"), Ose("cr-blank", "/current-user")}},
+        {"both given: nothing is discovered",
+         {"instance", "credential", "cr-blank", "--tenant", "t-1", "--user", "bob"},
+         0,
+         "No credentials found for user \"bob\" on objectstore \"cr-blank\".\n",
+         "",
+         {kServiceInfos, Get("cr-blank"),
+          Ose("cr-blank", "/projects/t-1/users/bob/credentials")}}}},
+  };
+  for (const Adapter& a : adapters) {
+    SCOPED_TRACE(a.what);
+    nlohmann::json data = a.data;
+    data["instance"] = "cr-blank";
+    ASSERT_EQ(emu_->SetOseData(data), "");
+    RunCases(a.cases);
+  }
+}
+
 TEST(CredentialProvisioningE2ETest, NoEndpointYet) {
   EmulatorOptions options;
   options.ready_after_ms = 3600 * 1000;

@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "base/file.h"
 #include "clientset/list_decode.h"
 #include "clientset/objectstore.h"
 #include "kube/rest_config.h"
@@ -29,6 +30,9 @@ base::Result<std::vector<std::string>> ListInstanceNames(const clients::ClientFa
   const Clock::time_point deadline = Clock::now() + bound;
   // A factory made by hand may leave the tailored form out: no names then.
   if (!factory.tailored_eas) return base::Error("the client factory cannot bound a client");
+  // The kubeconfig and the files it names may be FIFOs nobody writes: every
+  // local read made while the client is built ends by the deadline too.
+  const base::ReadDeadlineScope reads_in_time(deadline);
   base::Result<clients::EASClient> client =
       factory.tailored_eas([deadline](kube::RestConfig& config) -> base::Status {
         config.timeout = Left(deadline);
@@ -59,13 +63,22 @@ base::Result<std::vector<std::string>> ListInstanceNames(const clients::ClientFa
 }
 
 bool IsCompletableName(std::string_view name) {
-  if (name.empty()) return false;
+  if (name.empty() || name.size() > kMaxObjectNameLength) return false;
+  // Dot-separated labels of lower-case letters, digits and '-', each
+  // beginning and ending with a letter or digit.
+  const auto alnum = [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); };
+  char prev = '.';
   for (char c : name) {
-    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-              c == '-' || c == '.' || c == '_';
-    if (!ok) return false;
+    if (c == '.') {
+      if (!alnum(prev)) return false;
+    } else if (c == '-') {
+      if (prev == '.') return false;
+    } else if (!alnum(c)) {
+      return false;
+    }
+    prev = c;
   }
-  return true;
+  return alnum(prev);
 }
 
 cli::CompletionFunc InstanceNameCompletion(clients::ClientFactory factory) {

@@ -5,6 +5,7 @@
 // names the EAS lists.
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,14 +23,21 @@ inline constexpr std::chrono::seconds kNameCompletionBound{5};
 
 /// The names of the instances the EAS lists, in its order: one list request
 /// with the factory's client, sent once (no retries), no compatibility
-/// check; loading, any credential plugin and the request all end within
-/// `bound`.
+/// check; loading, every local file it reads (kubeconfig, token,
+/// certificate, key and CA files), any credential plugin and the request
+/// all end within `bound`.
 base::Result<std::vector<std::string>> ListInstanceNames(const clients::ClientFactory& factory,
                                                          std::chrono::milliseconds bound);
 
-/// Whether `name` can be offered to a shell as it is: a resource name
-/// (letters, digits, '-', '.', '_'), nothing a shell or terminal would
-/// interpret.
+/// The longest name the server gives an object (a DNS subdomain).
+inline constexpr size_t kMaxObjectNameLength = 253;
+
+/// Whether `name` may be offered: a name the server could hold (a DNS-1123
+/// subdomain: lower-case letters, digits, '-' and '.', at most 253 bytes,
+/// every dot-separated part beginning and ending with a letter or digit).
+/// Anything else came from a server that lies or a reply that was tampered
+/// with; offered, a name such as "--force" would be inserted on the line as
+/// a flag, and other bytes could be read by the shell or the terminal.
 bool IsCompletableName(std::string_view name);
 
 /// Hook of the commands that take one instance name: the names listed

@@ -14,15 +14,20 @@ namespace {
 /// the error, so the user can pick one with --tenant.
 base::Result<std::string> discoverTenantID(const clients::OSEClient& client,
                                            const std::string& instance, std::ostream& out) {
+  const std::string step =
+      "failed to auto-discover tenant for objectstore " + base::Quote(instance);
   base::Result<clients::TenantPage> page = client.ListTenants();
-  if (!page.ok()) {
-    return page.error().Wrap("failed to auto-discover tenant for objectstore " +
-                             base::Quote(instance));
-  }
+  if (!page.ok()) return page.error().Wrap(step);
   const std::vector<clients::Tenant>& tenants = page->items;
   if (tenants.empty())
     return base::Error("no tenants found on objectstore " + base::Quote(instance));
   if (tenants.size() == 1) {
+    // An empty ID would leave an empty segment in every path that follows.
+    if (tenants[0].id.empty()) {
+      return base::Error(
+                 "the OSE adapter reported a tenant with an empty ID (name one with --tenant)")
+          .Wrap(step);
+    }
     out << "Auto-discovered tenant: " << base::EscapeTerminal(tenants[0].id) << "\n";
     return tenants[0].id;
   }
@@ -104,7 +109,13 @@ base::Status RunCredential(const CredentialOptions& options, const clients::Clie
   }
   if (user.empty()) {
     base::Result<clients::CurrentUser> current = ose->GetCurrentUser(tenant);
-    if (!current.ok()) return current.error().Wrap("failed to auto-discover current user");
+    constexpr std::string_view step = "failed to auto-discover current user";
+    if (!current.ok()) return current.error().Wrap(step);
+    if (current->id.empty()) {
+      return base::Error(
+                 "the OSE adapter reported a current user with an empty ID (name one with --user)")
+          .Wrap(step);
+    }
     user = current->id;
     out << "Auto-discovered user: " << base::EscapeTerminal(user) << "\n";
   }
