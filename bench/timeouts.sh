@@ -7,7 +7,7 @@
 # The bounds hold per connection. The command first reads the server's
 # version; when that fails it still runs its own request, on a connection
 # of its own, so it waits for the bound twice. Prints, per server, the wall
-# time of `objectstore instance get demo`, its exit status and the last line
+# time of `objectstore instance get demo`, its exit status and the first line
 # of its error.
 #
 # Usage: bench/timeouts.sh [build dir]   (about 85 s)
@@ -87,7 +87,7 @@ current-context: x
 EOF
 }
 
-printf '%-6s %10s %7s  %s\n' server wall status "last line of the error"
+printf '%-6s %10s %7s  %s\n' server wall status "the error"
 for mode in drop stall; do
   start_server "$mode"
   start=$(date +%s%N)
@@ -96,5 +96,5 @@ for mode in drop stall; do
   ms=$((($(date +%s%N) - start) / 1000000))
   stop_server
   printf '%-6s %6d.%d s %7d  %s\n' "$mode" $((ms / 1000)) $((ms % 1000 / 100)) "$status" \
-    "$(tail -n 1 "$tmp/err" | cut -c1-120)"
+    "$(head -n 1 "$tmp/err" | cut -c1-160)"
 done
