@@ -14,7 +14,10 @@ build=${1:-$here/../build}
 runs=${2:-51}
 
 bin=$build/objectstore
+# A build of the executable alone (to compare build options) borrows the
+# emulator of build/.
 emulator=$build/objectstore-emulator
+[[ -x $emulator ]] || emulator=$here/../build/objectstore-emulator
 for f in "$bin" "$emulator"; do
   [[ -x $f ]] || { echo "no executable at $f (build it first)" >&2; exit 1; }
 done

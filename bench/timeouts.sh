@@ -7,8 +7,8 @@
 # The bounds hold per connection. The command first reads the server's
 # version; when that fails it still runs its own request, on a connection
 # of its own, so it waits for the bound twice. Prints, per server, the wall
-# time of `objectstore instance get demo`, its exit status and the first line
-# of its error.
+# time of `objectstore instance get demo`, its exit status and the end of the
+# first line of its error.
 #
 # Usage: bench/timeouts.sh [build dir]   (about 85 s)
 set -euo pipefail
@@ -87,7 +87,7 @@ current-context: x
 EOF
 }
 
-printf '%-6s %10s %7s  %s\n' server wall status "the error"
+printf '%-6s %10s %7s  %s\n' server wall status "the end of the error"
 for mode in drop stall; do
   start_server "$mode"
   start=$(date +%s%N)
@@ -95,6 +95,8 @@ for mode in drop stall; do
   "$bin" instance get demo >/dev/null 2>"$tmp/err" || status=$?
   ms=$((($(date +%s%N) - start) / 1000000))
   stop_server
-  printf '%-6s %6d.%d s %7d  %s\n' "$mode" $((ms / 1000)) $((ms % 1000 / 100)) "$status" \
-    "$(head -n 1 "$tmp/err" | cut -c1-160)"
+  err=$(head -n 1 "$tmp/err")
+  # The end of the message names the bound that ended the wait.
+  printf '%-6s %6d.%d s %7d  ...%s\n' "$mode" $((ms / 1000)) $((ms % 1000 / 100)) "$status" \
+    "${err: -70}"
 done
