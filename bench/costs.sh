@@ -18,18 +18,14 @@ bin=$build/objectstore
 # emulator of build/.
 emulator=$build/objectstore-emulator
 [[ -x $emulator ]] || emulator=$here/../build/objectstore-emulator
-for f in "$bin" "$emulator"; do
-  [[ -x $f ]] || { echo "no executable at $f (build it first)" >&2; exit 1; }
-done
-for tool in curl python3 valgrind; do
-  command -v "$tool" >/dev/null || { echo "$tool is needed" >&2; exit 1; }
-done
 
 tmp=$(mktemp -d)
 server=  # set by start_emulator (bench/emulator.sh, checked on its own)
 # shellcheck source=/dev/null  # bench/emulator.sh, checked on its own
 . "$here/emulator.sh"
 trap 'stop_emulator; rm -rf "$tmp"' EXIT
+require_executables "$bin" "$emulator"
+require_tools curl python3 valgrind
 start_emulator 10
 
 name=store-00001
