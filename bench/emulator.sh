@@ -14,6 +14,22 @@
 # floor: what moving the reply alone costs.
 # shellcheck disable=SC2154  # $emulator and $tmp are the caller's, as said above
 
+# Ends the benchmark unless each argument is an executable file.
+require_executables() {
+  local f
+  for f in "$@"; do
+    [[ -x $f ]] || { echo "no executable at $f (build it first)" >&2; exit 1; }
+  done
+}
+
+# Ends the benchmark unless each command named is on PATH.
+require_tools() {
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || { echo "$tool is needed" >&2; exit 1; }
+  done
+}
+
 emu_pid=
 stop_emulator() {
   if [[ -n $emu_pid ]]; then

@@ -18,12 +18,6 @@ runs=${2:-50}
 
 bin=$build/objectstore
 emulator=$build/objectstore-emulator
-for f in "$bin" "$emulator"; do
-  [[ -x $f ]] || { echo "no executable at $f (build it first)" >&2; exit 1; }
-done
-for tool in curl python3; do
-  command -v "$tool" >/dev/null || { echo "$tool is needed" >&2; exit 1; }
-done
 have_kubectl=0
 command -v kubectl >/dev/null && have_kubectl=1
 
@@ -32,6 +26,8 @@ server=  # set by start_emulator (bench/emulator.sh, checked on its own)
 # shellcheck source=/dev/null  # bench/emulator.sh, checked on its own
 . "$here/emulator.sh"
 trap 'stop_emulator; rm -rf "$tmp"' EXIT
+require_executables "$bin" "$emulator"
+require_tools curl python3
 start_emulator 10
 
 name=store-00001
