@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "base/base64.h"
 #include "kube/exec_credential.h"
@@ -622,10 +625,18 @@ TEST_F(RestClientTest, KubeconfigTrustAndCredentials) {
 TEST_F(RestClientTest, UnusableKubeconfigCredentialsAreRefused) {
   TempDir dir;
   dir.Write("endless.sh", "#!/bin/sh\nexec yes\n", 0755);
-  dir.Write("broken-token.sh",
-            "#!/bin/sh\nprintf '%s\\n' '{\"apiVersion\":\"client.authentication.k8s.io/v1\","
-            "\"status\":{\"token\":\"t\\r\\nX-Injected: 1\"}}'\n",
-            0755);
+  // Plugins answering with a token that holds CR and LF, LF alone or NUL
+  // alone, each written in the answer's JSON.
+  for (const auto& [name, token] :
+       std::vector<std::pair<std::string, std::string>>{{"crlf-token.sh", "t\\r\\nX-Injected: 1"},
+                                                        {"lf-token.sh", "t\\nX-Injected: 1"},
+                                                        {"nul-token.sh", "t\\u0000x"}}) {
+    dir.Write(name,
+              "#!/bin/sh\nprintf '%s\\n' '{\"apiVersion\":\"client.authentication.k8s.io/v1\","
+              "\"status\":{\"token\":\"" +
+                  token + "\"}}'\n",
+              0755);
+  }
   dir.Write("token", "file-token\nX-Injected: 1\n");
   const std::string exec_user =
       "exec: {apiVersion: client.authentication.k8s.io/v1, interactiveMode: Never, command: ";
@@ -637,7 +648,11 @@ TEST_F(RestClientTest, UnusableKubeconfigCredentialsAreRefused) {
   const std::vector<Case> cases = {
       {"plugin output without end", exec_user + "./endless.sh}",
        "getting credentials: exec: output of executable {dir}/./endless.sh is larger than 1 MiB"},
-      {"plugin token with a line break", exec_user + "./broken-token.sh}",
+      {"plugin token with a line break", exec_user + "./crlf-token.sh}",
+       "getting credentials: exec plugin returned a token that contains CR, LF or NUL"},
+      {"plugin token with a line feed alone", exec_user + "./lf-token.sh}",
+       "getting credentials: exec plugin returned a token that contains CR, LF or NUL"},
+      {"plugin token with a NUL", exec_user + "./nul-token.sh}",
        "getting credentials: exec plugin returned a token that contains CR, LF or NUL"},
       {"token file with a line break inside", "tokenFile: token",
        "invalid bearer token in the kubeconfig: it contains CR, LF or NUL"},
