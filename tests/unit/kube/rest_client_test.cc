@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "support/https_server.h"
 #include "support/kubeconfig_files.h"
 #include "support/refused_port.h"
+#include "support/scoped_env.h"
 
 namespace kube {
 namespace {
@@ -532,10 +535,25 @@ TEST_F(RestClientTest, KubeconfigTrustAndCredentials) {
   dir.Write(
       "plugin.sh",
       "#!/bin/sh\nprintf '%s' \"$KUBERNETES_EXEC_INFO\" > \"$(dirname \"$0\")/exec-info\"\n"
-      "echo \"$PLUGIN_GREETING\" > \"$(dirname \"$0\")/exec-env\"\n"
+      // Every PLUGIN_GREETING the plugin was started with, not only the
+      // one the shell keeps.
+      "tr '\\0' '\\n' < /proc/$$/environ | grep '^PLUGIN_GREETING=' > \"$(dirname "
+      "\"$0\")/exec-env\"\n"
       "printf '{\"apiVersion\":\"client.authentication.k8s.io/v1\",\"kind\":\"ExecCredential\","
       "\"status\":{\"token\":\"exec-token\"}}'\n",
       0755);
+  // A command named without a slash is found on PATH, never beside the
+  // kubeconfig, though a program of that name is there too.
+  const std::string answer =
+      "printf '{\"apiVersion\":\"client.authentication.k8s.io/v1\",\"kind\":\"ExecCredential\","
+      "\"status\":{\"token\":\"%s\"}}' ";
+  dir.Write("named-plugin", "#!/bin/sh\n" + answer + "beside-token\n", 0755);
+  dir.Write("bin/named-plugin", "#!/bin/sh\n" + answer + "path-token\n", 0755);
+  const char* path = std::getenv("PATH");
+  // The plugin's entry replaces the one it would inherit.
+  testsupport::ScopedEnv env(
+      {{"PATH", dir.path() + "/bin:" + (path == nullptr ? "/usr/bin:/bin" : path)},
+       {"PLUGIN_GREETING", "from-parent"}});
   using Fields = std::vector<std::pair<std::string, std::string>>;
   struct Case {
     std::string name;
@@ -585,6 +603,14 @@ TEST_F(RestClientTest, KubeconfigTrustAndCredentials) {
          "env: [{name: PLUGIN_GREETING, value: hello}]}"}},
        "",
        "Bearer exec-token"},
+      {"exec plugin named without a slash",
+       server_.get(),
+       {{"certificate-authority", "ca.pem"}},
+       {{"exec",
+         "{apiVersion: client.authentication.k8s.io/v1, command: named-plugin, interactiveMode: "
+         "Never}"}},
+       "",
+       "Bearer path-token"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -616,7 +642,7 @@ TEST_F(RestClientTest, KubeconfigTrustAndCredentials) {
   char env_buf[64] = {0};
   std::fread(env_buf, 1, sizeof env_buf - 1, f);
   std::fclose(f);
-  EXPECT_EQ(std::string(env_buf), "hello\n");
+  EXPECT_EQ(std::string(env_buf), "PLUGIN_GREETING=hello\n");
 }
 
 // Credentials from the kubeconfig that cannot be used are refused when the
@@ -728,6 +754,49 @@ TEST(ExecProviderTest, Failures) {
     std::string want = c.error;
     if (size_t at = want.find("{cmd}"); at != std::string::npos) want.replace(at, 5, cmd);
     EXPECT_EQ(cred.error().message(), want);
+  }
+}
+
+// A run keeps one answer per configuration: asked again with the same one,
+// the plugin is not run again; a configuration that differs in anything
+// the plugin sees, its environment included, runs it anew.
+TEST(ExecProviderTest, AnswerIsKeptPerConfiguration) {
+  TempDir dir;
+  const std::string plugin = dir.Write(
+      "plugin.sh",
+      "#!/bin/sh\necho run >> \"$(dirname \"$0\")/runs\"\n"
+      "printf '{\"apiVersion\":\"client.authentication.k8s.io/v1\",\"status\":{\"token\":\"%s\"}}' "
+      "\"$GREETING$1\"\n",
+      0755);
+  struct Case {
+    std::string name;
+    std::vector<ExecEnvVar> env;
+    std::vector<std::string> args;
+    std::string want_token;
+    int want_runs;  // runs so far
+  };
+  const std::vector<Case> cases = {
+      {"first", {{"GREETING", "hello"}}, {}, "hello", 1},
+      {"the same again", {{"GREETING", "hello"}}, {}, "hello", 1},
+      {"other env", {{"GREETING", "howdy"}}, {}, "howdy", 2},
+      {"other args", {{"GREETING", "hello"}}, {"-x"}, "hello-x", 3},
+      {"first env once more", {{"GREETING", "hello"}}, {}, "hello", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExecProvider p;
+    p.config.command = plugin;
+    p.config.api_version = "client.authentication.k8s.io/v1";
+    p.config.interactive_mode = "Never";
+    p.config.env = c.env;
+    p.config.args = c.args;
+    base::Result<ExecCredential> cred = RunExecProvider(p);
+    ASSERT_TRUE(cred.ok()) << cred.error().message();
+    EXPECT_EQ(cred->token, c.want_token);
+    std::ifstream runs(dir.path() + "/runs");
+    int lines = 0;
+    for (std::string line; std::getline(runs, line);) ++lines;
+    EXPECT_EQ(lines, c.want_runs);
   }
 }
 
