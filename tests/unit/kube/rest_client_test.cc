@@ -65,6 +65,7 @@ TEST_F(RestClientTest, RequestForms) {
     std::string want_query{};
     std::string want_body{};
     std::string want_content_type{};  // "" = header absent
+    int reply_status = 200;           // every 2xx up to 206 is a success
   };
   const std::string R = "/prefix/apis/kesa.zorvik.com/v1alpha1/objectstores";
   const std::vector<Case> cases = {
@@ -76,6 +77,11 @@ TEST_F(RestClientTest, RequestForms) {
        .request = {.verb = "GET", .resource = "objectstores"},
        .want_method = "GET",
        .want_path = R},
+      {.name = "get answered 206",
+       .request = {.verb = "GET", .resource = "objectstores", .name = "my-store"},
+       .want_method = "GET",
+       .want_path = R + "/my-store",
+       .reply_status = 206},
       {.name = "list with options in order",
        .request = {.verb = "GET",
                    .resource = "objectstores",
@@ -131,10 +137,11 @@ TEST_F(RestClientTest, RequestForms) {
   RestClient client = Client(Config("/prefix/"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    server_->Script({Reply{.status = 200, .body = "{}", .content_type = "application/json"}});
+    server_->Script(
+        {Reply{.status = c.reply_status, .body = "{}", .content_type = "application/json"}});
     base::Result<RestResponse> resp = client.Do(c.request);
     ASSERT_TRUE(resp.ok()) << resp.error().message();
-    EXPECT_EQ(resp->status, 200);
+    EXPECT_EQ(resp->status, c.reply_status);
     EXPECT_EQ(resp->body, "{}");
     const RecordedRequest got = server_->requests().back();
     EXPECT_EQ(got.method, c.want_method);
