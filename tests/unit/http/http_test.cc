@@ -590,6 +590,29 @@ TEST_F(HttpTest, TransportFailuresKeepCurlsTextWithoutSecrets) {
   resp = Send(with_password);
   ASSERT_FALSE(resp.ok());
   EXPECT_EQ(resp.error().message().find("hunter2"), std::string::npos) << resp.error().message();
+
+  // A proxy URL that does not parse is quoted by libcurl, in a line it cuts
+  // short when the URL is long: the password then stands there without the
+  // rest of the URL, and is masked all the same.
+  struct ProxyCase {
+    std::string name;
+    std::string proxy;
+  };
+  for (const ProxyCase& c : std::vector<ProxyCase>{
+           {"quoted whole", "http://user:Pr0xy-Secret@127.0.0.1:3128x"},
+           {"quoted cut short",
+            "http://user:Pr0xy-Secret@" + std::string(300, 'p') + ".example:3128x"},
+       }) {
+    SCOPED_TRACE(c.name);
+    Request through = Trusted(url);
+    through.proxy_mode = ProxyMode::kExplicit;
+    through.proxy_url = c.proxy;
+    resp = Send(through);
+    ASSERT_FALSE(resp.ok());
+    const std::string& msg = resp.error().message();
+    EXPECT_EQ(msg.find("Pr0xy-Secret"), std::string::npos) << msg;
+    EXPECT_NE(msg.find("user:xxxxx@"), std::string::npos) << msg;
+  }
 }
 
 // Real time: libcurl's own timer ends the request. The server answers only
