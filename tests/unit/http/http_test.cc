@@ -23,6 +23,7 @@
 #include "http/url.h"
 #include "support/connect_proxy.h"
 #include "support/https_server.h"
+#include "support/raw_tls_server.h"
 #include "support/refused_port.h"
 
 namespace http {
@@ -566,6 +567,65 @@ TEST_F(HttpTest, RedirectLimits) {
   ASSERT_TRUE(resp.ok()) << resp.error().message();
   EXPECT_EQ(resp->status, 302);
   EXPECT_EQ(resp->headers.Get("Location"), loop);
+}
+
+// A kept connection that the server drops once it has read a request:
+// libcurl would send the request again on a new connection. A read may
+// go again; a write, with a body or without one, must reach the server
+// once, as it may have acted on it.
+TEST_F(HttpTest, WriteOnADroppedKeptConnectionIsNotSentAgain) {
+  struct Case {
+    std::string name;
+    std::string method;
+    std::string body;
+    size_t want_sent;
+    std::string want_error;  // after "<Method> \"<url>\": "; "" = success
+  };
+  const std::string dropped =
+      "the connection closed before a reply, after the request was sent; it was not sent again, "
+      "as the server may have acted on it";
+  const std::vector<Case> cases = {
+      {"read", "GET", "", 2, ""},
+      {"delete without a body", "DELETE", "", 1,
+       "Server returned nothing (no headers, no data): Empty reply from server"},
+      {"delete with a body", "DELETE", "{}", 1, dropped},
+      {"post", "POST", "{}", 1, dropped},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::atomic<int> tries{0};
+    std::string error;
+    auto server = testsupport::RawTlsServer::Start(
+        "127.0.0.1", 0, pki_->server_cert_pem, pki_->server_key_pem,
+        [&tries](const testsupport::RawRequest& r) -> testsupport::RawAnswer {
+          if (r.target == "/warm" || ++tries > 1) {
+            return "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+          }
+          return std::string();  // dropped once read
+        },
+        &error);
+    ASSERT_NE(server, nullptr) << error;
+    // Short, as the bodiless write's own connection waits for it.
+    server->KeepConnectionsOpen(std::chrono::milliseconds(1000));
+    const std::string base = "https://127.0.0.1:" + std::to_string(server->port());
+    ASSERT_TRUE(Send(Trusted(base + "/warm")).ok());
+    Request r = Trusted(base + "/p");
+    r.method = c.method;
+    r.body = c.body;
+    base::Result<Response> resp = Send(r);
+    if (c.want_error.empty()) {
+      ASSERT_TRUE(resp.ok()) << resp.error().message();
+      EXPECT_EQ(resp->body, "ok");
+    } else {
+      ASSERT_FALSE(resp.ok());
+      EXPECT_EQ(resp.error().message(),
+                MethodForError(c.method) + " \"" + r.url + "\": " + c.want_error);
+    }
+    size_t sent = 0;
+    for (const testsupport::RawRequest& q : server->requests()) sent += q.target == "/p";
+    EXPECT_EQ(sent, c.want_sent);
+    CloseIdleConnections();
+  }
 }
 
 TEST_F(HttpTest, TransportFailuresKeepCurlsTextWithoutSecrets) {
