@@ -411,6 +411,21 @@ TEST_F(ShellCompletionTest, NameRequestFailsQuietlyAndQuickly) {
   // One list request; no compatibility check.
   EXPECT_EQ(instance_e2e::RequestLines(emu_->Requests()),
             std::vector<std::string>{"eas GET " + kObjectStores});
+  // A reply with two "items" members: the last one holds the names.
+  ASSERT_EQ(emu_->AddFault({{"server", "eas"},
+                            {"method", "GET"},
+                            {"path_prefix", kObjectStores},
+                            {"count", -1},
+                            {"status", 200},
+                            {"content_type", "application/json"},
+                            {"body", R"({"items":[{"metadata":{"name":"first-store"}}],)"
+                                     R"("items":[{"metadata":{"name":"last-store"}}]})"}}),
+            "");
+  ProcessResult two = instance_e2e::RunCli(ask, emu_->home());
+  EXPECT_EQ(two.exit_code, 0);
+  EXPECT_EQ(Sorted(Lines(two.out)), Sorted({"last-store", ":4"}));
+  EXPECT_EQ(two.err, "");
+  ASSERT_EQ(emu_->ClearFaults(), "");
 
   struct Case {
     std::string what;

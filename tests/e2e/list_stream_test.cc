@@ -61,6 +61,20 @@ std::string ListBody(const std::string& items_member) {
          items_member + "}";
 }
 
+/// The table of instances Item(from) to Item(to - 1).
+std::string Table(int from, int to) {
+  std::string table = "NAME\tREGION\tVPC\tCAPACITY\tCLASS\tSTATUS\n";
+  for (int i = from; i < to; ++i) {
+    const std::string n = std::to_string(i);
+    table.append("store-")
+        .append(n)
+        .append("\tregion-1\tvpc-")
+        .append(n)
+        .append("\t100Gi\tStandard\tReady\n");
+  }
+  return base::AlignColumns(table);
+}
+
 /// The JSON output of a whole reply: its items array, indented at once.
 std::string WholeArrayForm(const std::string& body) {
   base::Result<base::Json> json = base::ParseJson(body);
@@ -160,29 +174,20 @@ TEST_F(ListStreamTest, StreamedOutputEqualsTheWholeArrayForm) {
   const struct {
     std::string name;
     std::string body;
-    size_t rows;
+    int from, to;  // the items it holds
   } cases[] = {
-      {"empty", ListBody(R"("items":[])"), 0},
-      {"one", ListBody("\"items\":[" + Item(1) + "]"), 1},
-      {"many", ListBody("\"items\":[" + Items(0, 400) + "]"), 400},
-      {"null items", ListBody(R"("items":null)"), 0},
-      {"no items", ListBody(R"("x":1)"), 0},
+      {"empty", ListBody(R"("items":[])"), 0, 0},
+      {"one", ListBody("\"items\":[" + Item(1) + "]"), 1, 2},
+      {"many", ListBody("\"items\":[" + Items(0, 400) + "]"), 0, 400},
+      {"null items", ListBody(R"("items":null)"), 0, 0},
+      {"no items", ListBody(R"("x":1)"), 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string want = WholeArrayForm(c.body);
     ASSERT_FALSE(want.empty());
-    std::string table = "NAME\tREGION\tVPC\tCAPACITY\tCLASS\tSTATUS\n";
-    for (size_t i = 0; i < c.rows; ++i) {
-      const std::string n = std::to_string(c.rows == 1 ? 1 : i);
-      table.append("store-")
-          .append(n)
-          .append("\tregion-1\tvpc-")
-          .append(n)
-          .append("\t100Gi\tStandard\tReady\n");
-    }
     const std::string want_table =
-        c.rows == 0 ? "No objectstore instances found.\n" : base::AlignColumns(table);
+        c.from == c.to ? "No objectstore instances found.\n" : Table(c.from, c.to);
     std::vector<Reply> replies = {Whole(c.body), Chunked(c.body, 7), Chunked(c.body, 4096)};
     if (c.body.size() < 2000) replies.push_back(Chunked(c.body, 1));
     for (const Reply& reply : replies) {
@@ -268,16 +273,32 @@ TEST_F(ListStreamTest, FailingRepliesReportTheWholeReplysErrorAfterTheItemsPrint
   }
 }
 
-// A reply that breaks off before any item was printed is asked again, as
-// before; the second, whole reply is printed once.
-TEST_F(ListStreamTest, ReplyCutBeforeAnyItemIsRetried) {
+// A reply that breaks off before anything was printed is asked again, as
+// before; the second, whole reply is printed once. The JSON form prints
+// each item as it comes, the table only at the end, so a table whose
+// reply broke off after some rows drops them and shows the second reply's.
+TEST_F(ListStreamTest, ReplyCutBeforeAnythingPrintedIsRetried) {
   const std::string body = ListBody("\"items\":[" + Items(0, 3) + "]");
-  Serve({Chunked(body.substr(0, 120), 40, /*cut=*/true), Whole(body)});
-  testsupport::ProcessResult got = List(true);
-  ASSERT_EQ(got.error, "");
-  EXPECT_EQ(got.exit_code, 0) << got.err;
-  EXPECT_EQ(got.out, WholeArrayForm(body));
-  EXPECT_EQ(ListRequests(), 2u);
+  const size_t two_items = body.find(Item(2));
+  ASSERT_NE(two_items, std::string::npos);
+  const struct {
+    std::string name;
+    bool json;
+    size_t cut_at;
+    std::string want;
+  } cases[] = {
+      {"json, cut before the first item", true, 120, WholeArrayForm(body)},
+      {"table, cut after two items", false, two_items, Table(0, 3)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Serve({Chunked(body.substr(0, c.cut_at), 40, /*cut=*/true), Whole(body)});
+    testsupport::ProcessResult got = List(c.json);
+    ASSERT_EQ(got.error, "");
+    EXPECT_EQ(got.exit_code, 0) << got.err;
+    EXPECT_EQ(got.out, c.want);
+    EXPECT_EQ(ListRequests(), 2u);
+  }
 }
 
 // Bounded well below what an endless reply would make the process hold,

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -153,8 +154,12 @@ class RawTlsServer {
 
   /// Serves further requests on a connection after a reply (which must then
   /// not say "Connection: close"), until the client closes it or the
-  /// handler returns "", which drops the connection without a reply.
-  void KeepConnectionsOpen() { keep_alive_ = true; }
+  /// handler returns "", which drops the connection without a reply, or
+  /// stays idle for `idle` (the next connection waits until then).
+  void KeepConnectionsOpen(std::chrono::milliseconds idle = std::chrono::seconds(5)) {
+    idle_ms_ = idle.count();
+    keep_alive_ = true;
+  }
 
   std::vector<RawRequest> requests() const {
     std::lock_guard<std::mutex> lock(mu_);
@@ -176,7 +181,8 @@ class RawTlsServer {
   }
 
   void Serve(int conn) {
-    timeval tv{5, 0};
+    const long idle_ms = idle_ms_;
+    timeval tv{idle_ms / 1000, (idle_ms % 1000) * 1000};
     ::setsockopt(conn, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     SSL* ssl = SSL_new(ctx_);
     SSL_set_fd(ssl, conn);
@@ -257,6 +263,7 @@ class RawTlsServer {
   int port_ = 0;
   std::atomic<bool> stop_{false};
   std::atomic<bool> keep_alive_{false};
+  std::atomic<long> idle_ms_{5000};
   std::thread thread_;
   RawHandler handler_;
   mutable std::mutex mu_;

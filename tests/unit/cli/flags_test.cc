@@ -146,6 +146,40 @@ TEST(FlagSetParse, Errors) {
   }
 }
 
+// A list flag given on the command line replaces its default; further
+// uses add to what the command line gave.
+TEST(FlagSetParse, GivenListReplacesItsDefault) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {{}, {"a"}},
+      {{"--tags=b"}, {"b"}},
+      {{"--tags", "b,c"}, {"b", "c"}},
+      {{"--tags=b", "--tags=c"}, {"b", "c"}},
+      {{"--tags="}, {}},
+  };
+  for (const Case& c : cases) {
+    std::string joined;
+    for (const auto& a : c.args) joined += "[" + a + "]";
+    SCOPED_TRACE(joined);
+    std::vector<std::string> bound;
+    FlagSet set;
+    set.StringSliceVar(&bound, "tags", kNoShorthand, {"a"}, "");
+    set.StringSlice("held", kNoShorthand, {"a"}, "");
+    // The held flag gets the same words as the bound one.
+    std::vector<std::string> held_args = c.args;
+    for (std::string& a : held_args) {
+      if (a.starts_with("--tags")) a.replace(2, 4, "held");
+    }
+    held_args.insert(held_args.end(), c.args.begin(), c.args.end());
+    ASSERT_TRUE(set.Parse(held_args).ok());
+    EXPECT_EQ(bound, c.want);
+    EXPECT_EQ(*set.GetStringSlice("held"), c.want);
+  }
+}
+
 TEST(FlagSetParse, ChangedOnlyForGivenFlags) {
   Fixture f;
   ASSERT_TRUE(f.set.Parse({"--name", "dflt", "-a"}).ok());

@@ -368,6 +368,12 @@ TEST(APIClientRequest, Replies) {
       {"body past the bound: an error, not what came", "GET",
        RawReply("200 OK", std::string((size_t{64} << 20) + 1, ' ')), false,
        "Get \"{url}\": reply body larger than 64 MiB"},
+      {"error body past the bound", "GET",
+       RawReply("500 Internal Server Error", std::string((size_t{64} << 20) + 1, 'e')), false,
+       "Get \"{url}\": reply body larger than 64 MiB"},
+      {"body of an accepted PUT past the bound", "PUT",
+       RawReply("200 OK", std::string((size_t{64} << 20) + 1, ' ')), false,
+       "Put \"{url}\": reply body larger than 64 MiB"},
   };
   int n = 40;
   for (const Case& c : cases) {

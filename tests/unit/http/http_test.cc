@@ -23,6 +23,7 @@
 #include "http/url.h"
 #include "support/connect_proxy.h"
 #include "support/https_server.h"
+#include "support/raw_tls_server.h"
 #include "support/refused_port.h"
 
 namespace http {
@@ -515,6 +516,7 @@ TEST_F(HttpTest, RedirectsCarryCredentialsOnlyToTheSameOrigin) {
       {"same origin", same_origin, "GET", 302, true, "GET", ""},
       {"same host, other port", other_port, "GET", 302, false, "GET", ""},
       {"other host", other_host, "GET", 302, false, "GET", ""},
+      {"302 turns POST into GET", same_origin, "POST", 302, true, "GET", ""},
       {"303 turns POST into GET", same_origin, "POST", 303, true, "GET", ""},
       {"307 repeats POST", other_host, "POST", 307, false, "POST", "payload"},
       {"308 repeats PUT", same_origin, "PUT", 308, true, "PUT", "payload"},
@@ -567,6 +569,65 @@ TEST_F(HttpTest, RedirectLimits) {
   EXPECT_EQ(resp->headers.Get("Location"), loop);
 }
 
+// A kept connection that the server drops once it has read a request:
+// libcurl would send the request again on a new connection. A read may
+// go again; a write, with a body or without one, must reach the server
+// once, as it may have acted on it.
+TEST_F(HttpTest, WriteOnADroppedKeptConnectionIsNotSentAgain) {
+  struct Case {
+    std::string name;
+    std::string method;
+    std::string body;
+    size_t want_sent;
+    std::string want_error;  // after "<Method> \"<url>\": "; "" = success
+  };
+  const std::string dropped =
+      "the connection closed before a reply, after the request was sent; it was not sent again, "
+      "as the server may have acted on it";
+  const std::vector<Case> cases = {
+      {"read", "GET", "", 2, ""},
+      {"delete without a body", "DELETE", "", 1,
+       "Server returned nothing (no headers, no data): Empty reply from server"},
+      {"delete with a body", "DELETE", "{}", 1, dropped},
+      {"post", "POST", "{}", 1, dropped},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::atomic<int> tries{0};
+    std::string error;
+    auto server = testsupport::RawTlsServer::Start(
+        "127.0.0.1", 0, pki_->server_cert_pem, pki_->server_key_pem,
+        [&tries](const testsupport::RawRequest& r) -> testsupport::RawAnswer {
+          if (r.target == "/warm" || ++tries > 1) {
+            return "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+          }
+          return std::string();  // dropped once read
+        },
+        &error);
+    ASSERT_NE(server, nullptr) << error;
+    // Short, as the bodiless write's own connection waits for it.
+    server->KeepConnectionsOpen(std::chrono::milliseconds(1000));
+    const std::string base = "https://127.0.0.1:" + std::to_string(server->port());
+    ASSERT_TRUE(Send(Trusted(base + "/warm")).ok());
+    Request r = Trusted(base + "/p");
+    r.method = c.method;
+    r.body = c.body;
+    base::Result<Response> resp = Send(r);
+    if (c.want_error.empty()) {
+      ASSERT_TRUE(resp.ok()) << resp.error().message();
+      EXPECT_EQ(resp->body, "ok");
+    } else {
+      ASSERT_FALSE(resp.ok());
+      EXPECT_EQ(resp.error().message(),
+                MethodForError(c.method) + " \"" + r.url + "\": " + c.want_error);
+    }
+    size_t sent = 0;
+    for (const testsupport::RawRequest& q : server->requests()) sent += q.target == "/p";
+    EXPECT_EQ(sent, c.want_sent);
+    CloseIdleConnections();
+  }
+}
+
 TEST_F(HttpTest, TransportFailuresKeepCurlsTextWithoutSecrets) {
   // A port held by a socket that never listens: refused for the whole test.
   testsupport::RefusedPort refused;
@@ -589,6 +650,29 @@ TEST_F(HttpTest, TransportFailuresKeepCurlsTextWithoutSecrets) {
   resp = Send(with_password);
   ASSERT_FALSE(resp.ok());
   EXPECT_EQ(resp.error().message().find("hunter2"), std::string::npos) << resp.error().message();
+
+  // A proxy URL that does not parse is quoted by libcurl, in a line it cuts
+  // short when the URL is long: the password then stands there without the
+  // rest of the URL, and is masked all the same.
+  struct ProxyCase {
+    std::string name;
+    std::string proxy;
+  };
+  for (const ProxyCase& c : std::vector<ProxyCase>{
+           {"quoted whole", "http://user:Pr0xy-Secret@127.0.0.1:3128x"},
+           {"quoted cut short",
+            "http://user:Pr0xy-Secret@" + std::string(300, 'p') + ".example:3128x"},
+       }) {
+    SCOPED_TRACE(c.name);
+    Request through = Trusted(url);
+    through.proxy_mode = ProxyMode::kExplicit;
+    through.proxy_url = c.proxy;
+    resp = Send(through);
+    ASSERT_FALSE(resp.ok());
+    const std::string& msg = resp.error().message();
+    EXPECT_EQ(msg.find("Pr0xy-Secret"), std::string::npos) << msg;
+    EXPECT_NE(msg.find("user:xxxxx@"), std::string::npos) << msg;
+  }
 }
 
 // Real time: libcurl's own timer ends the request. The server answers only
@@ -889,6 +973,8 @@ TEST(ProxyTest, FromEnvironment) {
       {"http://api.example.com/", {{"HTTP_PROXY", "http://p"}}, "http://p"},
       {"https://127.0.0.1:6443/", {{"HTTPS_PROXY", "http://p"}}, ""},
       {"https://[::1]:6443/", {{"HTTPS_PROXY", "http://p"}}, ""},
+      {"https://[::ffff:127.0.0.1]:6443/", {{"HTTPS_PROXY", "http://p"}}, ""},
+      {"https://[::ffff:10.0.0.1]:6443/", {{"HTTPS_PROXY", "http://p"}}, "http://p"},
       {"https://localhost/", {{"HTTPS_PROXY", "http://p"}}, ""},
       {"https://api.example.com/", {{"HTTPS_PROXY", "http://p"}, {"NO_PROXY", "example.com"}}, ""},
       {"https://example.com/", {{"HTTPS_PROXY", "http://p"}, {"NO_PROXY", "example.com"}}, ""},
@@ -997,6 +1083,12 @@ TEST_F(HttpTest, CommonNameAloneDoesNotNameTheServer) {
       {"address in the CN only", "127.0.0.1", {}, "", legacy},
       {"name in the CN only", "localhost", {}, "localhost", legacy},
       {"wildcard name in the CN only", "*.example.test", {}, "eas.example.test", legacy},
+      {"wildcard past the first label of the CN",
+       "eas.*.test",
+       {},
+       "eas.example.test",
+       "tls: failed to verify certificate: x509: certificate is not valid for any names, but "
+       "wanted to match eas.example.test"},
       {"other name in the CN",
        "other.test",
        {},

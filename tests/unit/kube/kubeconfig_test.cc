@@ -397,16 +397,29 @@ TEST(KubeconfigTest, AliasExpansionIsBounded) {
   many_args += "]\n";
   std::string many_users = "users:\n- name: u0\n  user: &u {token: '" + big + "'}\n";
   for (int i = 1; i < 100; ++i) many_users += "- {name: u" + std::to_string(i) + ", user: *u}\n";
+  // A chain of aliases, each a list holding the one before, kept outside
+  // what is read; the exec extension holds its last link, `levels` deep.
+  auto chain = [&](int levels) {
+    std::string out = head + "chain:\n  l1: &l1 [x]\n";
+    for (int i = 2; i <= levels; ++i) {
+      out += "  l" + std::to_string(i) + ": &l" + std::to_string(i) + " [*l" +
+             std::to_string(i - 1) + "]\n";
+    }
+    return out + "clusters:\n- name: k\n  cluster:\n    server: https://h\n" + exec_ext +
+           "        deep: *l" + std::to_string(levels) + "\n";
+  };
+  // What becomes of a case: read, or refused with one of the two texts.
+  enum Outcome { kReads, kExpands, kNests };
   struct Case {
     std::string name;
     std::string text;
-    bool refused;
+    Outcome outcome;
   };
   const std::vector<Case> cases = {
       {"laughs in the exec extension",
        head + "clusters:\n- name: k\n  cluster:\n    server: https://h\n" + exec_ext +
            Laughs("        "),
-       true},
+       kExpands},
       {"laughs in the extension of every cluster",
        head + "clusters:\n- name: k\n  cluster: &k\n    server: https://h\n" + exec_ext +
            "        x: &x [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16]\n"
@@ -418,36 +431,37 @@ TEST(KubeconfigTest, AliasExpansionIsBounded) {
                more += "- {name: k" + std::to_string(i) + ", cluster: *k}\n";
              return more;
            }(),
-       true},
-      {"a long scalar repeated as exec arguments", head + many_args, true},
-      {"a long token shared by many users", head + many_users, true},
+       kExpands},
+      {"a long scalar repeated as exec arguments", head + many_args, kExpands},
+      {"a long token shared by many users", head + many_users, kExpands},
       {"an alias inside its own anchor",
        head + "clusters:\n- name: k\n  cluster:\n    server: https://h\n" + exec_ext +
            "        loop: &l [*l, *l]\n",
-       true},
+       kNests},
+      {"aliases nesting values deeper than any extension", chain(1001), kNests},
+      {"aliases nesting values 900 deep", chain(900), kReads},
       {"laughs outside what is read",
        head + "clusters:\n- name: k\n  cluster: {server: https://h}\nignored:\n" + Laughs("  "),
-       false},
+       kReads},
       {"modest aliases",
        head + "clusters:\n- name: k\n  cluster: &k\n    server: https://h\n" + exec_ext +
            "        shared: &s {a: [1, 2], b: c}\n        again: *s\n"
            "- {name: k2, cluster: *k}\nusers:\n- name: u\n  user: {token: &t tok}\n- name: v\n  "
            "user: {token: *t}\n",
-       false},
+       kReads},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     base::Result<Config> cfg = ParseKubeconfig(c.text, "/d");
-    if (!c.refused) {
+    if (c.outcome == kReads) {
       ASSERT_TRUE(cfg.ok()) << cfg.error().message();
       continue;
     }
     ASSERT_FALSE(cfg.ok());
-    const std::string& msg = cfg.error().message();
-    EXPECT_TRUE(msg == "yaml: aliases expand the document beyond " +
-                           std::to_string(c.text.size() * 4 + (1 << 20)) + " bytes" ||
-                msg == "yaml: values nest deeper than 1000 levels (an alias cycle?)")
-        << msg;
+    EXPECT_EQ(cfg.error().message(),
+              c.outcome == kNests ? "yaml: values nest deeper than 1000 levels (an alias cycle?)"
+                                  : "yaml: aliases expand the document beyond " +
+                                        std::to_string(c.text.size() * 4 + (1 << 20)) + " bytes");
   }
 
   // The modest case converts in full.

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "base/base64.h"
 #include "kube/exec_credential.h"
@@ -11,6 +16,7 @@
 #include "support/https_server.h"
 #include "support/kubeconfig_files.h"
 #include "support/refused_port.h"
+#include "support/scoped_env.h"
 
 namespace kube {
 namespace {
@@ -59,6 +65,7 @@ TEST_F(RestClientTest, RequestForms) {
     std::string want_query{};
     std::string want_body{};
     std::string want_content_type{};  // "" = header absent
+    int reply_status = 200;           // every 2xx up to 206 is a success
   };
   const std::string R = "/prefix/apis/kesa.zorvik.com/v1alpha1/objectstores";
   const std::vector<Case> cases = {
@@ -70,6 +77,11 @@ TEST_F(RestClientTest, RequestForms) {
        .request = {.verb = "GET", .resource = "objectstores"},
        .want_method = "GET",
        .want_path = R},
+      {.name = "get answered 206",
+       .request = {.verb = "GET", .resource = "objectstores", .name = "my-store"},
+       .want_method = "GET",
+       .want_path = R + "/my-store",
+       .reply_status = 206},
       {.name = "list with options in order",
        .request = {.verb = "GET",
                    .resource = "objectstores",
@@ -125,10 +137,11 @@ TEST_F(RestClientTest, RequestForms) {
   RestClient client = Client(Config("/prefix/"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    server_->Script({Reply{.status = 200, .body = "{}", .content_type = "application/json"}});
+    server_->Script(
+        {Reply{.status = c.reply_status, .body = "{}", .content_type = "application/json"}});
     base::Result<RestResponse> resp = client.Do(c.request);
     ASSERT_TRUE(resp.ok()) << resp.error().message();
-    EXPECT_EQ(resp->status, 200);
+    EXPECT_EQ(resp->status, c.reply_status);
     EXPECT_EQ(resp->body, "{}");
     const RecordedRequest got = server_->requests().back();
     EXPECT_EQ(got.method, c.want_method);
@@ -529,10 +542,25 @@ TEST_F(RestClientTest, KubeconfigTrustAndCredentials) {
   dir.Write(
       "plugin.sh",
       "#!/bin/sh\nprintf '%s' \"$KUBERNETES_EXEC_INFO\" > \"$(dirname \"$0\")/exec-info\"\n"
-      "echo \"$PLUGIN_GREETING\" > \"$(dirname \"$0\")/exec-env\"\n"
+      // Every PLUGIN_GREETING the plugin was started with, not only the
+      // one the shell keeps.
+      "tr '\\0' '\\n' < /proc/$$/environ | grep '^PLUGIN_GREETING=' > \"$(dirname "
+      "\"$0\")/exec-env\"\n"
       "printf '{\"apiVersion\":\"client.authentication.k8s.io/v1\",\"kind\":\"ExecCredential\","
       "\"status\":{\"token\":\"exec-token\"}}'\n",
       0755);
+  // A command named without a slash is found on PATH, never beside the
+  // kubeconfig, though a program of that name is there too.
+  const std::string answer =
+      "printf '{\"apiVersion\":\"client.authentication.k8s.io/v1\",\"kind\":\"ExecCredential\","
+      "\"status\":{\"token\":\"%s\"}}' ";
+  dir.Write("named-plugin", "#!/bin/sh\n" + answer + "beside-token\n", 0755);
+  dir.Write("bin/named-plugin", "#!/bin/sh\n" + answer + "path-token\n", 0755);
+  const char* path = std::getenv("PATH");
+  // The plugin's entry replaces the one it would inherit.
+  testsupport::ScopedEnv env(
+      {{"PATH", dir.path() + "/bin:" + (path == nullptr ? "/usr/bin:/bin" : path)},
+       {"PLUGIN_GREETING", "from-parent"}});
   using Fields = std::vector<std::pair<std::string, std::string>>;
   struct Case {
     std::string name;
@@ -582,6 +610,14 @@ TEST_F(RestClientTest, KubeconfigTrustAndCredentials) {
          "env: [{name: PLUGIN_GREETING, value: hello}]}"}},
        "",
        "Bearer exec-token"},
+      {"exec plugin named without a slash",
+       server_.get(),
+       {{"certificate-authority", "ca.pem"}},
+       {{"exec",
+         "{apiVersion: client.authentication.k8s.io/v1, command: named-plugin, interactiveMode: "
+         "Never}"}},
+       "",
+       "Bearer path-token"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -613,7 +649,7 @@ TEST_F(RestClientTest, KubeconfigTrustAndCredentials) {
   char env_buf[64] = {0};
   std::fread(env_buf, 1, sizeof env_buf - 1, f);
   std::fclose(f);
-  EXPECT_EQ(std::string(env_buf), "hello\n");
+  EXPECT_EQ(std::string(env_buf), "PLUGIN_GREETING=hello\n");
 }
 
 // Credentials from the kubeconfig that cannot be used are refused when the
@@ -622,10 +658,18 @@ TEST_F(RestClientTest, KubeconfigTrustAndCredentials) {
 TEST_F(RestClientTest, UnusableKubeconfigCredentialsAreRefused) {
   TempDir dir;
   dir.Write("endless.sh", "#!/bin/sh\nexec yes\n", 0755);
-  dir.Write("broken-token.sh",
-            "#!/bin/sh\nprintf '%s\\n' '{\"apiVersion\":\"client.authentication.k8s.io/v1\","
-            "\"status\":{\"token\":\"t\\r\\nX-Injected: 1\"}}'\n",
-            0755);
+  // Plugins answering with a token that holds CR and LF, LF alone or NUL
+  // alone, each written in the answer's JSON.
+  for (const auto& [name, token] :
+       std::vector<std::pair<std::string, std::string>>{{"crlf-token.sh", "t\\r\\nX-Injected: 1"},
+                                                        {"lf-token.sh", "t\\nX-Injected: 1"},
+                                                        {"nul-token.sh", "t\\u0000x"}}) {
+    dir.Write(name,
+              "#!/bin/sh\nprintf '%s\\n' '{\"apiVersion\":\"client.authentication.k8s.io/v1\","
+              "\"status\":{\"token\":\"" +
+                  token + "\"}}'\n",
+              0755);
+  }
   dir.Write("token", "file-token\nX-Injected: 1\n");
   const std::string exec_user =
       "exec: {apiVersion: client.authentication.k8s.io/v1, interactiveMode: Never, command: ";
@@ -637,7 +681,11 @@ TEST_F(RestClientTest, UnusableKubeconfigCredentialsAreRefused) {
   const std::vector<Case> cases = {
       {"plugin output without end", exec_user + "./endless.sh}",
        "getting credentials: exec: output of executable {dir}/./endless.sh is larger than 1 MiB"},
-      {"plugin token with a line break", exec_user + "./broken-token.sh}",
+      {"plugin token with a line break", exec_user + "./crlf-token.sh}",
+       "getting credentials: exec plugin returned a token that contains CR, LF or NUL"},
+      {"plugin token with a line feed alone", exec_user + "./lf-token.sh}",
+       "getting credentials: exec plugin returned a token that contains CR, LF or NUL"},
+      {"plugin token with a NUL", exec_user + "./nul-token.sh}",
        "getting credentials: exec plugin returned a token that contains CR, LF or NUL"},
       {"token file with a line break inside", "tokenFile: token",
        "invalid bearer token in the kubeconfig: it contains CR, LF or NUL"},
@@ -713,6 +761,49 @@ TEST(ExecProviderTest, Failures) {
     std::string want = c.error;
     if (size_t at = want.find("{cmd}"); at != std::string::npos) want.replace(at, 5, cmd);
     EXPECT_EQ(cred.error().message(), want);
+  }
+}
+
+// A run keeps one answer per configuration: asked again with the same one,
+// the plugin is not run again; a configuration that differs in anything
+// the plugin sees, its environment included, runs it anew.
+TEST(ExecProviderTest, AnswerIsKeptPerConfiguration) {
+  TempDir dir;
+  const std::string plugin = dir.Write(
+      "plugin.sh",
+      "#!/bin/sh\necho run >> \"$(dirname \"$0\")/runs\"\n"
+      "printf '{\"apiVersion\":\"client.authentication.k8s.io/v1\",\"status\":{\"token\":\"%s\"}}' "
+      "\"$GREETING$1\"\n",
+      0755);
+  struct Case {
+    std::string name;
+    std::vector<ExecEnvVar> env;
+    std::vector<std::string> args;
+    std::string want_token;
+    int want_runs;  // runs so far
+  };
+  const std::vector<Case> cases = {
+      {"first", {{"GREETING", "hello"}}, {}, "hello", 1},
+      {"the same again", {{"GREETING", "hello"}}, {}, "hello", 1},
+      {"other env", {{"GREETING", "howdy"}}, {}, "howdy", 2},
+      {"other args", {{"GREETING", "hello"}}, {"-x"}, "hello-x", 3},
+      {"first env once more", {{"GREETING", "hello"}}, {}, "hello", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExecProvider p;
+    p.config.command = plugin;
+    p.config.api_version = "client.authentication.k8s.io/v1";
+    p.config.interactive_mode = "Never";
+    p.config.env = c.env;
+    p.config.args = c.args;
+    base::Result<ExecCredential> cred = RunExecProvider(p);
+    ASSERT_TRUE(cred.ok()) << cred.error().message();
+    EXPECT_EQ(cred->token, c.want_token);
+    std::ifstream runs(dir.path() + "/runs");
+    int lines = 0;
+    for (std::string line; std::getline(runs, line);) ++lines;
+    EXPECT_EQ(lines, c.want_runs);
   }
 }
 

@@ -170,6 +170,10 @@ TEST(FormatObjectStoreTableTest, Table) {
               {{{"Ready", "False", "", "m\x1b]0;t\a"}}})},
        "NAME   REGION     VPC         CAPACITY   CLASS   STATUS\n"
        "a\\tb   r\\nx   y   \\x1b[31mv   1          S       m\\x1b]0;t\\a\n"},
+      {"a DEL byte is escaped like the other control bytes",
+       {Store("a\x7f", "r", "v", "1", "S", kReady)},
+       "NAME    REGION   VPC   CAPACITY   CLASS   STATUS\n"
+       "a\\x7f   r        v     1          S       Ready\n"},
       {"header only for no rows", {}, "NAME   REGION   VPC   CAPACITY   CLASS   STATUS\n"},
       {"empty cells are padded like any other",
        {Store("", "", "", "0", "", kReady), Store("n", "r", "", "1", "", std::nullopt)},
