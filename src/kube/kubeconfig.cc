@@ -122,8 +122,9 @@ class Decoder {
     return n->truth;
   }
 
-  /// Bytes: base64 text in JSON.
+  /// Bytes: base64 text in JSON, or a list of byte values.
   std::string Bytes(const Node* n, std::string_view owner, std::string_view path) {
+    if (n->kind == Kind::kSequence) return ByteList(n, owner, path);
     std::string text = String(n, owner, path, "[]uint8");
     if (text.empty()) return text;
     base::Result<std::string> decoded = base::DecodeBase64(text);
@@ -147,7 +148,7 @@ class Decoder {
   void Named(const Node* list, std::string_view path, std::string_view list_type,
              std::string_view named_type, const char* member, F&& each) {
     for (const Node* item : List(list, "Config", path, list_type)) {
-      std::string owner = "Named" + std::string(named_type.substr(named_type.find('.') + 1));
+      const std::string owner(named_type.substr(named_type.find('.') + 1));
       std::string name;
       const Node* body = nullptr;
       for (const auto& [key, value] : Object(item, "Config", path, named_type)) {
@@ -191,10 +192,32 @@ class Decoder {
   }
 
   void Mismatch(const Node* n, std::string_view owner, std::string_view path,
-                std::string_view type) {
+                std::string_view type, std::string_view what = "") {
     if (fault_) return;
     fault_ = base::Errorf("json: cannot unmarshal {} into Go struct field {}.{} of type {}",
-                          JsonKind(n), owner, path, type);
+                          what.empty() ? JsonKind(n) : what, owner, path, type);
+  }
+
+  std::string ByteList(const Node* n, std::string_view owner, std::string_view path) {
+    std::string bytes;
+    for (const Node* item : n->items) {
+      if (item->kind == Kind::kNull) {
+        bytes.push_back('\0');
+        continue;
+      }
+      if (item->kind == Kind::kInt && item->literal.size() <= 3 && item->literal[0] != '-' &&
+          std::stoi(item->literal) <= 255) {
+        bytes.push_back(static_cast<char>(std::stoi(item->literal)));
+        continue;
+      }
+      std::string what;
+      if (item->kind == Kind::kInt) what = "number " + item->literal;
+      if (item->kind == Kind::kFloat) {
+        what = "number " + base::EncodeCompact(base::Json::Double(item->real));
+      }
+      Mismatch(item, owner, path, "uint8", what);
+    }
+    return bytes;
   }
 
   std::optional<base::Error> fault_;

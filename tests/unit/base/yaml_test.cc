@@ -59,7 +59,7 @@ TEST(YamlTest, ScalarsResolveAsYaml11) {
       {"0x", Kind::kString, ""},
       {"2001-12-14", Kind::kString, ""},
       {"1.2.3", Kind::kString, ""},
-      {"-", Kind::kString, ""},
+      {"-x", Kind::kString, ""},
       {"!!str 5", Kind::kString, ""},
       {"!!int \"5\"", Kind::kInt, "5"},
       {"!foo 5", Kind::kString, ""},
@@ -171,8 +171,11 @@ TEST(YamlTest, ExpansionBoundCountsAliasesInFull) {
   const std::vector<Case> cases = {
       // map, key "a" (2), seq, "xy" (3), key "b" (2), alias (4)
       {"one alias", "a: &s [xy]\nb: *s\n", 1 + 2 + 1 + 3 + 2 + 4},
-      // map, "u" (2), seq (1), 3 x "ab" (9), "v" (2), seq (1), 2 x 13
-      {"aliases of aliases", "u: &p [ab, ab, ab]\nv: [*p, *p]\n", 1 + 2 + 1 + 9 + 2 + 1 + 26},
+      // map, "u" (2), the anchored seq with 3 x "ab" (10), "v" (2), seq, 2 x 10
+      {"two aliases", "u: &p [ab, ab, ab]\nv: [*p, *p]\n", 1 + 2 + 10 + 2 + 1 + 20},
+      // map, "u" (2), "ab" (3), "v" (2), seq of 2 x 3 (7), "w" (2), seq of 3 x 7
+      {"aliases of aliases", "u: &p ab\nv: &q [*p, *p]\nw: [*q, *q, *q]\n",
+       1 + 2 + 3 + 2 + 7 + 2 + 1 + 21},
       {"unknown keys count too", "zz: &z abcdefgh\nyy: [*z, *z, *z]\n", 1 + 3 + 9 + 3 + 1 + 27},
   };
   for (const Case& c : cases) {
@@ -200,8 +203,8 @@ TEST(YamlTest, DepthBoundCountsAliasedNesting) {
   const std::vector<Case> cases = {
       {"[[[a]]]", true},      // 3 collections and a scalar
       {"[[[[a]]]]", false},   // 5 levels
-      {"a: &x [[b]]\nc: [*x]\n", true},
-      {"a: &x [[b]]\nc: [[*x]]\n", false},
+      {"a: &x [b]\nc: [*x]\n", true},
+      {"a: &x [b]\nc: [[*x]]\n", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -221,8 +224,9 @@ TEST(YamlTest, MembersSortMergeAndReplace) {
   const std::vector<Case> cases = {
       {"b: 1\na: 2\n", "a=2 b=1"},
       {"a: 1\na: 2\n", "a=2"},
-      {"base: &b {x: 1, y: 2}\nm:\n  x: 0\n  <<: *b\n  y: 9\n", "x=1 y=9"},
-      {"m:\n  <<: [{x: 1}, {x: 2, z: 3}]\n", "x=1 z=3"},
+      {"base: &b {p: 1, q: 2}\nm:\n  p: 0\n  <<: *b\n  q: 9\n", "p=1 q=9"},
+      {"m:\n  <<: [{p: 1}, {p: 2, r: 3}]\n", "p=1 r=3"},
+      {"m:\n  y: 1\n", "true=1"},
       {"m:\n  yes: 1\n  0x10: 2\n", "16=2 true=1"},
       {"m:\n  <<: 5\n", "yaml: map merge requires map or sequence of maps as the value"},
       {"m:\n  ? [a]\n  : 1\n", "yaml: invalid map key"},

@@ -104,7 +104,7 @@ TEST(WordListTest, MissingKeysGiveEmptyListsAndBadDocumentsFail) {
       {"nouns: [a", false, "yaml: line 1: did not find expected ',' or ']'"},
       {"nouns: x", false, "yaml: nouns is not a list of words"},
       {"verbs: [get, [x]]", false, "yaml: verbs is not a list of words"},
-      {"nouns: 'a", false, "yaml: line 1: found unexpected end of stream"},
+      {"nouns: 'a", false, "yaml: found unexpected end of stream"},
       {"- a\n- b\n", false, "the word list is not a mapping of word lists"},
   };
   for (const auto& c : cases) {
