@@ -453,9 +453,8 @@ TEST(KubeconfigTest, AliasExpansionIsBounded) {
   // The modest case converts in full.
   base::Result<Config> cfg = ParseKubeconfig(cases.back().text, "/d");
   ASSERT_TRUE(cfg.ok());
-  EXPECT_EQ(
-      cfg->clusters.at("k2").exec_extension_json,
-      "{\"again\":{\"a\":[1,2],\"b\":\"c\"},\"shared\":{\"a\":[1,2],\"b\":\"c\"}}");
+  EXPECT_EQ(cfg->clusters.at("k2").exec_extension_json,
+            "{\"again\":{\"a\":[1,2],\"b\":\"c\"},\"shared\":{\"a\":[1,2],\"b\":\"c\"}}");
   EXPECT_EQ(cfg->users.at("v").token, "tok");
 
   // Through the loader the error names the file.
@@ -544,6 +543,26 @@ std::optional<std::string> KubectlLoadReason(const std::string& path) {
   return out.substr(0, out.find('\n'));
 }
 
+struct LoadCase {
+  std::string text;
+  std::string error;  // "" when the file loads
+};
+
+/// Each file, parsed: its error ("" when it loads) must be the row's, and
+/// kubectl's when kubectl is installed.
+void ExpectLoadsAsKubectl(const std::vector<LoadCase>& cases) {
+  TempDir dir;
+  for (const LoadCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    base::Result<Config> cfg = ParseKubeconfig(c.text, "/d");
+    EXPECT_EQ(cfg.ok() ? "" : cfg.error().message(), c.error);
+    std::optional<std::string> oracle = KubectlLoadReason(dir.Write("config", c.text));
+    if (oracle) {
+      EXPECT_EQ(*oracle, c.error);
+    }
+  }
+}
+
 // Each field of the file has one kind. A value of another kind refuses the
 // file with the JSON decoder's text; null leaves the field unset; the first
 // fault in key order is the one reported. kubectl, when installed, must
@@ -553,11 +572,7 @@ TEST(KubeconfigTest, ValuesOfTheWrongKindAreRefusedAsKubectlDoes) {
   const std::string user = "users:\n- name: u\n  user:\n    ";
   const std::string context = "contexts:\n- name: c\n  context:\n    ";
   const std::string cu = "json: cannot unmarshal ";
-  struct Case {
-    std::string text;
-    std::string error;  // "" when the file loads
-  };
-  const std::vector<Case> cases = {
+  const std::vector<LoadCase> cases = {
       {"current-context: [a]\n",
        cu + "array into Go struct field Config.current-context of type string"},
       {"clusters: {a: 1}\n", cu + "object into Go struct field Config.clusters of type "
@@ -639,25 +654,18 @@ TEST(KubeconfigTest, ValuesOfTheWrongKindAreRefusedAsKubectlDoes) {
        cu + "string into Go struct field Preferences.preferences.colors of type bool"},
       {"extensions: [{name: 1}]\n",
        cu + "number into Go struct field NamedExtension.extensions.name of type string"},
-      {"kind: 5\n", "couldn't get version/kind; json parse error: json: cannot unmarshal number "
-                    "into Go struct field .kind of type string"},
-      {"- a\n", "couldn't get version/kind; json parse error: json: cannot unmarshal array into "
-                "Go value of type struct { APIVersion string \"json:\\\"apiVersion,omitempty\\\"\"; "
-                "Kind string \"json:\\\"kind,omitempty\\\"\" }"},
+      {"kind: 5\n",
+       "couldn't get version/kind; json parse error: json: cannot unmarshal number "
+       "into Go struct field .kind of type string"},
+      {"- a\n",
+       "couldn't get version/kind; json parse error: json: cannot unmarshal array into "
+       "Go value of type struct { APIVersion string \"json:\\\"apiVersion,omitempty\\\"\"; "
+       "Kind string \"json:\\\"kind,omitempty\\\"\" }"},
       {"x: .inf\n", "json: unsupported value: +Inf"},
       {user + "<<: 5\n", "yaml: map merge requires map or sequence of maps as the value"},
       {"ignored: [1, {a: b}]\n", ""},
   };
-  TempDir dir;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    base::Result<Config> cfg = ParseKubeconfig(c.text, "/d");
-    EXPECT_EQ(cfg.ok() ? "" : cfg.error().message(), c.error);
-    std::optional<std::string> oracle = KubectlLoadReason(dir.Write("config", c.text));
-    if (oracle) {
-      EXPECT_EQ(*oracle, c.error);
-    }
-  }
+  ExpectLoadsAsKubectl(cases);
 }
 
 // Broken YAML, each kind of it, anywhere in the file: refused with the
@@ -665,11 +673,7 @@ TEST(KubeconfigTest, ValuesOfTheWrongKindAreRefusedAsKubectlDoes) {
 // must agree on every row.
 TEST(KubeconfigTest, BrokenYamlIsRefusedAsKubectlDoes) {
   const std::string head = "apiVersion: v1\nusers:\n- name: a\n  user:\n";
-  struct Case {
-    std::string text;
-    std::string error;  // "" when the file loads
-  };
-  const std::vector<Case> cases = {
+  const std::vector<LoadCase> cases = {
       {head + "    token: \"tok-a\n- name: b\n  user:\n    token: X\n",
        "yaml: line 9: found unexpected end of stream"},
       {head + "    token: 'tok-a\n- name: b\n", "yaml: line 7: found unexpected end of stream"},
@@ -687,30 +691,23 @@ TEST(KubeconfigTest, BrokenYamlIsRefusedAsKubectlDoes) {
       {"current-context: \xff\n", "yaml: invalid leading UTF-8 octet"},
       {"current-context: \"a\x01\"\n", "yaml: control characters are not allowed"},
       {"current-context: a\n---\n[\n", ""},
-      {"\xef\xbb\xbf" "current-context: a\n", ""},
+      {"\xef\xbb\xbf"
+       "current-context: a\n",
+       ""},
       {"# only a comment\n", ""},
       {"foo: [1\n", "yaml: line 1: did not find expected ',' or ']'"},
   };
-  TempDir dir;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    base::Result<Config> cfg = ParseKubeconfig(c.text, "/d");
-    EXPECT_EQ(cfg.ok() ? "" : cfg.error().message(), c.error);
-    std::optional<std::string> oracle = KubectlLoadReason(dir.Write("config", c.text));
-    if (oracle) {
-      EXPECT_EQ(*oracle, c.error);
-    }
-  }
+  ExpectLoadsAsKubectl(cases);
 }
 
 // Plain booleans in every YAML 1.1 form; a value written twice keeps the
 // last; a merge key brings in an anchored mapping.
 TEST(KubeconfigTest, PlainScalarsResolveAsKubectlReadsThem) {
   const std::pair<std::string, bool> words[] = {
-      {"y", true},   {"Y", true},     {"yes", true},   {"Yes", true},   {"YES", true},
-      {"on", true},  {"On", true},    {"ON", true},    {"true", true},  {"True", true},
-      {"TRUE", true}, {"n", false},   {"No", false},   {"OFF", false},  {"false", false},
-      {"False", false}};
+      {"y", true},    {"Y", true},    {"yes", true},    {"Yes", true},
+      {"YES", true},  {"on", true},   {"On", true},     {"ON", true},
+      {"true", true}, {"True", true}, {"TRUE", true},   {"n", false},
+      {"No", false},  {"OFF", false}, {"false", false}, {"False", false}};
   for (const auto& [word, want] : words) {
     SCOPED_TRACE(word);
     base::Result<Config> cfg = ParseKubeconfig(
