@@ -3,11 +3,9 @@
 #include <yaml.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <map>
-#include <regex>
 
 #include "base/base64.h"
 #include "base/text_format.h"
@@ -71,15 +69,40 @@ std::string IntegerLiteral(std::string_view s) {
 
 // A float in the YAML 1.1 form that also parses as a finite number (an
 // overflow such as 1e400 stays text).
+// The form is [-+]?(\.[0-9]+|[0-9]+(\.[0-9]*)?)([eE][-+]?[0-9]+)?.
+bool FloatForm(std::string_view s) {
+  size_t i = 0;
+  auto digits = [&] {
+    size_t start = i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+    return i - start;
+  };
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    if (digits() == 0) return false;
+  } else {
+    if (digits() == 0) return false;
+    if (i < s.size() && s[i] == '.') {
+      ++i;
+      digits();
+    }
+  }
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    if (digits() == 0) return false;
+  }
+  return i == s.size();
+}
+
 bool ParseFloat(const std::string& s, double& out) {
-  static const std::regex kFloat("[-+]?(\\.[0-9]+|[0-9]+(\\.[0-9]*)?)([eE][-+]?[0-9]+)?");
-  if (!std::regex_match(s, kFloat)) return false;
-  errno = 0;
+  if (!FloatForm(s)) return false;
   out = std::strtod(s.c_str(), nullptr);
   return std::isfinite(out);
 }
 
-void SetInfinity(Node& n, double value) {
+void SetSpecialFloat(Node& n, double value) {
   n.kind = Kind::kFloat;
   n.real = value;
 }
@@ -101,10 +124,10 @@ void ResolvePlain(Node& n) {
     return;
   }
   if (IsOneOf(s, {".inf", ".Inf", ".INF", "+.inf", "+.Inf", "+.INF"})) {
-    return SetInfinity(n, HUGE_VAL);
+    return SetSpecialFloat(n, HUGE_VAL);
   }
-  if (IsOneOf(s, {"-.inf", "-.Inf", "-.INF"})) return SetInfinity(n, -HUGE_VAL);
-  if (IsOneOf(s, {".nan", ".NaN", ".NAN"})) return SetInfinity(n, NAN);
+  if (IsOneOf(s, {"-.inf", "-.Inf", "-.INF"})) return SetSpecialFloat(n, -HUGE_VAL);
+  if (IsOneOf(s, {".nan", ".NaN", ".NAN"})) return SetSpecialFloat(n, NAN);
   if (s == "<<") {
     n.merge = true;
     return;
@@ -159,8 +182,7 @@ Error ParserError(const yaml_parser_t& p) {
     line = p.context_mark.line;
   }
   std::string where = line != 0 ? fmt::format("line {}: ", line) : "";
-  std::string problem =
-      p.problem != nullptr ? p.problem : "unknown problem parsing YAML content";
+  std::string problem = p.problem != nullptr ? p.problem : "unknown problem parsing YAML content";
   return Errorf("yaml: {}{}", where, problem);
 }
 

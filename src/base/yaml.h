@@ -37,7 +37,7 @@ struct Node {
   Kind kind = Kind::kNull;
   /// Scalars: the text as written, escapes resolved (binary: decoded).
   std::string text;
-  bool truth = false;  ///< kBool
+  bool truth = false;   ///< kBool
   std::string literal;  ///< kInt: the value in decimal
   double real = 0;      ///< kFloat
   /// A plain `<<` key: its value's mappings merge into the mapping.

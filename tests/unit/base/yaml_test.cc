@@ -55,6 +55,11 @@ TEST(YamlTest, ScalarsResolveAsYaml11) {
       {"1.", Kind::kFloat, ""},
       {".5", Kind::kFloat, ""},
       {"1e3", Kind::kFloat, ""},
+      {"1.5E-3", Kind::kFloat, ""},
+      {"-.5", Kind::kFloat, ""},
+      {"1e", Kind::kString, ""},
+      {"1.5e+", Kind::kString, ""},
+      {".e5", Kind::kString, ""},
       {"1e400", Kind::kString, ""},
       {"0x", Kind::kString, ""},
       {"2001-12-14", Kind::kString, ""},
@@ -186,8 +191,8 @@ TEST(YamlTest, ExpansionBoundCountsAliasesInFull) {
     limits.max_expansion = c.units - 1;
     Result<Document> doc = Parse(c.text, limits);
     ASSERT_FALSE(doc.ok());
-    EXPECT_EQ(doc.error().message(), "yaml: aliases expand the document beyond " +
-                                         std::to_string(c.units - 1) + " bytes");
+    EXPECT_EQ(doc.error().message(),
+              "yaml: aliases expand the document beyond " + std::to_string(c.units - 1) + " bytes");
   }
 }
 
@@ -201,8 +206,8 @@ TEST(YamlTest, DepthBoundCountsAliasedNesting) {
     bool ok;
   };
   const std::vector<Case> cases = {
-      {"[[[a]]]", true},      // 3 collections and a scalar
-      {"[[[[a]]]]", false},   // 5 levels
+      {"[[[a]]]", true},     // 3 collections and a scalar
+      {"[[[[a]]]]", false},  // 5 levels
       {"a: &x [b]\nc: [*x]\n", true},
       {"a: &x [b]\nc: [[*x]]\n", false},
   };
