@@ -60,10 +60,10 @@ base::Result<std::string> YamlScalar(const std::string& s, bool quoted) {
   yaml_event_t events[5];
   yaml_stream_start_event_initialize(&events[0], YAML_UTF8_ENCODING);
   yaml_document_start_event_initialize(&events[1], nullptr, nullptr, nullptr, 1);
-  yaml_scalar_event_initialize(
-      &events[2], nullptr, nullptr,
-      reinterpret_cast<yaml_char_t*>(const_cast<char*>(s.data())), static_cast<int>(s.size()), 1,
-      1, quoted ? YAML_DOUBLE_QUOTED_SCALAR_STYLE : YAML_PLAIN_SCALAR_STYLE);
+  yaml_scalar_event_initialize(&events[2], nullptr, nullptr,
+                               reinterpret_cast<yaml_char_t*>(const_cast<char*>(s.data())),
+                               static_cast<int>(s.size()), 1, 1,
+                               quoted ? YAML_DOUBLE_QUOTED_SCALAR_STYLE : YAML_PLAIN_SCALAR_STYLE);
   yaml_document_end_event_initialize(&events[3], 1);
   yaml_stream_end_event_initialize(&events[4]);
   bool ok = true;
@@ -84,7 +84,9 @@ base::Result<std::string> YamlScalar(const std::string& s, bool quoted) {
   return out;
 }
 
-base::Result<std::string> YamlText(const std::string& s) { return YamlScalar(s, YamlNeedsQuotes(s)); }
+base::Result<std::string> YamlText(const std::string& s) {
+  return YamlScalar(s, YamlNeedsQuotes(s));
+}
 
 base::Result<std::string> YamlValue(const OutputValue& value) {
   struct Visitor {
@@ -95,9 +97,7 @@ base::Result<std::string> YamlValue(const OutputValue& value) {
       if (std::isinf(v)) return std::string(v > 0 ? ".inf" : "-.inf");
       return base::FormatFloat(v);
     }
-    base::Result<std::string> operator()(bool v) const {
-      return std::string(v ? "true" : "false");
-    }
+    base::Result<std::string> operator()(bool v) const { return std::string(v ? "true" : "false"); }
   };
   return std::visit(Visitor{}, value.get());
 }

@@ -49,15 +49,33 @@ constexpr size_t kExpansionAllowance = size_t{1} << 20;
 // Deeper than any real extension, aliases expanded.
 constexpr size_t kMaxNesting = 1000;
 
-// Each node of the tree costs some 100 bytes, and a file of
-// kMaxKubeconfigBytes could hold eight million one-letter flow items. 200
-// clusters, users and contexts with their certificate data take some 5,800
-// nodes, and the 3,000 that fit in kMaxKubeconfigBytes take 87,000; this
-// bound allows 250,000.
+// The tree, with the exec extension's JSON made from it, costs about 500
+// bytes a node, and a file of kMaxKubeconfigBytes could hold eight million
+// one-letter flow items. 200 clusters, users and contexts with their
+// certificate data take some 5,800 nodes, and the 3,000 that fit in
+// kMaxKubeconfigBytes take 87,000; this bound allows 250,000. The costliest
+// file it lets through, 16 MiB of one-pair maps inside an exec extension,
+// peaks at 215 MiB resident.
 constexpr size_t kMaxKubeconfigNodes = 250000;
 
 std::string Join(std::string_view path, std::string_view field) {
   return path.empty() ? std::string(field) : std::string(path) + "." + std::string(field);
+}
+
+/// What a value is in JSON, in the decoder's words.
+const char* JsonKind(const base::yaml::Node* n) {
+  switch (n->kind) {
+    case base::yaml::Kind::kMapping:
+      return "object";
+    case base::yaml::Kind::kSequence:
+      return "array";
+    case base::yaml::Kind::kString:
+      return "string";
+    case base::yaml::Kind::kBool:
+      return "bool";
+    default:
+      return "number";
+  }
 }
 
 // A kubeconfig is read as Kubernetes clients read it: YAML to JSON, then
@@ -176,23 +194,8 @@ class Decoder {
   }
 
  private:
-  static const char* JsonKind(const Node* n) {
-    switch (n->kind) {
-      case Kind::kMapping:
-        return "object";
-      case Kind::kSequence:
-        return "array";
-      case Kind::kString:
-        return "string";
-      case Kind::kBool:
-        return "bool";
-      default:
-        return "number";
-    }
-  }
-
-  void Mismatch(const Node* n, std::string_view owner, std::string_view path,
-                std::string_view type, std::string_view what = "") {
+  void Mismatch(const Node* n, std::string_view owner, std::string_view path, std::string_view type,
+                std::string_view what = "") {
     if (fault_) return;
     fault_ = base::Errorf("json: cannot unmarshal {} into Go struct field {}.{} of type {}",
                           what.empty() ? JsonKind(n) : what, owner, path, type);
@@ -321,17 +324,17 @@ AuthInfo DecodeUser(Decoder& d, const base::yaml::Node* body, const std::string&
   const std::string p = "users.user";
   for (const auto& [key, v] : d.Object(body, "NamedAuthInfo", p, "v1.AuthInfo")) {
     const std::string at = p + "." + key;
-    if (key == "client-certificate") u.client_certificate = Resolve(d.String(v, "AuthInfo", at), dir);
+    if (key == "client-certificate")
+      u.client_certificate = Resolve(d.String(v, "AuthInfo", at), dir);
     if (key == "client-certificate-data") u.client_certificate_data = d.Bytes(v, "AuthInfo", at);
     if (key == "client-key") u.client_key = Resolve(d.String(v, "AuthInfo", at), dir);
     if (key == "client-key-data") u.client_key_data = d.Bytes(v, "AuthInfo", at);
     if (key == "token") u.token = d.String(v, "AuthInfo", at);
     if (key == "tokenFile") u.token_file = Resolve(d.String(v, "AuthInfo", at), dir);
-    if (key == "as" || key == "as-uid" || key == "username" || key == "password") {
-      std::string s = d.String(v, "AuthInfo", at);
-      if (key == "username") u.username = s;
-      if (key == "password") u.password = s;
-    }
+    if (key == "username") u.username = d.String(v, "AuthInfo", at);
+    if (key == "password") u.password = d.String(v, "AuthInfo", at);
+    // Impersonation is not used here; its fields still have their kinds.
+    if (key == "as" || key == "as-uid") d.String(v, "AuthInfo", at);
     if (key == "as-groups") d.Strings(v, "AuthInfo", at);
     if (key == "as-user-extra") {
       for (const auto& [k, list] : d.Object(v, "AuthInfo", at, "map[string][]string")) {
@@ -374,14 +377,10 @@ Context DecodeContext(Decoder& d, const base::yaml::Node* body) {
 // step that looks for them.
 std::optional<base::Error> TypeMetaFault(const base::yaml::Node* root) {
   using base::yaml::Kind;
-  const char* kind = root->kind == Kind::kSequence ? "array"
-                     : root->kind == Kind::kString ? "string"
-                     : root->kind == Kind::kBool   ? "bool"
-                                                   : "number";
   const std::string prefix = "couldn't get version/kind; json parse error: json: cannot unmarshal ";
   if (root->kind != Kind::kMapping) {
     return base::Error(
-        prefix + kind +
+        prefix + JsonKind(root) +
         " into Go value of type struct { APIVersion string \"json:\\\"apiVersion,omitempty\\\"\"; "
         "Kind string \"json:\\\"kind,omitempty\\\"\" }");
   }
@@ -390,9 +389,8 @@ std::optional<base::Error> TypeMetaFault(const base::yaml::Node* root) {
   for (const auto& [key, v] : *members) {
     if ((key == "apiVersion" || key == "kind") && v->kind != Kind::kNull &&
         v->kind != Kind::kString) {
-      Decoder d;
-      (void)d.String(v, "", key);
-      return base::Error(prefix + d.fault()->message().substr(std::string("json: cannot unmarshal ").size()));
+      return base::Error(prefix + JsonKind(v) + " into Go struct field ." + key +
+                         " of type string");
     }
   }
   return std::nullopt;

@@ -62,8 +62,7 @@ class HostileKubeconfigTest : public ::testing::Test {
     return "apiVersion: v1\nkind: Config\ncurrent-context: c\n"
            "contexts:\n- name: c\n  context:\n    cluster: k\n    user: u\n"
            "clusters:\n- name: k\n  cluster:\n    server: " +
-           server_->url() + "\n" + cluster +
-           "users:\n- name: u\n  user:\n" + user +
+           server_->url() + "\n" + cluster + "users:\n- name: u\n  user:\n" + user +
            "- name: prod-admin\n  user:\n    token: " + kSecret + "\n";
   }
 
