@@ -264,19 +264,20 @@ Cluster DecodeCluster(Decoder& d, const base::yaml::Node* body, const std::strin
   Cluster c;
   const std::string p = "clusters.cluster";
   for (const auto& [key, v] : d.Object(body, "NamedCluster", p, "v1.Cluster")) {
-    if (key == "server") c.server = d.String(v, "Cluster", p + ".server");
-    if (key == "tls-server-name") c.tls_server_name = d.String(v, "Cluster", p + "." + key);
+    const std::string at = Join(p, key);
+    if (key == "server") c.server = d.String(v, "Cluster", at);
+    if (key == "tls-server-name") c.tls_server_name = d.String(v, "Cluster", at);
     if (key == "insecure-skip-tls-verify") {
-      c.insecure_skip_tls_verify = d.Bool(v, "Cluster", p + "." + key);
+      c.insecure_skip_tls_verify = d.Bool(v, "Cluster", at);
     }
     if (key == "certificate-authority") {
-      c.certificate_authority = Resolve(d.String(v, "Cluster", p + "." + key), dir);
+      c.certificate_authority = Resolve(d.String(v, "Cluster", at), dir);
     }
     if (key == "certificate-authority-data") {
-      c.certificate_authority_data = d.Bytes(v, "Cluster", p + "." + key);
+      c.certificate_authority_data = d.Bytes(v, "Cluster", at);
     }
-    if (key == "proxy-url") c.proxy_url = d.String(v, "Cluster", p + "." + key);
-    if (key == "disable-compression") c.disable_compression = d.Bool(v, "Cluster", p + "." + key);
+    if (key == "proxy-url") c.proxy_url = d.String(v, "Cluster", at);
+    if (key == "disable-compression") c.disable_compression = d.Bool(v, "Cluster", at);
     if (key == "extensions") {
       d.Extensions(v, "Cluster", p, [&](const std::string& name, const base::yaml::Node* ext) {
         if (name == kExecExtension && ext != nullptr) {
@@ -292,7 +293,7 @@ ExecConfig DecodeExec(Decoder& d, const base::yaml::Node* body, const std::strin
   ExecConfig e;
   const std::string p = "users.user.exec";
   for (const auto& [key, v] : d.Object(body, "AuthInfo", p, "v1.ExecConfig")) {
-    const std::string at = p + "." + key;
+    const std::string at = Join(p, key);
     if (key == "command") e.command = d.String(v, "ExecConfig", at);
     if (key == "args") e.args = d.Strings(v, "ExecConfig", at);
     if (key == "env") {
@@ -323,9 +324,10 @@ AuthInfo DecodeUser(Decoder& d, const base::yaml::Node* body, const std::string&
   AuthInfo u;
   const std::string p = "users.user";
   for (const auto& [key, v] : d.Object(body, "NamedAuthInfo", p, "v1.AuthInfo")) {
-    const std::string at = p + "." + key;
-    if (key == "client-certificate")
+    const std::string at = Join(p, key);
+    if (key == "client-certificate") {
       u.client_certificate = Resolve(d.String(v, "AuthInfo", at), dir);
+    }
     if (key == "client-certificate-data") u.client_certificate_data = d.Bytes(v, "AuthInfo", at);
     if (key == "client-key") u.client_key = Resolve(d.String(v, "AuthInfo", at), dir);
     if (key == "client-key-data") u.client_key_data = d.Bytes(v, "AuthInfo", at);
@@ -389,8 +391,7 @@ std::optional<base::Error> TypeMetaFault(const base::yaml::Node* root) {
   for (const auto& [key, v] : *members) {
     if ((key == "apiVersion" || key == "kind") && v->kind != Kind::kNull &&
         v->kind != Kind::kString) {
-      return base::Error(prefix + JsonKind(v) + " into Go struct field ." + key +
-                         " of type string");
+      return base::Errorf("{}{} into Go struct field .{} of type string", prefix, JsonKind(v), key);
     }
   }
   return std::nullopt;
