@@ -130,6 +130,19 @@ TEST(YamlTest, OnlyTheFirstDocumentIsRead) {
   }
 }
 
+/// The text is read with `bound` set to `at`, and refused one below it
+/// with `error` ("{}" standing for the bound).
+void ExpectBoundAt(const std::string& text, size_t Limits::*bound, size_t at, std::string error) {
+  Limits limits;
+  limits.*bound = at;
+  EXPECT_TRUE(Parse(text, limits).ok());
+  limits.*bound = at - 1;
+  Result<Document> doc = Parse(text, limits);
+  ASSERT_FALSE(doc.ok());
+  error.replace(error.find("{}"), 2, std::to_string(at - 1));
+  EXPECT_EQ(doc.error().message(), error);
+}
+
 // Every row is checked one node below its real count, which is where a
 // count that missed nodes would let it through. Aliases make no node.
 TEST(YamlTest, NodeBoundExact) {
@@ -154,14 +167,7 @@ TEST(YamlTest, NodeBoundExact) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    Limits limits;
-    limits.max_nodes = c.nodes;
-    EXPECT_TRUE(Parse(c.text, limits).ok());
-    limits.max_nodes = c.nodes - 1;
-    Result<Document> doc = Parse(c.text, limits);
-    ASSERT_FALSE(doc.ok());
-    EXPECT_EQ(doc.error().message(),
-              "yaml: the document has more than " + std::to_string(c.nodes - 1) + " nodes");
+    ExpectBoundAt(c.text, &Limits::max_nodes, c.nodes, "yaml: the document has more than {} nodes");
   }
 }
 
@@ -185,14 +191,8 @@ TEST(YamlTest, ExpansionBoundCountsAliasesInFull) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Limits limits;
-    limits.max_expansion = c.units;
-    EXPECT_TRUE(Parse(c.text, limits).ok());
-    limits.max_expansion = c.units - 1;
-    Result<Document> doc = Parse(c.text, limits);
-    ASSERT_FALSE(doc.ok());
-    EXPECT_EQ(doc.error().message(),
-              "yaml: aliases expand the document beyond " + std::to_string(c.units - 1) + " bytes");
+    ExpectBoundAt(c.text, &Limits::max_expansion, c.units,
+                  "yaml: aliases expand the document beyond {} bytes");
   }
 }
 
