@@ -1,6 +1,6 @@
 #include "component/output_writer.h"
 
-#include <yaml-cpp/yaml.h>
+#include <yaml.h>
 
 #include <algorithm>
 #include <charconv>
@@ -42,28 +42,64 @@ bool YamlNeedsQuotes(const std::string& s) {
   return std::regex_match(s, kNonText);
 }
 
-void EmitYamlText(YAML::Emitter& out, const std::string& s) {
-  if (YamlNeedsQuotes(s)) out << YAML::DoubleQuoted;
-  out << s;
+int AppendOutput(void* data, unsigned char* bytes, size_t size) {
+  static_cast<std::string*>(data)->append(reinterpret_cast<const char*>(bytes), size);
+  return 1;
 }
 
-void EmitYamlValue(YAML::Emitter& out, const OutputValue& value) {
-  struct Visitor {
-    YAML::Emitter& out;
-    void operator()(const std::string& s) const { EmitYamlText(out, s); }
-    void operator()(int64_t v) const { out << std::to_string(v); }
-    void operator()(double v) const {
-      if (std::isnan(v)) {
-        out << ".nan";
-      } else if (std::isinf(v)) {
-        out << (v > 0 ? ".inf" : "-.inf");
-      } else {
-        out << base::FormatFloat(v);
-      }
+/// One scalar as libyaml writes it: plain when it may be, otherwise (or
+/// when `quoted`) double-quoted with escapes, on one line. libyaml's problem
+/// text when it cannot write it (text that is not UTF-8).
+base::Result<std::string> YamlScalar(const std::string& s, bool quoted) {
+  std::string out;
+  yaml_emitter_t emitter;
+  yaml_emitter_initialize(&emitter);
+  yaml_emitter_set_output(&emitter, AppendOutput, &out);
+  yaml_emitter_set_unicode(&emitter, 1);
+  yaml_emitter_set_width(&emitter, -1);
+  yaml_event_t events[5];
+  yaml_stream_start_event_initialize(&events[0], YAML_UTF8_ENCODING);
+  yaml_document_start_event_initialize(&events[1], nullptr, nullptr, nullptr, 1);
+  yaml_scalar_event_initialize(&events[2], nullptr, nullptr,
+                               reinterpret_cast<yaml_char_t*>(const_cast<char*>(s.data())),
+                               static_cast<int>(s.size()), 1, 1,
+                               quoted ? YAML_DOUBLE_QUOTED_SCALAR_STYLE : YAML_PLAIN_SCALAR_STYLE);
+  yaml_document_end_event_initialize(&events[3], 1);
+  yaml_stream_end_event_initialize(&events[4]);
+  bool ok = true;
+  for (yaml_event_t& event : events) {
+    // The emitter takes each event it is given; the rest are freed here.
+    if (ok) {
+      ok = yaml_emitter_emit(&emitter, &event) != 0;
+    } else {
+      yaml_event_delete(&event);
     }
-    void operator()(bool v) const { out << (v ? "true" : "false"); }
+  }
+  std::string problem = ok ? "" : emitter.problem != nullptr ? emitter.problem : "cannot write";
+  yaml_emitter_delete(&emitter);
+  if (!ok) return base::Error(problem);
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  // Plain was not possible: the single quotes libyaml chose become double.
+  if (!quoted && !out.empty() && out[0] == '\'') return YamlScalar(s, true);
+  return out;
+}
+
+base::Result<std::string> YamlText(const std::string& s) {
+  return YamlScalar(s, YamlNeedsQuotes(s));
+}
+
+base::Result<std::string> YamlValue(const OutputValue& value) {
+  struct Visitor {
+    base::Result<std::string> operator()(const std::string& s) const { return YamlText(s); }
+    base::Result<std::string> operator()(int64_t v) const { return std::to_string(v); }
+    base::Result<std::string> operator()(double v) const {
+      if (std::isnan(v)) return std::string(".nan");
+      if (std::isinf(v)) return std::string(v > 0 ? ".inf" : "-.inf");
+      return base::FormatFloat(v);
+    }
+    base::Result<std::string> operator()(bool v) const { return std::string(v ? "true" : "false"); }
   };
-  std::visit(Visitor{out}, value.get());
+  return std::visit(Visitor{}, value.get());
 }
 
 class OutputWriterImpl : public OutputWriter {
@@ -141,29 +177,30 @@ class OutputWriterImpl : public OutputWriter {
       out_ << "[]\n";
       return;
     }
-    YAML::Emitter emitter;
-    emitter.SetIndent(4);
-    emitter << YAML::BeginSeq;
+    // A block sequence of block mappings, four spaces a level: a value
+    // starts at least one indentation step past its key's column.
+    std::string text;
     for (const auto& record : records) {
       if (record.empty()) {
-        emitter << YAML::Flow << YAML::BeginMap << YAML::EndMap;
+        text += "-   {}\n";
         continue;
       }
-      emitter << YAML::BeginMap;
+      bool first = true;
       for (const auto& [key, value] : record) {
-        emitter << YAML::Key;
-        EmitYamlText(emitter, key);
-        emitter << YAML::Value;
-        EmitYamlValue(emitter, *value);
+        base::Result<std::string> k = YamlText(key);
+        base::Result<std::string> v = YamlValue(*value);
+        if (!k.ok() || !v.ok()) {
+          out_ << (k.ok() ? v.error() : k.error()).message();
+          return;
+        }
+        text += first ? "-   " : "    ";
+        text += *k + ":";
+        text += std::string(k->size() + 1 < 4 ? 4 - k->size() - 1 : 1, ' ');
+        text += *v + "\n";
+        first = false;
       }
-      emitter << YAML::EndMap;
     }
-    emitter << YAML::EndSeq;
-    if (!emitter.good()) {
-      out_ << emitter.GetLastError();
-      return;
-    }
-    out_ << emitter.c_str() << "\n";
+    out_ << text;
   }
 
   void RenderListTable() {

@@ -2,11 +2,12 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
-#include <yaml-cpp/yaml.h>
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -14,8 +15,7 @@
 #include "base/file.h"
 #include "base/json.h"
 #include "base/text_format.h"
-#include "kube/block_yaml.h"
-#include "kube/yaml_node_count.h"
+#include "base/yaml.h"
 
 namespace kube {
 base::Result<std::string> ReadKubeFile(const std::string& path) {
@@ -40,190 +40,361 @@ std::string DirOf(const std::string& path) {
 }
 
 // Aliases let a few lines of YAML stand for an exponential amount of data
-// (the "billion laughs"), and an alias inside its own anchor for an endless
-// amount; yaml-cpp shares aliased nodes, so the cost comes only when they
-// are converted. Without aliases a document converts to about its own size,
-// so everything converted (nodes and scalar bytes) is counted against a
-// multiple of the text's size plus an allowance for modest alias use.
+// (the "billion laughs"). Without aliases a document expands to about its
+// own size, so what the whole document expands to (nodes and scalar bytes,
+// under every key, decoded or not) is counted against a multiple of the
+// text's size plus an allowance for modest alias use.
 constexpr size_t kExpansionFactor = 4;
 constexpr size_t kExpansionAllowance = size_t{1} << 20;
-// Deeper than any real extension; an alias cycle would otherwise recurse
-// until the stack runs out.
-constexpr int kMaxNesting = 1000;
+// Deeper than any real extension, aliases expanded.
+constexpr size_t kMaxNesting = 1000;
 
-// The tree yaml-cpp builds (and the block reader builds alike) costs about
-// 500 bytes a node, and a file of kMaxKubeconfigBytes could hold eight
-// million one-letter flow items. 200 clusters, users and contexts with
-// their certificate data take some 5,800 nodes, and the 3,000 that fit in
+// The tree, with the exec extension's JSON made from it, costs about 500
+// bytes a node, and a file of kMaxKubeconfigBytes could hold eight million
+// one-letter flow items. 200 clusters, users and contexts with their
+// certificate data take some 5,800 nodes, and the 3,000 that fit in
 // kMaxKubeconfigBytes take 87,000; this bound allows 250,000. The costliest
-// file it lets through, 16 MiB of one-pair maps inside an exec extension
-// (converted to JSON too), peaks at 300 MB resident.
+// file it lets through, 16 MiB of one-pair maps inside an exec extension,
+// peaks at 215 MiB resident.
 constexpr size_t kMaxKubeconfigNodes = 250000;
 
-/// What one document may still produce while it is converted. Once spent,
-/// every read gives "" and the document is refused at the end.
-class Budget {
+std::string Join(std::string_view path, std::string_view field) {
+  return path.empty() ? std::string(field) : std::string(path) + "." + std::string(field);
+}
+
+/// What a value is in JSON, in the decoder's words.
+const char* JsonKind(const base::yaml::Node* n) {
+  switch (n->kind) {
+    case base::yaml::Kind::kMapping:
+      return "object";
+    case base::yaml::Kind::kSequence:
+      return "array";
+    case base::yaml::Kind::kString:
+      return "string";
+    case base::yaml::Kind::kBool:
+      return "bool";
+    default:
+      return "number";
+  }
+}
+
+// A kubeconfig is read as Kubernetes clients read it: YAML to JSON, then
+// JSON into typed structures. Every field has one kind; a value of another
+// kind refuses the file with the JSON decoder's words, naming the innermost
+// structure's type and the field's path from the top. Members are visited in
+// the order JSON has them (keys sorted), so the first fault reported is the
+// one those clients report.
+class Decoder {
  public:
-  explicit Budget(size_t text_size) : left_(text_size * kExpansionFactor + kExpansionAllowance) {}
-  bool Take(size_t units) {
-    if (exceeded_ || units > left_) {
-      exceeded_ = true;
+  using Node = base::yaml::Node;
+  using Kind = base::yaml::Kind;
+
+  /// The first fault, once one is found.
+  const std::optional<base::Error>& fault() const { return fault_; }
+
+  /// The members of a mapping at `path`; a value of another kind is a fault
+  /// naming `type` (null: no members).
+  std::vector<std::pair<std::string, const Node*>> Object(const Node* n, std::string_view owner,
+                                                          std::string_view path,
+                                                          std::string_view type) {
+    if (n == nullptr || n->kind == Kind::kNull) return {};
+    if (n->kind != Kind::kMapping) {
+      Mismatch(n, owner, path, type);
+      return {};
+    }
+    base::Result<std::vector<std::pair<std::string, const Node*>>> members =
+        base::yaml::Members(*n);
+    if (!members.ok()) {
+      if (!fault_) fault_ = members.error();
+      return {};
+    }
+    return std::move(*members);
+  }
+
+  std::vector<const Node*> List(const Node* n, std::string_view owner, std::string_view path,
+                                std::string_view type) {
+    if (n == nullptr || n->kind == Kind::kNull) return {};
+    if (n->kind != Kind::kSequence) {
+      Mismatch(n, owner, path, type);
+      return {};
+    }
+    return n->items;
+  }
+
+  std::string String(const Node* n, std::string_view owner, std::string_view path,
+                     std::string_view type = "string") {
+    if (n->kind == Kind::kNull) return "";
+    if (n->kind != Kind::kString) {
+      Mismatch(n, owner, path, type);
+      return "";
+    }
+    return n->text;
+  }
+
+  bool Bool(const Node* n, std::string_view owner, std::string_view path) {
+    if (n->kind == Kind::kNull) return false;
+    if (n->kind != Kind::kBool) {
+      Mismatch(n, owner, path, "bool");
       return false;
     }
-    left_ -= units;
-    return true;
+    return n->truth;
   }
-  bool exceeded() const { return exceeded_; }
-  /// Nesting past kMaxNesting also ends the conversion.
-  void SetTooDeep() {
-    too_deep_ = true;
-    exceeded_ = true;
+
+  /// Bytes: base64 text in JSON, or a list of byte values.
+  std::string Bytes(const Node* n, std::string_view owner, std::string_view path) {
+    if (n->kind == Kind::kSequence) return ByteList(n, owner, path);
+    std::string text = String(n, owner, path, "[]uint8");
+    if (text.empty()) return text;
+    base::Result<std::string> decoded = base::DecodeBase64(text);
+    if (!decoded.ok()) {
+      if (!fault_) fault_ = decoded.error();
+      return "";
+    }
+    return *decoded;
   }
-  bool too_deep() const { return too_deep_; }
+
+  std::vector<std::string> Strings(const Node* n, std::string_view owner, std::string_view path) {
+    std::vector<std::string> out;
+    for (const Node* item : List(n, owner, path, "[]string")) {
+      out.push_back(String(item, owner, path));
+    }
+    return out;
+  }
+
+  /// A list of named entries (name plus one member holding the entry).
+  template <typename F>
+  void Named(const Node* list, std::string_view path, std::string_view list_type,
+             std::string_view named_type, const char* member, F&& each) {
+    for (const Node* item : List(list, "Config", path, list_type)) {
+      const std::string owner(named_type.substr(named_type.find('.') + 1));
+      std::string name;
+      const Node* body = nullptr;
+      for (const auto& [key, value] : Object(item, "Config", path, named_type)) {
+        if (key == "name") name = String(value, owner, std::string(path) + ".name");
+        if (key == member) body = value;
+      }
+      each(name, body);
+    }
+  }
+
+  /// Lists of extensions: each entry's name is text; the extension itself
+  /// may be anything.
+  void Extensions(const Node* list, std::string_view owner, const std::string& path,
+                  const std::function<void(const std::string&, const Node*)>& each = {}) {
+    const std::string at = Join(path, "extensions");
+    for (const Node* item : List(list, owner, at, "[]v1.NamedExtension")) {
+      std::string name;
+      const Node* extension = nullptr;
+      for (const auto& [key, value] : Object(item, owner, at, "v1.NamedExtension")) {
+        if (key == "name") name = String(value, "NamedExtension", at + ".name");
+        if (key == "extension") extension = value;
+      }
+      if (each) each(name, extension);
+    }
+  }
 
  private:
-  size_t left_;
-  bool exceeded_ = false;
-  bool too_deep_ = false;
+  void Mismatch(const Node* n, std::string_view owner, std::string_view path, std::string_view type,
+                std::string_view what = "") {
+    if (fault_) return;
+    fault_ = base::Errorf("json: cannot unmarshal {} into Go struct field {}.{} of type {}",
+                          what.empty() ? JsonKind(n) : what, owner, path, type);
+  }
+
+  std::string ByteList(const Node* n, std::string_view owner, std::string_view path) {
+    std::string bytes;
+    for (const Node* item : n->items) {
+      if (item->kind == Kind::kNull) {
+        bytes.push_back('\0');
+        continue;
+      }
+      if (item->kind == Kind::kInt && item->literal.size() <= 3 && item->literal[0] != '-' &&
+          std::stoi(item->literal) <= 255) {
+        bytes.push_back(static_cast<char>(std::stoi(item->literal)));
+        continue;
+      }
+      std::string what;
+      if (item->kind == Kind::kInt) what = "number " + item->literal;
+      if (item->kind == Kind::kFloat) {
+        what = "number " + base::EncodeCompact(base::Json::Double(item->real));
+      }
+      Mismatch(item, owner, path, "uint8", what);
+    }
+    return bytes;
+  }
+
+  std::optional<base::Error> fault_;
 };
 
-std::string Scalar(Budget& budget, const YAML::Node& node, const char* key) {
-  YAML::Node v = node[key];
-  if (!v || v.IsNull() || !v.IsScalar()) return "";
-  if (!budget.Take(v.Scalar().size() + 1)) return "";
-  return v.Scalar();
-}
-
-bool Bool(Budget& budget, const YAML::Node& node, const char* key) {
-  std::string s = Scalar(budget, node, key);
-  return s == "true" || s == "True" || s == "TRUE" || s == "yes" || s == "on";
-}
-
-// Converts a YAML node to JSON for the exec plugin's cluster config.
-base::Json ToJson(Budget& budget, const YAML::Node& node, int depth = 0) {
-  if (depth > kMaxNesting) {
-    budget.SetTooDeep();
-    return base::Json::Null();
-  }
-  if (!budget.Take(1)) return base::Json::Null();
-  if (node.IsMap()) {
-    base::Json obj = base::Json::Object();
-    for (const auto& kv : node) {
-      if (!budget.Take(kv.first.Scalar().size())) break;
-      obj.Add(kv.first.Scalar(), ToJson(budget, kv.second, depth + 1));
+// An extension as JSON, for exec plugins (spec.cluster.config): scalars keep
+// their YAML kinds. The document's bounds hold its size and depth.
+base::Json ToJson(const base::yaml::Node* n) {
+  using base::yaml::Kind;
+  switch (n->kind) {
+    case Kind::kNull:
+      return base::Json::Null();
+    case Kind::kBool:
+      return base::Json::Bool(n->truth);
+    case Kind::kInt:
+      return base::Json::NumberLiteral(n->literal);
+    case Kind::kFloat:
+      return base::Json::Double(n->real);
+    case Kind::kString:
+      return base::Json::String(n->text);
+    case Kind::kSequence: {
+      base::Json arr = base::Json::Array();
+      for (const base::yaml::Node* item : n->items) arr.Push(ToJson(item));
+      return arr;
     }
-    return obj;
-  }
-  if (node.IsSequence()) {
-    base::Json arr = base::Json::Array();
-    for (const auto& item : node) {
-      if (budget.exceeded()) break;
-      arr.Push(ToJson(budget, item, depth + 1));
+    case Kind::kMapping: {
+      base::Json obj = base::Json::Object();
+      auto members = base::yaml::Members(*n);
+      if (members.ok()) {
+        for (const auto& [key, value] : *members) obj.Add(key, ToJson(value));
+      }
+      return obj;
     }
-    return arr;
-  }
-  if (node.IsScalar()) {
-    if (!budget.Take(node.Scalar().size())) return base::Json::Null();
-    return base::Json::String(node.Scalar());
   }
   return base::Json::Null();
 }
 
-base::Result<std::string> DataField(Budget& budget, const YAML::Node& node, const char* key) {
-  std::string s = Scalar(budget, node, key);
-  if (s.empty()) return s;
-  base::Result<std::string> decoded = base::DecodeBase64(s);
-  if (!decoded.ok()) return decoded.error();
-  return decoded;
-}
+constexpr char kExecExtension[] = "client.authentication.k8s.io/exec";
 
-base::Result<Cluster> ParseCluster(Budget& b, const YAML::Node& n, const std::string& dir) {
+Cluster DecodeCluster(Decoder& d, const base::yaml::Node* body, const std::string& dir) {
   Cluster c;
-  c.server = Scalar(b, n, "server");
-  c.tls_server_name = Scalar(b, n, "tls-server-name");
-  c.insecure_skip_tls_verify = Bool(b, n, "insecure-skip-tls-verify");
-  c.certificate_authority = Resolve(Scalar(b, n, "certificate-authority"), dir);
-  base::Result<std::string> ca = DataField(b, n, "certificate-authority-data");
-  if (!ca.ok()) return ca.error();
-  c.certificate_authority_data = *ca;
-  c.proxy_url = Scalar(b, n, "proxy-url");
-  c.disable_compression = Bool(b, n, "disable-compression");
-  YAML::Node ext = n["extensions"];
-  if (ext && ext.IsSequence()) {
-    for (const auto& e : ext) {
-      if (b.exceeded()) break;
-      if (Scalar(b, e, "name") == "client.authentication.k8s.io/exec" && e["extension"]) {
-        c.exec_extension_json = base::EncodeCompact(ToJson(b, e["extension"]));
-      }
+  const std::string p = "clusters.cluster";
+  for (const auto& [key, v] : d.Object(body, "NamedCluster", p, "v1.Cluster")) {
+    const std::string at = Join(p, key);
+    if (key == "server") c.server = d.String(v, "Cluster", at);
+    if (key == "tls-server-name") c.tls_server_name = d.String(v, "Cluster", at);
+    if (key == "insecure-skip-tls-verify") {
+      c.insecure_skip_tls_verify = d.Bool(v, "Cluster", at);
+    }
+    if (key == "certificate-authority") {
+      c.certificate_authority = Resolve(d.String(v, "Cluster", at), dir);
+    }
+    if (key == "certificate-authority-data") {
+      c.certificate_authority_data = d.Bytes(v, "Cluster", at);
+    }
+    if (key == "proxy-url") c.proxy_url = d.String(v, "Cluster", at);
+    if (key == "disable-compression") c.disable_compression = d.Bool(v, "Cluster", at);
+    if (key == "extensions") {
+      d.Extensions(v, "Cluster", p, [&](const std::string& name, const base::yaml::Node* ext) {
+        if (name == kExecExtension && ext != nullptr) {
+          c.exec_extension_json = base::EncodeCompact(ToJson(ext));
+        }
+      });
     }
   }
   return c;
 }
 
-base::Result<AuthInfo> ParseUser(Budget& b, const YAML::Node& n, const std::string& dir) {
+ExecConfig DecodeExec(Decoder& d, const base::yaml::Node* body, const std::string& dir) {
+  ExecConfig e;
+  const std::string p = "users.user.exec";
+  for (const auto& [key, v] : d.Object(body, "AuthInfo", p, "v1.ExecConfig")) {
+    const std::string at = Join(p, key);
+    if (key == "command") e.command = d.String(v, "ExecConfig", at);
+    if (key == "args") e.args = d.Strings(v, "ExecConfig", at);
+    if (key == "env") {
+      for (const base::yaml::Node* item : d.List(v, "ExecConfig", at, "[]v1.ExecEnvVar")) {
+        ExecEnvVar var;
+        for (const auto& [k, value] : d.Object(item, "ExecConfig", at, "v1.ExecEnvVar")) {
+          if (k == "name") var.name = d.String(value, "ExecEnvVar", at + ".name");
+          if (k == "value") var.value = d.String(value, "ExecEnvVar", at + ".value");
+        }
+        e.env.push_back(std::move(var));
+      }
+    }
+    if (key == "apiVersion") e.api_version = d.String(v, "ExecConfig", at);
+    if (key == "installHint") e.install_hint = d.String(v, "ExecConfig", at);
+    if (key == "provideClusterInfo") e.provide_cluster_info = d.Bool(v, "ExecConfig", at);
+    if (key == "interactiveMode") {
+      e.interactive_mode = d.String(v, "ExecConfig", at, "v1.ExecInteractiveMode");
+    }
+  }
+  if (e.command.find('/') != std::string::npos) e.command = Resolve(e.command, dir);
+  if (e.interactive_mode.empty() && e.api_version == "client.authentication.k8s.io/v1beta1") {
+    e.interactive_mode = "IfAvailable";
+  }
+  return e;
+}
+
+AuthInfo DecodeUser(Decoder& d, const base::yaml::Node* body, const std::string& dir) {
   AuthInfo u;
-  u.client_certificate = Resolve(Scalar(b, n, "client-certificate"), dir);
-  u.client_key = Resolve(Scalar(b, n, "client-key"), dir);
-  base::Result<std::string> cert = DataField(b, n, "client-certificate-data");
-  if (!cert.ok()) return cert.error();
-  u.client_certificate_data = *cert;
-  base::Result<std::string> key = DataField(b, n, "client-key-data");
-  if (!key.ok()) return key.error();
-  u.client_key_data = *key;
-  u.token = Scalar(b, n, "token");
-  u.token_file = Resolve(Scalar(b, n, "tokenFile"), dir);
-  u.username = Scalar(b, n, "username");
-  u.password = Scalar(b, n, "password");
-  YAML::Node ap = n["auth-provider"];
-  if (ap && ap.IsMap()) u.auth_provider = Scalar(b, ap, "name");
-  YAML::Node ex = n["exec"];
-  if (ex && ex.IsMap()) {
-    ExecConfig e;
-    e.command = Scalar(b, ex, "command");
-    if (e.command.find('/') != std::string::npos) e.command = Resolve(e.command, dir);
-    if (ex["args"] && ex["args"].IsSequence()) {
-      for (const auto& a : ex["args"]) {
-        if (!b.Take(a.IsScalar() ? a.Scalar().size() + 1 : 1)) break;
-        e.args.push_back(a.IsScalar() ? a.Scalar() : "");
+  const std::string p = "users.user";
+  for (const auto& [key, v] : d.Object(body, "NamedAuthInfo", p, "v1.AuthInfo")) {
+    const std::string at = Join(p, key);
+    if (key == "client-certificate") {
+      u.client_certificate = Resolve(d.String(v, "AuthInfo", at), dir);
+    }
+    if (key == "client-certificate-data") u.client_certificate_data = d.Bytes(v, "AuthInfo", at);
+    if (key == "client-key") u.client_key = Resolve(d.String(v, "AuthInfo", at), dir);
+    if (key == "client-key-data") u.client_key_data = d.Bytes(v, "AuthInfo", at);
+    if (key == "token") u.token = d.String(v, "AuthInfo", at);
+    if (key == "tokenFile") u.token_file = Resolve(d.String(v, "AuthInfo", at), dir);
+    if (key == "username") u.username = d.String(v, "AuthInfo", at);
+    if (key == "password") u.password = d.String(v, "AuthInfo", at);
+    // Impersonation is not used here; its fields still have their kinds.
+    if (key == "as" || key == "as-uid") d.String(v, "AuthInfo", at);
+    if (key == "as-groups") d.Strings(v, "AuthInfo", at);
+    if (key == "as-user-extra") {
+      for (const auto& [k, list] : d.Object(v, "AuthInfo", at, "map[string][]string")) {
+        d.Strings(list, "AuthInfo", at);
       }
     }
-    if (ex["env"] && ex["env"].IsSequence()) {
-      for (const auto& v : ex["env"]) {
-        if (b.exceeded()) break;
-        e.env.push_back(ExecEnvVar{Scalar(b, v, "name"), Scalar(b, v, "value")});
+    if (key == "auth-provider") {
+      const base::yaml::Node* provider = v;
+      std::optional<std::string> name;
+      for (const auto& [k, value] : d.Object(provider, "AuthInfo", at, "v1.AuthProviderConfig")) {
+        if (k == "name") name = d.String(value, "AuthProviderConfig", at + ".name");
+        if (k == "config") {
+          for (const auto& [ck, cv] :
+               d.Object(value, "AuthProviderConfig", at + ".config", "map[string]string")) {
+            d.String(cv, "AuthProviderConfig", at + ".config");
+          }
+        }
       }
+      if (provider->kind == base::yaml::Kind::kMapping) u.auth_provider = name.value_or("");
     }
-    e.api_version = Scalar(b, ex, "apiVersion");
-    e.install_hint = Scalar(b, ex, "installHint");
-    e.provide_cluster_info = Bool(b, ex, "provideClusterInfo");
-    e.interactive_mode = Scalar(b, ex, "interactiveMode");
-    if (e.interactive_mode.empty() && e.api_version == "client.authentication.k8s.io/v1beta1") {
-      e.interactive_mode = "IfAvailable";
-    }
-    u.exec = std::move(e);
+    if (key == "exec" && v->kind != base::yaml::Kind::kNull) u.exec = DecodeExec(d, v, dir);
+    if (key == "extensions") d.Extensions(v, "AuthInfo", p);
   }
   return u;
 }
 
-// Walks one named list ("clusters", "users", "contexts"), refusing a name
-// that appears twice.
-template <typename T, typename Parse>
-base::Status ParseList(Budget& budget, const YAML::Node& root, const char* list, const char* item,
-                       std::map<std::string, T>& out, Parse parse) {
-  YAML::Node seq = root[list];
-  if (!seq || seq.IsNull()) return base::Ok();
-  if (!seq.IsSequence()) return base::Errorf("{}: expected a list", list);
-  for (const auto& entry : seq) {
-    if (budget.exceeded()) break;
-    std::string name = Scalar(budget, entry, "name");
-    if (out.count(name) != 0)
-      return base::Errorf("duplicate name {} in list {}", base::Quote(name), list);
-    YAML::Node body = entry[item];
-    base::Result<T> parsed = parse(body ? body : YAML::Node(YAML::NodeType::Map));
-    if (!parsed.ok()) return parsed.error();
-    out.emplace(name, std::move(*parsed));
+Context DecodeContext(Decoder& d, const base::yaml::Node* body) {
+  Context c;
+  const std::string p = "contexts.context";
+  for (const auto& [key, v] : d.Object(body, "NamedContext", p, "v1.Context")) {
+    if (key == "cluster") c.cluster = d.String(v, "Context", p + ".cluster");
+    if (key == "user") c.user = d.String(v, "Context", p + ".user");
+    if (key == "namespace") c.namespace_name = d.String(v, "Context", p + ".namespace");
+    if (key == "extensions") d.Extensions(v, "Context", p);
   }
-  return base::Ok();
+  return c;
+}
+
+// What is read before the rest: apiVersion and kind, in the words of the
+// step that looks for them.
+std::optional<base::Error> TypeMetaFault(const base::yaml::Node* root) {
+  using base::yaml::Kind;
+  const std::string prefix = "couldn't get version/kind; json parse error: json: cannot unmarshal ";
+  if (root->kind != Kind::kMapping) {
+    return base::Error(
+        prefix + JsonKind(root) +
+        " into Go value of type struct { APIVersion string \"json:\\\"apiVersion,omitempty\\\"\"; "
+        "Kind string \"json:\\\"kind,omitempty\\\"\" }");
+  }
+  auto members = base::yaml::Members(*root);
+  if (!members.ok()) return members.error();
+  for (const auto& [key, v] : *members) {
+    if ((key == "apiVersion" || key == "kind") && v->kind != Kind::kNull &&
+        v->kind != Kind::kString) {
+      return base::Errorf("{}{} into Go struct field .{} of type string", prefix, JsonKind(v), key);
+    }
+  }
+  return std::nullopt;
 }
 
 void MergeInto(Config& into, const Config& from) {
@@ -250,49 +421,58 @@ base::Result<Config> LoadOne(const std::string& path) {
 }  // namespace
 
 base::Result<Config> ParseKubeconfig(const std::string& text, const std::string& dir) {
-  YAML::Node root;
-  try {
-    if (!YamlNodesAtMost(text, kMaxKubeconfigNodes)) {
-      return base::Errorf("yaml: the document has more than {} nodes", kMaxKubeconfigNodes);
-    }
-    if (std::optional<YAML::Node> plain = ReadBlockYaml(text)) {
-      root = *plain;
-    } else {
-      root = YAML::Load(text);
-    }
-  } catch (const YAML::ParserException& e) {
-    return base::Errorf("yaml: line {}: {}", e.mark.line + 1, e.msg);
-  } catch (const YAML::Exception& e) {
-    return base::Errorf("yaml: {}", e.msg);
-  }
+  base::yaml::Limits limits;
+  limits.max_nodes = kMaxKubeconfigNodes;
+  limits.max_expansion = text.size() * kExpansionFactor + kExpansionAllowance;
+  limits.max_depth = kMaxNesting;
+  base::Result<base::yaml::Document> doc = base::yaml::Parse(text, limits);
+  if (!doc.ok()) return doc.error();
   Config cfg;
-  if (!root || root.IsNull()) return cfg;
-  if (!root.IsMap()) return base::Error("yaml: the document is not a mapping");
-  Budget b(text.size());
-  try {
-    cfg.current_context = Scalar(b, root, "current-context");
-    base::Status st =
-        ParseList<Cluster>(b, root, "clusters", "cluster", cfg.clusters,
-                           [&](const YAML::Node& n) { return ParseCluster(b, n, dir); });
-    if (!st.ok()) return st.error();
-    st = ParseList<AuthInfo>(b, root, "users", "user", cfg.users,
-                             [&](const YAML::Node& n) { return ParseUser(b, n, dir); });
-    if (!st.ok()) return st.error();
-    st = ParseList<Context>(
-        b, root, "contexts", "context", cfg.contexts,
-        [&](const YAML::Node& n) -> base::Result<Context> {
-          return Context{Scalar(b, n, "cluster"), Scalar(b, n, "user"), Scalar(b, n, "namespace")};
-        });
-    if (!st.ok()) return st.error();
-  } catch (const YAML::Exception& e) {
-    return base::Errorf("yaml: {}", e.msg);
+  const base::yaml::Node* root = doc->root();
+  if (!doc->non_finite().empty()) {
+    return base::Errorf("json: unsupported value: {}", doc->non_finite());
   }
-  if (b.too_deep()) {
-    return base::Errorf("yaml: values nest deeper than {} levels (an alias cycle?)", kMaxNesting);
+  if (root == nullptr || root->kind == base::yaml::Kind::kNull) return cfg;
+  if (std::optional<base::Error> fault = TypeMetaFault(root)) return *fault;
+  Decoder d;
+  // Names already taken in each list, in the order entries come.
+  std::vector<std::pair<std::string, std::string>> repeated;
+  auto keep = [&repeated](auto& into, const std::string& name, auto value, const char* list) {
+    if (!into.emplace(name, std::move(value)).second && repeated.empty()) {
+      repeated.emplace_back(name, list);
+    }
+  };
+  for (const auto& [key, v] : d.Object(root, "Config", "", "v1.Config")) {
+    if (key == "clusters") {
+      d.Named(v, key, "[]v1.NamedCluster", "v1.NamedCluster", "cluster",
+              [&](const std::string& name, const base::yaml::Node* body) {
+                keep(cfg.clusters, name, DecodeCluster(d, body, dir), "clusters");
+              });
+    } else if (key == "users") {
+      d.Named(v, key, "[]v1.NamedAuthInfo", "v1.NamedAuthInfo", "user",
+              [&](const std::string& name, const base::yaml::Node* body) {
+                keep(cfg.users, name, DecodeUser(d, body, dir), "users");
+              });
+    } else if (key == "contexts") {
+      d.Named(v, key, "[]v1.NamedContext", "v1.NamedContext", "context",
+              [&](const std::string& name, const base::yaml::Node* body) {
+                keep(cfg.contexts, name, DecodeContext(d, body), "contexts");
+              });
+    } else if (key == "current-context") {
+      cfg.current_context = d.String(v, "Config", key);
+    } else if (key == "preferences") {
+      for (const auto& [k, pv] : d.Object(v, "Config", key, "v1.Preferences")) {
+        if (k == "colors") d.Bool(pv, "Preferences", "preferences.colors");
+        if (k == "extensions") d.Extensions(pv, "Preferences", "preferences");
+      }
+    } else if (key == "extensions") {
+      d.Extensions(v, "Config", "");
+    }
   }
-  if (b.exceeded()) {
-    return base::Errorf("yaml: aliases expand the document beyond {} bytes",
-                        text.size() * kExpansionFactor + kExpansionAllowance);
+  if (d.fault()) return *d.fault();
+  if (!repeated.empty()) {
+    return base::Errorf("duplicate name {} in list {}", base::Quote(repeated[0].first),
+                        repeated[0].second);
   }
   return cfg;
 }

@@ -201,9 +201,8 @@ TEST(LocalReadsE2ETest, EndlessFilesAreRefusedNamingThem) {
 }
 
 // The shape that ran out of memory: two million one-letter items in a
-// cluster's extensions, 4 MB of flow YAML; and the same in block form, read
-// by the quick block reader. Both are refused before their tree is built,
-// within 512 MiB of address space (their trees would take about 1 GB).
+// cluster's extensions, 4 MB of flow YAML; and the same in block form. Both
+// are refused while they are read, within 512 MiB of address space.
 TEST(LocalReadsE2ETest, KubeconfigOfMillionsOfNodesIsRefused) {
   const std::string head =
       "apiVersion: v1\nkind: Config\ncurrent-context: c\n"
@@ -323,8 +322,8 @@ TEST(LocalReadsE2ETest, FifosAndProcessSubstitutionStillRead) {
 }
 
 // 200 clusters, users and contexts with their certificates (about 1.2 MB),
-// in the block form tools write and with a comment that sends it through
-// yaml-cpp: both load at once, and kubectl reads the same file alike.
+// in the block form tools write, with a comment too: both load at once, and
+// kubectl reads the same file alike.
 TEST(LocalReadsE2ETest, KubeconfigOfManyClustersLoads) {
   std::string error;
   const testsupport::TestPki* pki = testsupport::SharedTestPki(&error);

@@ -1,12 +1,11 @@
 #include "plugin/lint/linter.h"
 
-#include <yaml-cpp/yaml.h>
-
 #include <algorithm>
 #include <iostream>
 #include <sstream>
 #include <utility>
 
+#include "base/yaml.h"
 #include "cli/command.h"
 #include "component/output_writer.h"
 
@@ -27,10 +26,19 @@ std::string FirstWord(std::string_view use) {
   return word;
 }
 
-std::vector<std::string> ReadList(const YAML::Node& root, const char* key) {
-  const YAML::Node node = root[key];
-  if (!node || node.IsNull()) return {};
-  return node.as<std::vector<std::string>>();
+/// One list of words: null for none, else a sequence of scalars (their text).
+base::Result<std::vector<std::string>> ReadList(const std::string& key,
+                                                const base::yaml::Node& node) {
+  std::vector<std::string> words;
+  if (node.kind == base::yaml::Kind::kNull) return words;
+  if (node.kind == base::yaml::Kind::kSequence) {
+    for (const base::yaml::Node* item : node.items) {
+      if (!item->IsScalar()) break;
+      words.push_back(item->text);
+    }
+    if (words.size() == node.items.size()) return words;
+  }
+  return base::Errorf("yaml: {} is not a list of words", key);
 }
 
 void Merge(Results& into, const Results& from) {
@@ -104,19 +112,30 @@ const std::vector<CommandLint*>& CommandLints() {
 }
 
 base::Result<StandardWords> ParseWords(std::string_view document) {
-  try {
-    const YAML::Node root = YAML::Load(std::string(document));
-    StandardWords terms;
-    if (!root || root.IsNull()) return terms;
-    if (!root.IsMap()) return base::Error("the word list is not a mapping of word lists");
-    terms.nouns = ReadList(root, "nouns");
-    terms.verbs = ReadList(root, "verbs");
-    terms.global_flags = ReadList(root, "global-flags");
-    terms.cmd_flags = ReadList(root, "command-flags");
-    return terms;
-  } catch (const YAML::Exception& e) {
-    return base::Error(e.what());
+  base::Result<base::yaml::Document> doc = base::yaml::Parse(document);
+  if (!doc.ok()) return doc.error();
+  StandardWords terms;
+  const base::yaml::Node* root = doc->root();
+  if (root == nullptr || root->kind == base::yaml::Kind::kNull) return terms;
+  if (root->kind != base::yaml::Kind::kMapping) {
+    return base::Error("the word list is not a mapping of word lists");
   }
+  auto members = base::yaml::Members(*root);
+  if (!members.ok()) return members.error();
+  const std::pair<const char*, std::vector<std::string>*> lists[] = {
+      {"nouns", &terms.nouns},
+      {"verbs", &terms.verbs},
+      {"global-flags", &terms.global_flags},
+      {"command-flags", &terms.cmd_flags}};
+  for (const auto& [key, node] : *members) {
+    for (const auto& [name, into] : lists) {
+      if (key != name) continue;
+      base::Result<std::vector<std::string>> words = ReadList(key, *node);
+      if (!words.ok()) return words.error();
+      *into = std::move(*words);
+    }
+  }
+  return terms;
 }
 
 CommandLintRunner::CommandLintRunner(StandardWords terms, cli::Command* cmd)

@@ -4,7 +4,6 @@
 // stay well inside.
 #include <gtest/gtest.h>
 #include <unistd.h>
-#include <yaml-cpp/yaml.h>
 
 #include <map>
 #include <string>
@@ -13,76 +12,12 @@
 #include "base/base64.h"
 #include "kube/kubeconfig.h"
 #include "kube/rest_config.h"
-#include "kube/yaml_node_count.h"
 #include "support/kubeconfig_files.h"
 
 namespace kube {
 namespace {
 
 using testsupport::TempDir;
-
-// The nodes of a tree without aliases, counted by walking what YAML::Load
-// builds.
-size_t TreeNodes(const YAML::Node& node) {
-  size_t n = 1;
-  if (node.IsMap()) {
-    for (const auto& kv : node) n += TreeNodes(kv.first) + TreeNodes(kv.second);
-  } else if (node.IsSequence()) {
-    for (const auto& item : node) n += TreeNodes(item);
-  }
-  return n;
-}
-
-// Every row is checked one node below its real count, which is where a
-// first estimate that counted too few would let it through.
-TEST(YamlNodeCountTest, ExactAtTheBound) {
-  struct Case {
-    std::string name;
-    std::string text;
-    size_t aliased_nodes = 0;  // nodes the tree walk counts twice through an alias
-  };
-  const std::vector<Case> cases = {
-      {"one scalar", "a"},
-      {"block mapping", "a: 1\nb: 2\nc:\n"},
-      {"block sequence of nulls", "-\n-\n- \n"},
-      {"nested block sequences", "- - - a\n  - b\n"},
-      {"flow sequence", "[a, b, c, [d, e], []]"},
-      {"flow mapping with null values", "{a, b, c: d, e}"},
-      {"single-pair mappings in a flow sequence", "[a: b, c: d, e]"},
-      {"explicit keys", "? a\n? b\n: c\n? [x, y]\n"},
-      {"nested flow collections", "{a: [{b: c}, {d: [e, f]}], g: {}}"},
-      {"a kubeconfig",
-       "current-context: c\ncontexts:\n- name: c\n  context: {cluster: k}\n"
-       "clusters:\n- name: k\n  cluster:\n    server: https://h:6443\n"},
-      {"only the first document", "[a, b]\n---\n[c, d, e, f, g, h, i]\n"},
-      {"indicators inside scalars", "a-b-c: 'x, y: [z]'\n# - - - - , , , :\n"},
-      {"anchors and aliases", "a: &x [1, 2, 3]\nb: *x\nc: *x\n", 8},
-      {"tags", "!!map {!!str a: !!seq [!!int 1]}"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const size_t nodes = TreeNodes(YAML::Load(c.text)) - c.aliased_nodes;
-    EXPECT_TRUE(YamlNodesAtMost(c.text, nodes));
-    EXPECT_FALSE(YamlNodesAtMost(c.text, nodes - 1));
-  }
-}
-
-TEST(YamlNodeCountTest, UnparsableTextThrowsAsLoadDoes) {
-  const std::string text = "[a, b, c, d, e, f, g, h,\n  {unclosed: ";
-  std::string load_error;
-  try {
-    YAML::Load(text);
-  } catch (const YAML::ParserException& e) {
-    load_error = e.what();
-  }
-  ASSERT_NE(load_error, "");
-  try {
-    YamlNodesAtMost(text, 20);
-    ADD_FAILURE() << "no exception";
-  } catch (const YAML::ParserException& e) {
-    EXPECT_EQ(e.what(), load_error);
-  }
-}
 
 std::string Head(const std::string& extension) {
   return "apiVersion: v1\nkind: Config\ncurrent-context: c\n"
@@ -94,7 +29,7 @@ std::string Head(const std::string& extension) {
 }
 
 // A kubeconfig whose cluster extension holds `items` one-letter items, in
-// flow form (read by yaml-cpp) or block form (read by the block reader).
+// flow or block form.
 std::string WithItems(const std::string& extension, size_t items, bool flow) {
   std::string text = Head(extension);
   if (flow) {
@@ -108,14 +43,14 @@ std::string WithItems(const std::string& extension, size_t items, bool flow) {
   return text;
 }
 
-TEST(KubeconfigBoundsTest, NodeBoundHoldsInBothReaders) {
+TEST(KubeconfigBoundsTest, NodeBoundHoldsInFlowAndBlockForm) {
   const size_t kMax = 250000;
   for (const std::string extension : {"other", "client.authentication.k8s.io/exec"}) {
     for (bool flow : {true, false}) {
       SCOPED_TRACE(extension + (flow ? ", flow items" : ", block items"));
       // Without items the list is empty (flow) or null (block): one node
-      // either way, as the list is with them.
-      const size_t head = TreeNodes(YAML::Load(WithItems(extension, 0, flow)));
+      // either way, as the list is with them. The rest makes 44 nodes.
+      const size_t head = 45;
       const std::string at = WithItems(extension, kMax - head, flow);
       base::Result<Config> cfg = ParseKubeconfig(at, "/d");
       ASSERT_TRUE(cfg.ok()) << cfg.error().message();
@@ -216,8 +151,7 @@ TEST(KubeconfigBoundsTest, CredentialFilesAreBounded) {
 }
 
 // 200 clusters, users and contexts with certificate data: about 1.1 MB
-// and 5,800 nodes, in the block form tools write and with a comment that
-// sends it to yaml-cpp instead.
+// and 5,800 nodes, in the block form tools write, with a comment too.
 TEST(KubeconfigBoundsTest, ManyClustersWithCertificatesLoad) {
   const std::string cert = base::EncodeBase64(
       "-----BEGIN CERTIFICATE-----\n" + std::string(1100, 'C') + "\n-----END CERTIFICATE-----\n");

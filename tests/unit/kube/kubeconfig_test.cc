@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <map>
+#include <optional>
 
 #include "base/json.h"
 #include "kube/rest_config.h"
@@ -172,7 +173,8 @@ std::vector<Scenario> Scenarios() {
       {"bad YAML",
        {{"a.yaml", "a: [\n"}},
        {{"KUBECONFIG", "{dir}/a.yaml"}},
-       "error loading config file \"{dir}/a.yaml\": yaml: line 2: end of sequence flow not found"},
+       "error loading config file \"{dir}/a.yaml\": yaml: line 1: did not find expected node "
+       "content"},
       {"bad base64",
        {{"a.yaml", "clusters:\n- name: k\n  cluster: {certificate-authority-data: 'a*b'}\n"}},
        {{"KUBECONFIG", "{dir}/a.yaml"}},
@@ -408,8 +410,8 @@ TEST(KubeconfigTest, AliasExpansionIsBounded) {
     return out + "clusters:\n- name: k\n  cluster:\n    server: https://h\n" + exec_ext +
            "        deep: *l" + std::to_string(levels) + "\n";
   };
-  // What becomes of a case: read, or refused with one of the two texts.
-  enum Outcome { kReads, kExpands, kNests };
+  // What becomes of a case: read, or refused with its own text.
+  enum Outcome { kReads, kExpands, kNests, kContainsItself };
   struct Case {
     std::string name;
     std::string text;
@@ -434,15 +436,19 @@ TEST(KubeconfigTest, AliasExpansionIsBounded) {
        kExpands},
       {"a long scalar repeated as exec arguments", head + many_args, kExpands},
       {"a long token shared by many users", head + many_users, kExpands},
+      // Under a key nothing decodes, as kubectl refuses it too.
+      {"laughs outside what is read",
+       head + "clusters:\n- name: k\n  cluster: {server: https://h}\nignored:\n" + Laughs("  "),
+       kExpands},
+      {"laughs under preferences",
+       head + "preferences:\n  extensions:\n  - name: p\n    extension:\n" + Laughs("      "),
+       kExpands},
       {"an alias inside its own anchor",
        head + "clusters:\n- name: k\n  cluster:\n    server: https://h\n" + exec_ext +
            "        loop: &l [*l, *l]\n",
-       kNests},
+       kContainsItself},
       {"aliases nesting values deeper than any extension", chain(1001), kNests},
       {"aliases nesting values 900 deep", chain(900), kReads},
-      {"laughs outside what is read",
-       head + "clusters:\n- name: k\n  cluster: {server: https://h}\nignored:\n" + Laughs("  "),
-       kReads},
       {"modest aliases",
        head + "clusters:\n- name: k\n  cluster: &k\n    server: https://h\n" + exec_ext +
            "        shared: &s {a: [1, 2], b: c}\n        again: *s\n"
@@ -458,18 +464,19 @@ TEST(KubeconfigTest, AliasExpansionIsBounded) {
       continue;
     }
     ASSERT_FALSE(cfg.ok());
-    EXPECT_EQ(cfg.error().message(),
-              c.outcome == kNests ? "yaml: values nest deeper than 1000 levels (an alias cycle?)"
-                                  : "yaml: aliases expand the document beyond " +
-                                        std::to_string(c.text.size() * 4 + (1 << 20)) + " bytes");
+    const std::string want = c.outcome == kNests ? "yaml: values nest deeper than 1000 levels"
+                             : c.outcome == kContainsItself
+                                 ? "yaml: anchor 'l' value contains itself"
+                                 : "yaml: aliases expand the document beyond " +
+                                       std::to_string(c.text.size() * 4 + (1 << 20)) + " bytes";
+    EXPECT_EQ(cfg.error().message(), want);
   }
 
   // The modest case converts in full.
   base::Result<Config> cfg = ParseKubeconfig(cases.back().text, "/d");
   ASSERT_TRUE(cfg.ok());
-  EXPECT_EQ(
-      cfg->clusters.at("k2").exec_extension_json,
-      "{\"shared\":{\"a\":[\"1\",\"2\"],\"b\":\"c\"},\"again\":{\"a\":[\"1\",\"2\"],\"b\":\"c\"}}");
+  EXPECT_EQ(cfg->clusters.at("k2").exec_extension_json,
+            "{\"again\":{\"a\":[1,2],\"b\":\"c\"},\"shared\":{\"a\":[1,2],\"b\":\"c\"}}");
   EXPECT_EQ(cfg->users.at("v").token, "tok");
 
   // Through the loader the error names the file.
@@ -531,6 +538,215 @@ TEST(KubeconfigTest, MergedResultMatchesKubectl) {
   EXPECT_EQ(ku.Find("name")->text(), ctx.user);
   EXPECT_EQ(dir.path() + "/" + ku.Find("user")->Find("tokenFile")->text(), user.token_file);
   EXPECT_EQ(ku.Find("user")->Find("token"), nullptr);
+}
+
+}  // namespace
+}  // namespace kube
+
+namespace kube {
+namespace {
+
+/// kubectl's reason for refusing the file (after `error loading config file
+/// "<path>": `), "" when it loads it; nullopt when kubectl is not installed.
+std::optional<std::string> KubectlLoadReason(const std::string& path) {
+  if (std::system("kubectl version --client >/dev/null 2>&1") != 0) return std::nullopt;
+  std::string cmd = "kubectl --kubeconfig '" + path + "' config view 2>&1 >/dev/null";
+  std::FILE* p = ::popen(cmd.c_str(), "r");
+  if (p == nullptr) return std::nullopt;
+  std::string out;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  ::pclose(p);
+  const std::string head = "error loading config file \"" + path + "\": ";
+  const size_t at = out.find(head);
+  if (at == std::string::npos) return out.substr(0, out.find('\n'));
+  out = out.substr(at + head.size());
+  return out.substr(0, out.find('\n'));
+}
+
+struct LoadCase {
+  std::string text;
+  std::string error;  // "" when the file loads
+};
+
+/// Each file, parsed: its error ("" when it loads) must be the row's, and
+/// kubectl's when kubectl is installed.
+void ExpectLoadsAsKubectl(const std::vector<LoadCase>& cases) {
+  TempDir dir;
+  for (const LoadCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    base::Result<Config> cfg = ParseKubeconfig(c.text, "/d");
+    EXPECT_EQ(cfg.ok() ? "" : cfg.error().message(), c.error);
+    std::optional<std::string> oracle = KubectlLoadReason(dir.Write("config", c.text));
+    if (oracle) {
+      EXPECT_EQ(*oracle, c.error);
+    }
+  }
+}
+
+// Each field of the file has one kind. A value of another kind refuses the
+// file with the JSON decoder's text; null leaves the field unset; the first
+// fault in key order is the one reported. kubectl, when installed, must
+// agree on every row.
+TEST(KubeconfigTest, ValuesOfTheWrongKindAreRefusedAsKubectlDoes) {
+  const std::string cluster = "clusters:\n- name: k\n  cluster:\n    ";
+  const std::string user = "users:\n- name: u\n  user:\n    ";
+  const std::string context = "contexts:\n- name: c\n  context:\n    ";
+  const std::string cu = "json: cannot unmarshal ";
+  const std::vector<LoadCase> cases = {
+      {"current-context: [a]\n",
+       cu + "array into Go struct field Config.current-context of type string"},
+      {"clusters: {a: 1}\n", cu + "object into Go struct field Config.clusters of type "
+                                  "[]v1.NamedCluster"},
+      {"clusters: [5]\n", cu + "number into Go struct field Config.clusters of type "
+                               "v1.NamedCluster"},
+      {"clusters:\n- name: 1\n", cu + "number into Go struct field NamedCluster.clusters.name of "
+                                      "type string"},
+      {"clusters:\n- name: k\n  cluster: [1]\n",
+       cu + "array into Go struct field NamedCluster.clusters.cluster of type v1.Cluster"},
+      {cluster + "server: [1]\n",
+       cu + "array into Go struct field Cluster.clusters.cluster.server of type string"},
+      {cluster + "insecure-skip-tls-verify: \"true\"\n",
+       cu + "string into Go struct field Cluster.clusters.cluster.insecure-skip-tls-verify of "
+            "type bool"},
+      {cluster + "insecure-skip-tls-verify: 1\n",
+       cu + "number into Go struct field Cluster.clusters.cluster.insecure-skip-tls-verify of "
+            "type bool"},
+      {cluster + "insecure-skip-tls-verify: null\n", ""},
+      {cluster + "disable-compression: {}\n",
+       cu + "object into Go struct field Cluster.clusters.cluster.disable-compression of type "
+            "bool"},
+      {cluster + "certificate-authority-data: 5\n",
+       cu + "number into Go struct field Cluster.clusters.cluster.certificate-authority-data of "
+            "type []uint8"},
+      {cluster + "proxy-url: yes\n",
+       cu + "bool into Go struct field Cluster.clusters.cluster.proxy-url of type string"},
+      {cluster + "extensions: [{name: 1}]\n",
+       cu + "number into Go struct field NamedExtension.clusters.cluster.extensions.name of type "
+            "string"},
+      {user + "token: {a: 1}\n",
+       cu + "object into Go struct field AuthInfo.users.user.token of type string"},
+      {user + "token: 0123\n",
+       cu + "number into Go struct field AuthInfo.users.user.token of type string"},
+      {user + "token: tRuE\n", ""},
+      {user + "token: 1e400\n", ""},
+      {user + "token: ~\n", ""},
+      {user + "token: !!str 5\n", ""},
+      {user + "token: [1]\n    password: {}\n",
+       cu + "object into Go struct field AuthInfo.users.user.password of type string"},
+      {user + "tokenFile: [a]\n",
+       cu + "array into Go struct field AuthInfo.users.user.tokenFile of type string"},
+      {user + "client-key-data: []\n", ""},
+      {user + "client-key-data: [104, 105, null]\n", ""},
+      {user + "client-key-data: [300]\n",
+       cu + "number 300 into Go struct field AuthInfo.users.user.client-key-data of type uint8"},
+      {user + "client-key-data: [1.5]\n",
+       cu + "number 1.5 into Go struct field AuthInfo.users.user.client-key-data of type uint8"},
+      {user + "client-key-data: [a]\n",
+       cu + "string into Go struct field AuthInfo.users.user.client-key-data of type uint8"},
+      {user + "as-groups: a\n",
+       cu + "string into Go struct field AuthInfo.users.user.as-groups of type []string"},
+      {user + "as-user-extra: {a: [[x]]}\n",
+       cu + "array into Go struct field AuthInfo.users.user.as-user-extra of type string"},
+      {user + "auth-provider: {config: {a: 1}}\n",
+       cu + "number into Go struct field AuthProviderConfig.users.user.auth-provider.config of "
+            "type string"},
+      {user + "exec: 5\n",
+       cu + "number into Go struct field AuthInfo.users.user.exec of type v1.ExecConfig"},
+      {user + "exec: {command: [x]}\n",
+       cu + "array into Go struct field ExecConfig.users.user.exec.command of type string"},
+      {user + "exec: {args: x}\n",
+       cu + "string into Go struct field ExecConfig.users.user.exec.args of type []string"},
+      {user + "exec: {args: [[x]]}\n",
+       cu + "array into Go struct field ExecConfig.users.user.exec.args of type string"},
+      {user + "exec: {env: [{name: 1}]}\n",
+       cu + "number into Go struct field ExecEnvVar.users.user.exec.env.name of type string"},
+      {user + "exec: {interactiveMode: 5}\n",
+       cu + "number into Go struct field ExecConfig.users.user.exec.interactiveMode of type "
+            "v1.ExecInteractiveMode"},
+      {user + "exec: {provideClusterInfo: \"no\"}\n",
+       cu + "string into Go struct field ExecConfig.users.user.exec.provideClusterInfo of type "
+            "bool"},
+      {context + "namespace: [a]\n",
+       cu + "array into Go struct field Context.contexts.context.namespace of type string"},
+      {"contexts:\n- name: c\n  context: x\n",
+       cu + "string into Go struct field NamedContext.contexts.context of type v1.Context"},
+      {"preferences: {colors: \"x\"}\n",
+       cu + "string into Go struct field Preferences.preferences.colors of type bool"},
+      {"extensions: [{name: 1}]\n",
+       cu + "number into Go struct field NamedExtension.extensions.name of type string"},
+      {"kind: 5\n",
+       "couldn't get version/kind; json parse error: json: cannot unmarshal number "
+       "into Go struct field .kind of type string"},
+      {"- a\n",
+       "couldn't get version/kind; json parse error: json: cannot unmarshal array into "
+       "Go value of type struct { APIVersion string \"json:\\\"apiVersion,omitempty\\\"\"; "
+       "Kind string \"json:\\\"kind,omitempty\\\"\" }"},
+      {"x: .inf\n", "json: unsupported value: +Inf"},
+      {user + "<<: 5\n", "yaml: map merge requires map or sequence of maps as the value"},
+      {"ignored: [1, {a: b}]\n", ""},
+  };
+  ExpectLoadsAsKubectl(cases);
+}
+
+// Broken YAML, each kind of it, anywhere in the file: refused with the
+// problem and the line as kubectl prints them. kubectl, when installed,
+// must agree on every row.
+TEST(KubeconfigTest, BrokenYamlIsRefusedAsKubectlDoes) {
+  const std::string head = "apiVersion: v1\nusers:\n- name: a\n  user:\n";
+  const std::vector<LoadCase> cases = {
+      {head + "    token: \"tok-a\n- name: b\n  user:\n    token: X\n",
+       "yaml: line 9: found unexpected end of stream"},
+      {head + "    token: 'tok-a\n- name: b\n", "yaml: line 7: found unexpected end of stream"},
+      {"current-context: 'a", "yaml: found unexpected end of stream"},
+      {"a: b: c\n", "yaml: mapping values are not allowed in this context"},
+      {head + "    token: a: b\n", "yaml: line 5: mapping values are not allowed in this context"},
+      {"a:\n  b: 1\n c: 2\n", "yaml: line 2: did not find expected key"},
+      {"a:\n\tb: 1\n", "yaml: line 2: found character that cannot start any token"},
+      {"a: [1, 2\n", "yaml: line 1: did not find expected ',' or ']'"},
+      {"a: {x: 1\n", "yaml: line 1: did not find expected ',' or '}'"},
+      {"a: [\n", "yaml: line 1: did not find expected node content"},
+      {"a: *x\n", "yaml: unknown anchor 'x' referenced"},
+      {"foo: &a [*a]\n", "yaml: anchor 'a' value contains itself"},
+      {"a: &x 1\nb: &x 2\nc: *x\n", ""},
+      {"current-context: \xff\n", "yaml: invalid leading UTF-8 octet"},
+      {"current-context: \"a\x01\"\n", "yaml: control characters are not allowed"},
+      {"current-context: a\n---\n[\n", ""},
+      {"\xef\xbb\xbf"
+       "current-context: a\n",
+       ""},
+      {"# only a comment\n", ""},
+      {"foo: [1\n", "yaml: line 1: did not find expected ',' or ']'"},
+  };
+  ExpectLoadsAsKubectl(cases);
+}
+
+// Plain booleans in every YAML 1.1 form; a value written twice keeps the
+// last; a merge key brings in an anchored mapping.
+TEST(KubeconfigTest, PlainScalarsResolveAsKubectlReadsThem) {
+  const std::pair<std::string, bool> words[] = {
+      {"y", true},    {"Y", true},    {"yes", true},    {"Yes", true},
+      {"YES", true},  {"on", true},   {"On", true},     {"ON", true},
+      {"true", true}, {"True", true}, {"TRUE", true},   {"n", false},
+      {"No", false},  {"OFF", false}, {"false", false}, {"False", false}};
+  for (const auto& [word, want] : words) {
+    SCOPED_TRACE(word);
+    base::Result<Config> cfg = ParseKubeconfig(
+        "clusters:\n- name: k\n  cluster: {insecure-skip-tls-verify: " + word + "}\n", "/d");
+    ASSERT_TRUE(cfg.ok()) << cfg.error().message();
+    EXPECT_EQ(cfg->clusters.at("k").insecure_skip_tls_verify, want);
+  }
+  base::Result<Config> cfg = ParseKubeconfig(
+      "base: &b {token: from-merge, username: m}\n"
+      "users:\n- name: u\n  user:\n    token: first\n    token: second\n"
+      "- name: v\n  user:\n    username: own\n    <<: *b\n    password: p\n",
+      "/d");
+  ASSERT_TRUE(cfg.ok()) << cfg.error().message();
+  EXPECT_EQ(cfg->users.at("u").token, "second");
+  EXPECT_EQ(cfg->users.at("v").token, "from-merge");
+  EXPECT_EQ(cfg->users.at("v").username, "m");
+  EXPECT_EQ(cfg->users.at("v").password, "p");
 }
 
 }  // namespace

@@ -101,8 +101,10 @@ TEST(WordListTest, MissingKeysGiveEmptyListsAndBadDocumentsFail) {
   } cases[] = {
       {"---\nverbs:\n  - get\n", true, ""},
       {"", true, ""},
-      {"nouns: [a", false, "yaml-cpp: error at line 1, column 1: end of sequence flow not found"},
-      {"nouns: x", false, "yaml-cpp: error at line 1, column 8: bad conversion"},
+      {"nouns: [a", false, "yaml: line 1: did not find expected ',' or ']'"},
+      {"nouns: x", false, "yaml: nouns is not a list of words"},
+      {"verbs: [get, [x]]", false, "yaml: verbs is not a list of words"},
+      {"nouns: 'a", false, "yaml: found unexpected end of stream"},
       {"- a\n- b\n", false, "the word list is not a mapping of word lists"},
   };
   for (const auto& c : cases) {
@@ -151,10 +153,8 @@ TEST(LintCommandTest, UnparseableWordListIsReportedOnTheErrorStream) {
   cli::Command* lint = root.AddCommand(NewLintCommand());
   auto runner = NewCommandLinter(lint, "nouns: [a");
   ASSERT_FALSE(runner.ok());
-  EXPECT_EQ(runner.error().message(),
-            "yaml-cpp: error at line 1, column 1: end of sequence flow not found");
-  EXPECT_EQ(err.str(),
-            "Unmarshal: yaml-cpp: error at line 1, column 1: end of sequence flow not found");
+  EXPECT_EQ(runner.error().message(), "yaml: line 1: did not find expected ',' or ']'");
+  EXPECT_EQ(err.str(), "Unmarshal: yaml: line 1: did not find expected ',' or ']'");
 }
 
 /// A small tree: root "cluster" (a noun) with the lint command, built by each case.
