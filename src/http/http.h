@@ -163,14 +163,6 @@ base::Error BodyTooLargeError(std::string_view method, std::string_view url, siz
 /// The method as Go's transport errors print it: "Get", "Post", "Patch".
 std::string MethodForError(std::string_view method);
 
-/// The URL with the password of any user information replaced by "xxxxx",
-/// also when the URL does not parse.
-std::string RedactUrl(std::string_view url);
-
-/// The password of the URL's user information as written (not decoded);
-/// "" when it has none. Found as RedactUrl finds it.
-std::string UrlPassword(std::string_view url);
-
 }  // namespace http
 
 #endif  // OBJECTSTORE_HTTP_HTTP_H_

@@ -219,7 +219,8 @@ std::string RestClient::Url(const RestRequest& request) const {
     for (const std::string& s : request.subresources) {
       if (!s.empty()) segments.push_back(s);
     }
-    for (const std::string& s : segments) url += "/" + http::PathEscape(s);
+    for (const std::string& s : segments)
+      url += "/" + http::PercentEncode(s, http::EncodeRule::kPathSegment);
     if (segments.empty()) url += "/";
   }
   // Parameters go out sorted by key, as Kubernetes clients encode them.
@@ -228,7 +229,8 @@ std::string RestClient::Url(const RestRequest& request) const {
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   std::string query;
   for (const auto& [k, v] : params) {
-    query += (query.empty() ? "" : "&") + http::QueryEscape(k) + "=" + http::QueryEscape(v);
+    query += (query.empty() ? "" : "&") + http::PercentEncode(k, http::EncodeRule::kQuery) + "=" +
+             http::PercentEncode(v, http::EncodeRule::kQuery);
   }
   if (!query.empty()) url += "?" + query;
   return url;
