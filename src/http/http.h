@@ -7,7 +7,8 @@
 // whatever its status, is a Response.
 //
 // libcurl must have been initialised by the process (by the lazy loader in
-// src/http/lazy when it loads the library, by the test main); never here.
+// src/http/lazy when it loads the library, by main when the executable is
+// linked without that loader, by the test main); never here.
 // A new call into libcurl, libssl or libcrypto needs a line in
 // src/http/lazy/lazy_calls.inc, or the executable does not link.
 
