@@ -9,10 +9,11 @@
 // Deadlines: a request with a bound (its own `timeout`, else the
 // configuration's) must be done by one deadline, set when it starts; every
 // attempt gets only what is left of it, and every pause (the rate limiter's,
-// a retry's) must end before it. A client made from a kubeconfig, as every
-// EAS client is, has no bound: its requests wait as long as the server
-// takes, and only the transport's connect (30 s) and TLS handshake (10 s)
-// limits apply to each attempt.
+// a retry's) must end before it. A configuration read from a kubeconfig
+// sets no bound, so the commands' EAS requests have no deadline: they wait
+// as long as the server takes, and only the transport's connect (30 s) and
+// TLS handshake (10 s) limits apply to each attempt. Name completion gives
+// its client a bound of its own.
 
 #include <chrono>
 #include <functional>
