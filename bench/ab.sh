@@ -5,9 +5,15 @@
 # machine weighs on all builds alike. For each command and build: the median
 # wall time, its quartiles, the median difference from the first build in
 # the same round, the median CPU time and the median peak RSS.
-# For deciding whether a start-up trick (a build option) still pays.
+# For deciding whether a speed trick still pays: each has a build switch
+# (CMakeLists.txt, "Speed tricks"), so build once with it and once
+# without, e.g. cmake -S . -B build-off -DOBJECTSTORE_DIRECT_JSON=OFF.
+# `instance list -o json` lists every instance the emulator serves: SEED
+# (default 10) sets how many, and a seed of 10000 or more weighs the list
+# path rather than start-up. On a shared machine, pin the run to a few
+# cores (taskset -c 2,3 bench/ab.sh ...).
 #
-# Usage: bench/ab.sh RUNS BUILD_DIR...   (the first build is the reference)
+# Usage: [SEED=N] bench/ab.sh RUNS BUILD_DIR...   (the first build is the reference)
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -27,9 +33,9 @@ tmp=$(mktemp -d)
 # shellcheck source=/dev/null  # bench/emulator.sh, checked on its own
 . "$here/emulator.sh"
 trap 'stop_emulator; rm -rf "$tmp"' EXIT
-start_emulator 10
+start_emulator "${SEED:-10}"
 
-subcommands=("info" "--help" "instance get store-00001 -o json")
+subcommands=("info" "--help" "instance get store-00001 -o json" "instance list -o json")
 for sub in "${subcommands[@]}"; do
   cmds=()
   for b in "${builds[@]}"; do

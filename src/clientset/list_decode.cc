@@ -551,7 +551,9 @@ v1::ObjectStore& ObjectStoreListReader::FreshItem() {
 size_t ObjectStoreListReader::ReadItemDirect(std::string_view text) {
   // Only while every item so far was handed on: after a mismatch the
   // general path keeps deciding which error the reply ends with.
-  if (!streaming_items_ || !Decoding() || first_mismatch_ || conflict_) return 0;
+  if (!v1::kDirectJson || !streaming_items_ || !Decoding() || first_mismatch_ || conflict_) {
+    return 0;
+  }
   return v1::ReadObjectStoreDirect(text, FreshItem(), capacities_);
 }
 

@@ -837,39 +837,6 @@ std::string MethodForError(std::string_view method) {
   return std::string(1, method[0]) + base::AsciiLower(method.substr(1));
 }
 
-namespace {
-
-// Where the password of a URL's user information lies: [begin, end) in
-// `url`; begin == end when it has none. Found from the text alone, so that
-// a URL that does not parse is masked too.
-std::pair<size_t, size_t> PasswordSpan(std::string_view url) {
-  size_t scheme_end = url.find("://");
-  if (scheme_end == std::string_view::npos) return {0, 0};
-  size_t authority = scheme_end + 3;
-  size_t authority_end = url.find_first_of("/?#", authority);
-  std::string_view auth =
-      url.substr(authority, authority_end == std::string_view::npos ? std::string_view::npos
-                                                                    : authority_end - authority);
-  size_t at = auth.rfind('@');
-  if (at == std::string_view::npos) return {0, 0};
-  size_t colon = auth.substr(0, at).find(':');
-  if (colon == std::string_view::npos) return {0, 0};
-  return {authority + colon + 1, authority + at};
-}
-
-}  // namespace
-
-std::string UrlPassword(std::string_view url) {
-  auto [begin, end] = PasswordSpan(url);
-  return std::string(url.substr(begin, end - begin));
-}
-
-std::string RedactUrl(std::string_view url) {
-  auto [begin, end] = PasswordSpan(url);
-  if (begin == end && begin == 0) return std::string(url);
-  return std::string(url.substr(0, begin)) + "xxxxx" + std::string(url.substr(end));
-}
-
 void CloseIdleConnections() {
   SharedCacheState& c = SharedCache();
   std::lock_guard<std::mutex> lock(c.mu);

@@ -7,7 +7,8 @@
 // whatever its status, is a Response.
 //
 // libcurl must have been initialised by the process (by the lazy loader in
-// src/http/lazy when it loads the library, by the test main); never here.
+// src/http/lazy when it loads the library, by main when the executable is
+// linked without that loader, by the test main); never here.
 // A new call into libcurl, libssl or libcrypto needs a line in
 // src/http/lazy/lazy_calls.inc, or the executable does not link.
 
@@ -162,14 +163,6 @@ base::Error BodyTooLargeError(std::string_view method, std::string_view url, siz
 
 /// The method as Go's transport errors print it: "Get", "Post", "Patch".
 std::string MethodForError(std::string_view method);
-
-/// The URL with the password of any user information replaced by "xxxxx",
-/// also when the URL does not parse.
-std::string RedactUrl(std::string_view url);
-
-/// The password of the URL's user information as written (not decoded);
-/// "" when it has none. Found as RedactUrl finds it.
-std::string UrlPassword(std::string_view url);
 
 }  // namespace http
 

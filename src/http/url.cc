@@ -3,12 +3,12 @@
 #include <arpa/inet.h>
 #include <curl/curl.h>
 
-#include <algorithm>
+#include <cctype>
 #include <memory>
+#include <utility>
 
 #include "base/strings.h"
 #include "http/curl_handles.h"
-#include "http/http.h"
 
 namespace http {
 namespace {
@@ -26,24 +26,22 @@ bool Unreserved(unsigned char c) {
   return std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~';
 }
 
-std::string Escape(std::string_view s, bool query) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : s) {
-    // Path segments keep the sub-delimiters a path may carry unescaped.
-    const bool path_delimiter =
-        !query && std::string_view("$&+,:;=@").find(static_cast<char>(c)) != std::string_view::npos;
-    if (Unreserved(c) || path_delimiter) {
-      out += static_cast<char>(c);
-    } else if (query && c == ' ') {
-      out += '+';
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
+// Where the password of a URL's user information lies: [begin, end) in
+// `url`; begin == end when it has none. Found from the text alone, so that
+// a URL that does not parse is masked too.
+std::pair<size_t, size_t> PasswordSpan(std::string_view url) {
+  size_t scheme_end = url.find("://");
+  if (scheme_end == std::string_view::npos) return {0, 0};
+  size_t authority = scheme_end + 3;
+  size_t authority_end = url.find_first_of("/?#", authority);
+  std::string_view auth =
+      url.substr(authority, authority_end == std::string_view::npos ? std::string_view::npos
+                                                                    : authority_end - authority);
+  size_t at = auth.rfind('@');
+  if (at == std::string_view::npos) return {0, 0};
+  size_t colon = auth.substr(0, at).find(':');
+  if (colon == std::string_view::npos) return {0, 0};
+  return {authority + colon + 1, authority + at};
 }
 
 }  // namespace
@@ -102,7 +100,37 @@ bool IsLoopbackHost(std::string_view host) {
   return false;
 }
 
-std::string QueryEscape(std::string_view s) { return Escape(s, true); }
-std::string PathEscape(std::string_view s) { return Escape(s, false); }
+std::string PercentEncode(std::string_view s, EncodeRule rule) {
+  const bool query = rule == EncodeRule::kQuery;
+  if (!query && (s == "." || s == "..")) return s == "." ? "%2E" : "%2E%2E";
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(s.size());
+  for (unsigned char c : s) {
+    const bool segment_delimiter =
+        !query && std::string_view("$&+,:;=@").find(static_cast<char>(c)) != std::string_view::npos;
+    if (Unreserved(c) || segment_delimiter) {
+      out += static_cast<char>(c);
+    } else if (query && c == ' ') {
+      out += '+';
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+std::string UrlPassword(std::string_view url) {
+  auto [begin, end] = PasswordSpan(url);
+  return std::string(url.substr(begin, end - begin));
+}
+
+std::string RedactUrl(std::string_view url) {
+  auto [begin, end] = PasswordSpan(url);
+  if (begin == end && begin == 0) return std::string(url);
+  return std::string(url.substr(0, begin)) + "xxxxx" + std::string(url.substr(end));
+}
 
 }  // namespace http

@@ -33,11 +33,27 @@ base::Result<Url> ParseUrl(std::string_view text);
 /// Whether `host` (as in Url::host) is "localhost" or a loopback address.
 bool IsLoopbackHost(std::string_view host);
 
-/// Percent-encoding of a query key or value: unreserved characters kept,
-/// space as "+", everything else as %XX (upper-case hex).
-std::string QueryEscape(std::string_view s);
-/// Percent-encoding of one path segment (unreserved and "$&+,:;=@" kept).
-std::string PathEscape(std::string_view s);
+/// Where a percent-encoded text goes; the rule differs by place.
+enum class EncodeRule {
+  /// One path segment: the unreserved characters (A-Z a-z 0-9 - . _ ~) and
+  /// "$&+,:;=@", which a segment may carry as they are, are kept; the whole
+  /// segments "." and ".." become %2E and %2E%2E, so that the text stays one
+  /// segment and never climbs the path.
+  kPathSegment,
+  /// A query key or value: the unreserved characters kept, space as "+".
+  kQuery,
+};
+
+/// `s` with every byte the rule does not keep as %XX (upper-case hex).
+std::string PercentEncode(std::string_view s, EncodeRule rule);
+
+/// The URL with the password of any user information replaced by "xxxxx",
+/// also when the URL does not parse.
+std::string RedactUrl(std::string_view url);
+
+/// The password of the URL's user information as written (not decoded);
+/// "" when it has none. Found as RedactUrl finds it.
+std::string UrlPassword(std::string_view url);
 
 }  // namespace http
 

@@ -219,7 +219,8 @@ std::string RestClient::Url(const RestRequest& request) const {
     for (const std::string& s : request.subresources) {
       if (!s.empty()) segments.push_back(s);
     }
-    for (const std::string& s : segments) url += "/" + http::PathEscape(s);
+    for (const std::string& s : segments)
+      url += "/" + http::PercentEncode(s, http::EncodeRule::kPathSegment);
     if (segments.empty()) url += "/";
   }
   // Parameters go out sorted by key, as Kubernetes clients encode them.
@@ -228,7 +229,8 @@ std::string RestClient::Url(const RestRequest& request) const {
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   std::string query;
   for (const auto& [k, v] : params) {
-    query += (query.empty() ? "" : "&") + http::QueryEscape(k) + "=" + http::QueryEscape(v);
+    query += (query.empty() ? "" : "&") + http::PercentEncode(k, http::EncodeRule::kQuery) + "=" +
+             http::PercentEncode(v, http::EncodeRule::kQuery);
   }
   if (!query.empty()) url += "?" + query;
   return url;
@@ -249,28 +251,65 @@ base::Result<http::Request> RestClient::Build(const RestRequest& request) const 
     r.headers.push_back({"Content-Type", request.content_type});
   }
   // The transport's connection limits (30 s connect, 10 s TLS handshake)
-  // are the request's defaults.
+  // are the request's defaults. The bound of the whole request is given to
+  // each attempt as what is left of it (SendWithRetries).
   r.timeout = request.timeout.count() > 0 ? request.timeout : config_.timeout;
   transport_.Apply(r);
   return r;
 }
 
+std::optional<base::Clock::TimePoint> RestClient::Deadline(const RestRequest& request) const {
+  const std::chrono::milliseconds bound =
+      request.timeout.count() > 0 ? request.timeout : config_.timeout;
+  if (bound.count() <= 0) return std::nullopt;
+  return clock_->Now() + bound;
+}
+
+namespace {
+
+// What is left until `deadline` as an exchange's bound: at least 1 ms, as 0
+// would mean none; 0 without a deadline.
+std::chrono::milliseconds Left(const base::Clock& clock,
+                               std::optional<base::Clock::TimePoint> deadline) {
+  if (!deadline) return std::chrono::milliseconds(0);
+  return std::max(std::chrono::ceil<std::chrono::milliseconds>(*deadline - clock.Now()),
+                  std::chrono::milliseconds(1));
+}
+
+base::Error OutOfTimeForLimiter(const http::Request& built) {
+  return base::Errorf(base::ErrorKind::kTimeout,
+                      "{} {}: the client rate limiter would hold the request past its time-out",
+                      http::MethodForError(built.method), base::Quote(http::RedactUrl(built.url)));
+}
+
+}  // namespace
+
 base::Result<http::Response> RestClient::SendWithRetries(
-    const RestRequest& request, const std::function<base::Result<http::Response>()>& attempt,
+    const RestRequest& request, const http::Request& built,
+    const std::function<base::Result<http::Response>(std::chrono::milliseconds bound)>& attempt,
     const std::function<bool()>& may_repeat) const {
   const bool is_get = request.verb == "GET";
+  const std::optional<base::Clock::TimePoint> deadline = Deadline(request);
+  // Whether a pause of `d` leaves time for one more attempt.
+  auto fits = [&](base::Clock::Duration d) { return !deadline || clock_->Now() + d < *deadline; };
   for (int retries = 0;; ++retries) {
-    limiter_->Wait();
-    base::Result<http::Response> reply = attempt();
+    if (!limiter_->Wait(deadline)) return OutOfTimeForLimiter(built);
+    base::Result<http::Response> reply = attempt(Left(*clock_, deadline));
     const bool retries_left = retries < config_.max_retries;
     if (!reply.ok()) {
-      if (is_get && retries_left && may_repeat() && IsBrokenOff(reply.error())) {
+      // Only a read is sent again after its connection broke off: a write
+      // may have reached the server, which may have acted on it.
+      if (is_get && retries_left && may_repeat() && IsBrokenOff(reply.error()) &&
+          fits(kBrokenOffPause)) {
         clock_->Sleep(kBrokenOffPause);
         continue;
       }
       return reply;
     }
-    if (std::optional<std::chrono::seconds> wait = RetryAfterWait(*reply); wait && retries_left) {
+    // A reply that asks to be asked again, whatever the verb: the server
+    // has not acted on the request.
+    if (std::optional<std::chrono::seconds> wait = RetryAfterWait(*reply);
+        wait && retries_left && fits(*wait)) {
       clock_->Sleep(*wait);
       continue;
     }
@@ -282,7 +321,12 @@ base::Result<RestResponse> RestClient::Do(const RestRequest& request) const {
   base::Result<http::Request> built = Build(request);
   if (!built.ok()) return built.error();
   base::Result<http::Response> reply = SendWithRetries(
-      request, [&built] { return http::Send(*built); }, [] { return true; });
+      request, *built,
+      [&built](std::chrono::milliseconds bound) {
+        built->timeout = bound;
+        return http::Send(*built);
+      },
+      [] { return true; });
   if (!reply.ok()) return reply.error();
   if (!IsSuccess(reply->status)) return ResponseError(request, group_version_.group, *reply);
   if (std::optional<std::string> message = FailureStatusMessage(reply->body)) {
@@ -325,7 +369,8 @@ base::Status RestClient::DoStreaming(const RestRequest& request, BodyReader& rea
     }
     return true;
   };
-  auto attempt = [&]() -> base::Result<http::Response> {
+  auto attempt = [&](std::chrono::milliseconds bound) -> base::Result<http::Response> {
+    built->timeout = bound;
     reader.Reset();
     held.clear();
     passed = false;
@@ -339,7 +384,7 @@ base::Status RestClient::DoStreaming(const RestRequest& request, BodyReader& rea
     return head;
   };
   base::Result<http::Response> head =
-      SendWithRetries(request, attempt, [&reader] { return !reader.Committed(); });
+      SendWithRetries(request, *built, attempt, [&reader] { return !reader.Committed(); });
   if (!head.ok()) return head.error();
   if (stopped) return base::Ok();
   if (!IsSuccess(head->status)) {
@@ -362,7 +407,9 @@ base::Status RestClient::Watch(const RestRequest& request,
   // (one event, or a refusal's body) is bounded here instead.
   const size_t held_bound = built->max_body_bytes;
   built->max_body_bytes = 0;
-  limiter_->Wait();
+  const std::optional<base::Clock::TimePoint> deadline = Deadline(request);
+  if (!limiter_->Wait(deadline)) return OutOfTimeForLimiter(*built);
+  built->timeout = Left(*clock_, deadline);
   std::string pending;     // bytes of an unfinished line
   std::string error_body;  // the body of a refusal, up to the bound
   std::optional<base::Error> event_error;

@@ -5,6 +5,15 @@
 // URL building, the standard headers, resource-name checks, retries with
 // Retry-After, a token-bucket rate limiter, and Status errors turned into
 // their message. Typed operations are built on top of Do and Watch.
+//
+// Deadlines: a request with a bound (its own `timeout`, else the
+// configuration's) must be done by one deadline, set when it starts; every
+// attempt gets only what is left of it, and every pause (the rate limiter's,
+// a retry's) must end before it. A configuration read from a kubeconfig
+// sets no bound, so the commands' EAS requests have no deadline: they wait
+// as long as the server takes, and only the transport's connect (30 s) and
+// TLS handshake (10 s) limits apply to each attempt. Name completion gives
+// its client a bound of its own.
 
 #include <chrono>
 #include <functional>
@@ -37,7 +46,8 @@ struct RestRequest {
   std::vector<std::pair<std::string, std::string>> params{};
   std::optional<std::string> body{};
   std::string content_type = "application/json";
-  /// Bound on the whole request, retries included; 0: the configuration's.
+  /// Bound on the whole request: every attempt and every pause between
+  /// them (see above); 0: the configuration's, which may be none.
   std::chrono::milliseconds timeout{0};
   /// When set, the path after the server's own path, replacing
   /// api path, group, version, resource and name ("/version").
@@ -80,8 +90,9 @@ class RestClient {
   /// The URL the request goes to (no name checks).
   std::string Url(const RestRequest& request) const;
 
-  /// Sends the request with retries. 200-206 and 101 are success; any other
-  /// status is an error with the server's or a composed message.
+  /// Sends the request, with retries (see SendWithRetries). 200-206 and 101
+  /// are success; any other status is an error with the server's or a
+  /// composed message.
   base::Result<RestResponse> Do(const RestRequest& request) const;
 
   /// As Do, but the body of a success reply goes to `reader` as it
@@ -96,8 +107,8 @@ class RestClient {
                      const std::function<bool(const base::Json& event)>& on_event) const;
 
   /// This client with `timeout` as the bound of each request that sets
-  /// none of its own. Transport, credentials and limiter are the same, so
-  /// no credential plugin runs again.
+  /// none of its own (retries and their pauses included). Transport, credentials and limiter are
+  /// the same, so no credential plugin runs again.
   RestClient WithTimeout(std::chrono::milliseconds timeout) const {
     RestClient c = *this;
     c.config_.timeout = timeout;
@@ -113,14 +124,24 @@ class RestClient {
  private:
   RestClient() = default;
   base::Result<http::Request> Build(const RestRequest& request) const;
-  /// Sends by `attempt` (one exchange each time) until a reply or an
-  /// error is final, at most config().max_retries times again, each time
-  /// after the rate limiter: after a reply whose Retry-After asks for it,
-  /// waiting that long, and for a GET whose connection broke off while
-  /// `may_repeat` allows, after kBrokenOffPause.
+  /// The retry rule. Sends by `attempt` (one exchange each time, bounded
+  /// by the time it is given; 0: none) until a reply or an error is final,
+  /// at most config().max_retries times again, each time after the rate
+  /// limiter:
+  /// - any request, a write as much as a read, is sent again after a 429
+  ///   or 5xx reply with a Retry-After in seconds, once that wait is over;
+  /// - a GET whose connection broke off is sent again after kBrokenOffPause
+  ///   while `may_repeat` allows; a write whose connection broke off is
+  ///   never sent again, as the server may have acted on it.
+  /// With a deadline, a retry whose pause would not end before it is not
+  /// made: the last reply or error is the answer. A turn of the rate
+  /// limiter that would come after it fails with a kTimeout error.
   base::Result<http::Response> SendWithRetries(
-      const RestRequest& request, const std::function<base::Result<http::Response>()>& attempt,
+      const RestRequest& request, const http::Request& built,
+      const std::function<base::Result<http::Response>(std::chrono::milliseconds bound)>& attempt,
       const std::function<bool()>& may_repeat) const;
+  /// When a request must be done by, from now: none without a bound.
+  std::optional<base::Clock::TimePoint> Deadline(const RestRequest& request) const;
 
   RestConfig config_;
   std::string api_path_;

@@ -10,8 +10,8 @@
 
 #include "base/strings.h"
 #include "base/text_format.h"
-#include "http/http.h"
 #include "http/pem.h"
+#include "http/url.h"
 
 namespace kube {
 namespace {

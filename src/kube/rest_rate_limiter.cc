@@ -18,15 +18,22 @@ void TokenBucket::Refill(base::Clock::TimePoint now) {
   last_ = now;
 }
 
-void TokenBucket::Wait() {
-  std::chrono::duration<double> wait{0};
+bool TokenBucket::Wait(std::optional<base::Clock::TimePoint> deadline) {
+  base::Clock::Duration wait{0};
   {
     std::lock_guard<std::mutex> lock(mu_);
-    Refill(clock_->Now());
-    tokens_ -= 1;  // may go below zero: the debt is this caller's wait
-    if (tokens_ < 0 && qps_ > 0) wait = std::chrono::duration<double>(-tokens_ / qps_);
+    const base::Clock::TimePoint now = clock_->Now();
+    Refill(now);
+    // Below one token the debt is this caller's wait.
+    if (tokens_ < 1 && qps_ > 0) {
+      wait = std::chrono::duration_cast<base::Clock::Duration>(
+          std::chrono::duration<double>((1 - tokens_) / qps_));
+    }
+    if (deadline && now + wait > *deadline) return false;
+    tokens_ -= 1;
   }
-  if (wait.count() > 0) clock_->Sleep(std::chrono::duration_cast<base::Clock::Duration>(wait));
+  if (wait.count() > 0) clock_->Sleep(wait);
+  return true;
 }
 
 bool TokenBucket::TryAccept() {

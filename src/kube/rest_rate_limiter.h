@@ -4,6 +4,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "base/clock.h"
 
@@ -17,7 +18,11 @@ class TokenBucket {
   TokenBucket(double qps, int burst, std::shared_ptr<const base::Clock> clock = base::RealClock());
   /// Takes one token, first sleeping until one is due. Callers queue up:
   /// each reserves the next token, so waits are fair.
-  void Wait();
+  void Wait() { (void)Wait(std::nullopt); }
+  /// As Wait, for a request that must be done by `deadline`: false, taking
+  /// nothing and without sleeping, when the token would be due only after
+  /// it.
+  bool Wait(std::optional<base::Clock::TimePoint> deadline);
   /// Takes one token only when one is available now.
   bool TryAccept();
   double qps() const { return qps_; }

@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#if !defined(OBJECTSTORE_LAZY_LIBS)
+#include <curl/curl.h>
+#endif
+
 #include "base/huge_heap.h"
 #include "base/sanitizers.h"
 #include "component/terminal.h"
@@ -20,6 +24,11 @@
 #include "objectstore/entry/std_streams.h"
 
 int main(int argc, char** argv) {
+#if !defined(OBJECTSTORE_LAZY_LIBS)
+  // Linked with libcurl (OBJECTSTORE_LAZY_LIBS off): initialised here,
+  // once, as the lazy loader does when it loads the library.
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+#endif
 #if defined(OBJECTSTORE_HUGE_HEAP)
   // Only for a command that talks to a server, just before the HTTPS
   // libraries load: the heap pages it then touches (some 200 with the
@@ -45,11 +54,15 @@ int main(int argc, char** argv) {
   component::InitColorizer();
   int status = objectstore::Main(std::vector<std::string>(argv + 1, argv + argc));
   status = objectstore::FinishStandardStreams(status);
-#if !defined(OBJECTSTORE_SANITIZED)
+#if defined(OBJECTSTORE_QUICK_EXIT) && !defined(OBJECTSTORE_SANITIZED)
   // Everything the run wrote is flushed by now. What exit would still do is
   // free memory and tear down the TLS library's tables, some 1.5 million
   // instructions the kernel does at once by dropping the address space.
-  // Sanitizer builds exit normally so that leaks are still reported.
+  // Sanitizer builds exit normally so that leaks are still reported. The
+  // switch OBJECTSTORE_QUICK_EXIT (CMakeLists.txt) turns this off; kept for
+  // `bench/ab.sh 300` (RelWithDebInfo, taskset to 2 cores of a loaded
+  // 15-core machine): `instance get` 11.50 ms and 14.7 MiB, 11.92 ms and
+  // 15.2 MiB without (`info` 0.79 against 0.83 ms).
   std::fflush(nullptr);
   ::_exit(status);
 #else

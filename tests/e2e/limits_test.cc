@@ -129,6 +129,10 @@ std::string LibraryFile(const void* symbol) {
 // mount namespace, so the loader meets a broken library as on a damaged
 // system; where namespaces are not allowed the test is skipped.
 TEST(LimitsE2ETest, MissingHttpsLibraryIsNamedWithItsPackage) {
+  if (!OBJECTSTORE_EXE_LAZY_LIBS) {
+    GTEST_SKIP() << "built with OBJECTSTORE_LAZY_LIBS off: without the libraries the dynamic "
+                    "loader does not start the executable";
+  }
   const std::string curl = LibraryFile(reinterpret_cast<const void*>(&curl_easy_init));
   const std::string ssl = LibraryFile(reinterpret_cast<const void*>(&SSL_CTX_new));
   ASSERT_NE(curl, "");

@@ -17,9 +17,13 @@ namespace instance_e2e {
 namespace {
 
 TEST(StartupE2ETest, InfoAndHelpLoadOnlyTheCLibrary) {
-#ifdef OBJECTSTORE_SANITIZED
+#if defined(OBJECTSTORE_SANITIZED)
   GTEST_SKIP() << "the sanitizers' runtime is loaded into every process";
+#elif !OBJECTSTORE_EXE_LAZY_LIBS
+  GTEST_SKIP() << "built with OBJECTSTORE_LAZY_LIBS off: libcurl is mapped at start";
 #else
+  // Built with OBJECTSTORE_STATIC_RUNTIME off, the C++ runtime is mapped too.
+  const bool runtime_shared = !OBJECTSTORE_EXE_STATIC_RUNTIME;
   testsupport::TempDir home;
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"info"}, std::vector<std::string>{"--help"}}) {
@@ -37,7 +41,9 @@ TEST(StartupE2ETest, InfoAndHelpLoadOnlyTheCLibrary) {
     }
     ASSERT_FALSE(loaded.empty()) << got.err.substr(0, 500);
     for (const std::string& lib : loaded) {
-      EXPECT_TRUE(lib.starts_with("ld-linux") || lib == "libc.so.6" || lib == "libm.so.6")
+      const bool runtime = lib == "libstdc++.so.6" || lib == "libgcc_s.so.1";
+      EXPECT_TRUE(lib.starts_with("ld-linux") || lib == "libc.so.6" || lib == "libm.so.6" ||
+                  (runtime_shared && runtime))
           << "loaded at start-up: " << lib;
     }
   }

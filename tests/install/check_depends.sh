@@ -5,11 +5,19 @@
 # come from a package the field names, and every package it names must give
 # one of them. A library's package is the one dpkg installed it from, so a
 # new soname in the loader or a renamed package fails here.
-# Usage: check_depends.sh BUILD_DIR   (exit 77: no dpkg, nothing checked)
+# Usage: check_depends.sh BUILD_DIR   (exit 77: no dpkg, or nothing to check)
 set -euo pipefail
 build=$1
 fail() { echo "depends check: $*" >&2; exit 1; }
 command -v dpkg-query >/dev/null || { echo "depends check: no dpkg, not checked"; exit 77; }
+
+# Linked with libcurl (OBJECTSTORE_LAZY_LIBS off), the executable opens no
+# library by name, and dpkg-shlibdeps finds every one.
+exe=$build/objectstore
+if readelf -d "$exe" | grep -q 'NEEDED.*\[libcurl\.so'; then
+  echo "depends check: linked with libcurl, dpkg-shlibdeps names its packages"
+  exit 77
+fi
 
 depends=$(sed -n 's/^set(CPACK_DEBIAN_CLI_PACKAGE_DEPENDS "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
 [[ -n $depends ]] || fail "no CPACK_DEBIAN_CLI_PACKAGE_DEPENDS in $build/CPackConfig.cmake"
@@ -18,7 +26,6 @@ mapfile -t named < <(tr ',|' '\n\n' <<<"$depends" | sed 's/(.*)//; s/^ *//; s/ *
 
 # Library names in the executable, less those it is linked against (which
 # dpkg-shlibdeps turns into dependencies itself).
-exe=$build/objectstore
 mapfile -t linked < <(readelf -d "$exe" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
 mapfile -t loaded < <(strings -a "$exe" | grep -E '^lib[A-Za-z0-9_+.-]+\.so\.[0-9]+$' | sort -u |
                       grep -vxF -f <(printf '%s\n' "${linked[@]}"))

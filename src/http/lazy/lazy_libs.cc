@@ -15,6 +15,12 @@
 //
 // Each entry point resolves its target once and keeps it; a failed load is
 // final, so keeping the null it then resolves to is right too.
+//
+// Switch: OBJECTSTORE_LAZY_LIBS (CMakeLists.txt). Off, the executable is
+// linked with the libraries and main initialises libcurl at start. Kept for
+// `bench/ab.sh 300` (RelWithDebInfo, taskset to 2 cores of a loaded 15-core
+// machine): `info` 0.79 ms and 2.5 MiB with this file, 3.98 ms and
+// 10.5 MiB without; `instance get` 11.50 ms against 11.73 ms.
 
 #include <curl/curl.h>
 #include <dlfcn.h>

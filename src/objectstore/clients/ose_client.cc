@@ -49,25 +49,6 @@ base::Result<Reply> Exchange(const http::Request& request) {
 
 }  // namespace
 
-std::string EscapePathSegment(std::string_view id) {
-  if (id == ".") return "%2E";
-  if (id == "..") return "%2E%2E";
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : id) {
-    bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                      c == '-' || c == '.' || c == '_' || c == '~';
-    if (unreserved) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
-}
-
 base::Result<OSEClient> NewOSEClient(std::string base_url, std::string token, bool insecure,
                                      std::string_view cert_pem,
                                      std::chrono::milliseconds exchange_timeout) {
@@ -175,8 +156,9 @@ base::Result<S3CredentialPage> OSEClient::ListCredentials(std::string_view tenan
   std::function<base::Status(const base::Json&)> decode = [&](const base::Json& j) {
     return DecodeS3CredentialPage(j, page);
   };
-  std::string path = "/api/v1/core/projects/" + EscapePathSegment(tenant_id) + "/users/" +
-                     EscapePathSegment(user_id) + "/credentials";
+  std::string path = "/api/v1/core/projects/" +
+                     http::PercentEncode(tenant_id, http::EncodeRule::kPathSegment) + "/users/" +
+                     http::PercentEncode(user_id, http::EncodeRule::kPathSegment) + "/credentials";
   if (base::Status st = DoRequest("GET", path, tenant_id, nullptr, &decode); !st.ok()) {
     return st.error();
   }

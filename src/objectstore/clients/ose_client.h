@@ -62,10 +62,6 @@ base::Result<OSEClient> NewOSEClient(
     std::string base_url, std::string token, bool insecure, std::string_view cert_pem,
     std::chrono::milliseconds exchange_timeout = kOSEExchangeTimeout);
 
-/// `id` as one path segment: every byte outside A-Z a-z 0-9 - . _ ~ as %XX,
-/// and the whole segments "." and ".." as %2E and %2E%2E.
-std::string EscapePathSegment(std::string_view id);
-
 }  // namespace objectstore::clients
 
 #endif  // OBJECTSTORE_OBJECTSTORE_CLIENTS_OSE_CLIENT_H_

@@ -36,9 +36,10 @@ base::Result<std::vector<std::string>> ListInstanceNames(const clients::ClientFa
   base::Result<clients::EASClient> client =
       factory.tailored_eas([deadline](kube::RestConfig& config) -> base::Status {
         config.timeout = Left(deadline);
-        // No second try: a retry would wait for the server's Retry-After,
-        // or a second, past the deadline. With a single request the rate
-        // limiter, new and full, never makes it wait either.
+        // No second try: the deadline would hold, but a pause for the
+        // server's Retry-After, or a second after a broken connection, is
+        // time the shell spends waiting for names. With a single request
+        // the rate limiter, new and full, never makes it wait either.
         config.max_retries = 0;
         if (config.timeout.count() <= 0) return base::Error("name completion ran out of time");
         return base::Ok();

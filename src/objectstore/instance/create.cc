@@ -4,6 +4,7 @@
 #include "base/text_format.h"
 #include "cli/completion.h"
 #include "objectstore/instance/commands.h"
+#include "objectstore/instance/format.h"
 
 namespace objectstore::instance {
 
@@ -71,12 +72,7 @@ base::Status RunCreate(const CreateOptions& options, const clients::ClientFactor
   }
 
   if (options.dry_run) {
-    out << "dry-run: create objectstore " << base::Quote(request.name) << "\n"
-        << "  regionName:       " << request.spec.region_name << "\n"
-        << "  vpcName:          " << request.spec.vpc_name << "\n"
-        << "  capacity:         " << request.spec.capacity.String() << "\n"
-        << "  performanceClass: " << request.spec.performance_class << "\n"
-        << "  enableTLS:        " << base::FormatBool(request.spec.enable_tls) << "\n";
+    out << FormatCreateDryRun(request);
     return base::Ok();
   }
 

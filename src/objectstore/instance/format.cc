@@ -1,6 +1,8 @@
 #include "objectstore/instance/format.h"
 
 #include <algorithm>
+#include <iterator>
+#include <utility>
 #include <vector>
 
 #include "base/text_format.h"
@@ -23,31 +25,115 @@ std::string ObjectStoreReadyStatus(const v1alpha1::ObjectStore& store) {
 // Every text from the server goes through base::EscapeTerminal in the
 // human-readable forms: a name or message could otherwise drive the
 // terminal or fake a line or a column. JSON output needs no such care.
-std::string FormatObjectStoreDetails(const v1alpha1::ObjectStore& store) {
-  const v1alpha1::ObjectStoreSpec& spec = store.spec;
-  const v1alpha1::ObjectStoreStatus& status = store.status;
-  auto shown = [](std::string_view text) { return base::EscapeTerminal(text); };
+namespace {
+
+std::string Shown(std::string_view text) { return base::EscapeTerminal(text); }
+
+// One line per service: its name, an arrow and its texts as a list (an
+// absent list prints like an empty one); "" for no services.
+std::string ServiceLines(const v1alpha1::ObjectStore& store) {
   std::string out;
-  out += "Name:              " + shown(store.metadata.name) + "\n";
-  out += "Status:            " + shown(ObjectStoreReadyStatus(store)) + "\n";
-  out += "Region:            " + shown(spec.region_name) + "\n";
-  out += "VPC:               " + shown(spec.vpc_name) + "\n";
-  out += "Capacity:          " + spec.capacity.String() + "\n";
-  out += "Performance Class: " + shown(spec.performance_class) + "\n";
-  out += "TLS Enabled:       " + base::FormatBool(spec.enable_tls) + "\n";
-  if (!status.cert_status.empty()) out += "Cert Status:       " + shown(status.cert_status) + "\n";
-  if (!status.ose_endpoint.empty())
-    out += "OSE Endpoint:      " + shown(status.ose_endpoint) + "\n";
-  if (status.services && !status.services->empty()) {
-    out += "Services:\n";
-    for (const auto& [service, endpoints] : *status.services) {
-      // An absent list prints like an empty one.
-      std::vector<std::string> listed;
-      for (const std::string& e : endpoints.value_or(std::vector<std::string>{})) {
-        listed.push_back(shown(e));
-      }
-      out += "  " + shown(service) + " -> " + base::FormatList(listed) + "\n";
+  if (!store.status.services) return out;
+  for (const auto& [service, endpoints] : *store.status.services) {
+    std::vector<std::string> listed;
+    for (const std::string& e : endpoints.value_or(std::vector<std::string>{})) {
+      listed.push_back(Shown(e));
     }
+    out += "  " + Shown(service) + " -> " + base::FormatList(listed) + "\n";
+  }
+  return out;
+}
+
+using Row = DetailRow;
+using Store = v1alpha1::ObjectStore;
+
+constexpr DetailRow kDetailRows[] = {
+    {"Name:              ", "metadata.name", Row::Shown::kAlways,
+     [](const Store& s) { return Shown(s.metadata.name); }},
+    {"Status:            ", "status.conditions", Row::Shown::kAlways,
+     [](const Store& s) { return Shown(ObjectStoreReadyStatus(s)); }},
+    {"Region:            ", "spec.regionName", Row::Shown::kAlways,
+     [](const Store& s) { return Shown(s.spec.region_name); }},
+    {"VPC:               ", "spec.vpcName", Row::Shown::kAlways,
+     [](const Store& s) { return Shown(s.spec.vpc_name); }},
+    {"Capacity:          ", "spec.capacity", Row::Shown::kAlways,
+     [](const Store& s) { return s.spec.capacity.String(); }},
+    {"Performance Class: ", "spec.performanceClass", Row::Shown::kAlways,
+     [](const Store& s) { return Shown(s.spec.performance_class); }},
+    {"TLS Enabled:       ", "spec.enableTLS", Row::Shown::kAlways,
+     [](const Store& s) { return base::FormatBool(s.spec.enable_tls); }},
+    {"Cert Status:       ", "status.certStatus", Row::Shown::kWhenSet,
+     [](const Store& s) { return Shown(s.status.cert_status); }},
+    {"OSE Endpoint:      ", "status.oseEndpoint", Row::Shown::kWhenSet,
+     [](const Store& s) { return Shown(s.status.ose_endpoint); }},
+    {"Services:", "status.services", Row::Shown::kBlockWhenSet, ServiceLines},
+};
+
+// A cell made for the row, kept in `scratch` for as long as the row is
+// being added.
+std::string_view Kept(std::string text, std::string& scratch) {
+  scratch = std::move(text);
+  return scratch;
+}
+
+constexpr ListColumn kListColumns[] = {
+    {"NAME", "metadata.name",
+     [](const Store& s, std::string&) -> std::string_view { return s.metadata.name; }},
+    {"REGION", "spec.regionName",
+     [](const Store& s, std::string&) -> std::string_view { return s.spec.region_name; }},
+    {"VPC", "spec.vpcName",
+     [](const Store& s, std::string&) -> std::string_view { return s.spec.vpc_name; }},
+    {"CAPACITY", "spec.capacity",
+     [](const Store& s, std::string& scratch) { return Kept(s.spec.capacity.String(), scratch); }},
+    {"CLASS", "spec.performanceClass",
+     [](const Store& s, std::string&) -> std::string_view { return s.spec.performance_class; }},
+    {"STATUS", "status.conditions",
+     [](const Store& s, std::string& scratch) { return Kept(ObjectStoreReadyStatus(s), scratch); }},
+};
+
+using Request = clients::CreateObjectStoreRequest;
+
+constexpr DryRunRow kCreateDryRunRows[] = {
+    {"dry-run: create objectstore ", "metadata.name",
+     [](const Request& r) { return base::Quote(r.name); }},
+    {"  regionName:       ", "spec.regionName",
+     [](const Request& r) { return r.spec.region_name; }},
+    {"  vpcName:          ", "spec.vpcName", [](const Request& r) { return r.spec.vpc_name; }},
+    {"  capacity:         ", "spec.capacity",
+     [](const Request& r) { return r.spec.capacity.String(); }},
+    {"  performanceClass: ", "spec.performanceClass",
+     [](const Request& r) { return r.spec.performance_class; }},
+    {"  enableTLS:        ", "spec.enableTLS",
+     [](const Request& r) { return base::FormatBool(r.spec.enable_tls); }},
+};
+
+}  // namespace
+
+std::span<const DetailRow> DetailRows() { return kDetailRows; }
+std::span<const ListColumn> ListColumns() { return kListColumns; }
+std::span<const DryRunRow> CreateDryRunRows() { return kCreateDryRunRows; }
+
+std::string FormatObjectStoreDetails(const v1alpha1::ObjectStore& store) {
+  std::string out;
+  for (const DetailRow& row : kDetailRows) {
+    const std::string value = row.value(store);
+    if (row.shown != DetailRow::Shown::kAlways && value.empty()) continue;
+    out += row.label;
+    if (row.shown == DetailRow::Shown::kBlockWhenSet) {
+      out += "\n" + value;
+    } else {
+      out += value + "\n";
+    }
+  }
+  return out;
+}
+
+std::string FormatCreateDryRun(const clients::CreateObjectStoreRequest& request) {
+  std::string out;
+  for (const DryRunRow& row : kCreateDryRunRows) {
+    out += row.label;
+    out += row.value(request);
+    out += '\n';
   }
   return out;
 }
@@ -112,12 +198,10 @@ bool ObjectStoreTable::KeepRow() {
 
 base::Status ObjectStoreTable::Add(const v1alpha1::ObjectStore& store) {
   row_.clear();
-  AddCell(0, store.metadata.name);
-  AddCell(1, store.spec.region_name);
-  AddCell(2, store.spec.vpc_name);
-  AddCell(3, store.spec.capacity.String());
-  AddCell(4, store.spec.performance_class);
-  AddCell(5, ObjectStoreReadyStatus(store));
+  std::string scratch;
+  for (size_t column = 0; column < kColumns; ++column) {
+    AddCell(column, kListColumns[column].cell(store, scratch));
+  }
   if (!KeepRow()) {
     return base::Errorf(
         "the list is too large for the table (over {} MiB of cells); -o json streams it",
@@ -133,10 +217,8 @@ void ObjectStoreTable::Clear() {
   widths_ = {};
   rows_ = 0;
   row_.clear();
-  size_t column = 0;
-  for (std::string_view title : {"NAME", "REGION", "VPC", "CAPACITY", "CLASS", "STATUS"}) {
-    AddCell(column++, title);
-  }
+  static_assert(std::size(kListColumns) == kColumns);
+  for (size_t column = 0; column < kColumns; ++column) AddCell(column, kListColumns[column].title);
   KeepRow();
 }
 

@@ -2,20 +2,28 @@
 #define OBJECTSTORE_OBJECTSTORE_INSTANCE_FORMAT_H_
 
 // What the instance commands show of an instance: its status text, the
-// labelled lines of `get`, the aligned table of `list`, and the copy the
-// JSON forms print. Pure functions of the records, so tests call them
-// directly.
+// labelled lines of `get`, the aligned table of `list`, the summary of a
+// `create` dry run, and the copy the JSON forms print. Pure functions of
+// the records, so tests call them directly.
+//
+// The three text forms have fixed labels in a fixed order; each is one
+// table below, a row per label naming the field it shows, and beside it
+// the fields the form leaves out. A new field of the record gets a row in
+// each form or a place among its left-out fields (a test holds every
+// field to that).
 
 #include <array>
 #include <cstddef>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "apis/objectstore/v1alpha1/types.h"
 #include "base/error.h"
+#include "objectstore/clients/eas_client.h"
 
 namespace objectstore::instance {
 
@@ -26,8 +34,66 @@ namespace v1alpha1 = apis::objectstore::v1alpha1;
 /// else "NotReady"; "Unknown" when there is no "Ready" condition.
 std::string ObjectStoreReadyStatus(const v1alpha1::ObjectStore& store);
 
+/// A field of the record as the forms name it: "metadata.name", or
+/// "spec." or "status." and its JSON key (apis/objectstore/fields.h).
+using FieldPath = std::string_view;
+
+/// One labelled line of `get`.
+struct DetailRow {
+  enum class Shown {
+    kAlways,
+    kWhenSet,       ///< left out when the value is empty
+    kBlockWhenSet,  ///< the label on a line of its own, then the value's lines
+  };
+  std::string_view label;  ///< with the blanks that put values in column 20
+  FieldPath field;
+  Shown shown;
+  /// The value as shown, escaped for the terminal; "" for an unset one.
+  std::string (*value)(const v1alpha1::ObjectStore& store);
+};
+
+/// The lines of `get`, in order.
+std::span<const DetailRow> DetailRows();
+/// What `get` does not show: the private key is the owner's secret, the
+/// certificate a long PEM text, the region identifier not asked for.
+inline constexpr FieldPath kDetailsLeaveOut[] = {"spec.regionID", "spec.cert", "spec.key"};
+
 /// The labelled lines of `get` (values in column 20).
 std::string FormatObjectStoreDetails(const v1alpha1::ObjectStore& store);
+
+/// One column of the table of `list`.
+struct ListColumn {
+  std::string_view title;
+  FieldPath field;
+  /// The cell's text before escaping; `scratch` holds it when it is made.
+  std::string_view (*cell)(const v1alpha1::ObjectStore& store, std::string& scratch);
+};
+
+/// The columns of `list`, in order.
+std::span<const ListColumn> ListColumns();
+/// What the table of `list` leaves to `get`: one line per instance.
+inline constexpr FieldPath kListLeaveOut[] = {
+    "spec.regionID",     "spec.enableTLS",  "spec.cert",          "spec.key",
+    "status.certStatus", "status.services", "status.oseEndpoint",
+};
+
+/// One line of the summary of a `create` dry run: its label and value,
+/// then a line feed.
+struct DryRunRow {
+  std::string_view label;
+  FieldPath field;  ///< the request's name counts as "metadata.name"
+  std::string (*value)(const clients::CreateObjectStoreRequest& request);
+};
+
+/// The lines of the summary, in order, the first naming the instance.
+std::span<const DryRunRow> CreateDryRunRows();
+/// What the summary does not show: the region identifier, and the PEM
+/// texts, long and, for the key, secret.
+inline constexpr FieldPath kCreateDryRunLeaveOut[] = {"spec.regionID", "spec.cert", "spec.key"};
+
+/// The summary of a `create` dry run of `request`, as local input gave it
+/// (not escaped).
+std::string FormatCreateDryRun(const clients::CreateObjectStoreRequest& request);
 
 /// Bound on the memory the table of `list` holds for its cells. The table
 /// cannot be aligned before its last row is in, so it holds every row; a
@@ -57,7 +123,7 @@ class ObjectStoreTable {
   void WriteAligned(std::ostream& out) const;
 
  private:
-  static constexpr size_t kColumns = 6;
+  static constexpr size_t kColumns = 6;  // ListColumns().size()
 
   /// Appends a cell to row_, keeping its width in row_widths_.
   void AddCell(size_t column, std::string_view text);

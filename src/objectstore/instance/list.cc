@@ -47,7 +47,7 @@ base::Status PrintJsonList(const clients::EASClient& client, std::ostream& out) 
         const v1alpha1::ObjectStore& shown = ForDisplay(o, redacted);
         // Straight to text; the general encoder takes what the direct
         // writer leaves to it.
-        if (printer.AddWritten([&shown, &capacities](std::string& text) {
+        if (v1alpha1::kDirectJson && printer.AddWritten([&shown, &capacities](std::string& text) {
               return v1alpha1::AppendObjectStoreIndentDirect(text, shown, 1, capacities);
             })) {
           return base::Ok();

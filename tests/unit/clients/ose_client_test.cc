@@ -286,10 +286,10 @@ TEST(OSEClientRequest, IdsAreEscapedAsSingleSegments) {
       {"tenant-1", "user_1.x~Z9", "/api/v1/core/projects/tenant-1/users/user_1.x~Z9/credentials"},
       {"a/b", "c/../d", "/api/v1/core/projects/a%2Fb/users/c%2F..%2Fd/credentials"},
       {"..", ".", "/api/v1/core/projects/%2E%2E/users/%2E/credentials"},
-      {"t?x=1", "u#frag", "/api/v1/core/projects/t%3Fx%3D1/users/u%23frag/credentials"},
+      {"t?x=1", "u#frag", "/api/v1/core/projects/t%3Fx=1/users/u%23frag/credentials"},
       {"100%", "a%2Fb", "/api/v1/core/projects/100%25/users/a%252Fb/credentials"},
-      {"with space", "\xC3\xBC@:+",
-       "/api/v1/core/projects/with%20space/users/%C3%BC%40%3A%2B/credentials"},
+      {"with space", "\xC3\xBC@:+;",
+       "/api/v1/core/projects/with%20space/users/%C3%BC@:+;/credentials"},
       {"...", "a..b", "/api/v1/core/projects/.../users/a..b/credentials"},
   };
   size_t seen = 0;

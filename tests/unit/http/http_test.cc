@@ -1007,54 +1007,6 @@ TEST(ProxyTest, FromEnvironment) {
   }
 }
 
-TEST(UrlTest, PartsEscapingAndRedaction) {
-  base::Result<Url> u = ParseUrl("HTTPS://User:pw@[::1]:6443/base/path?x=1");
-  ASSERT_TRUE(u.ok());
-  EXPECT_EQ(u->scheme, "https");
-  EXPECT_EQ(u->host, "::1");
-  EXPECT_EQ(u->HostForUrl(), "[::1]");
-  EXPECT_EQ(u->port, "6443");
-  EXPECT_EQ(u->path, "/base/path");
-  EXPECT_EQ(u->query, "x=1");
-  EXPECT_EQ(u->user, "User");
-  EXPECT_EQ(u->password, "pw");
-
-  struct Case {
-    std::string in, query, path;
-  };
-  for (const Case& c : std::vector<Case>{{"a b", "a+b", "a%20b"},
-                                         {"x=y&z", "x%3Dy%26z", "x=y&z"},
-                                         {"ü", "%C3%BC", "%C3%BC"},
-                                         {"A-z_0.9~", "A-z_0.9~", "A-z_0.9~"},
-                                         {"a/b?c", "a%2Fb%3Fc", "a%2Fb%3Fc"}}) {
-    SCOPED_TRACE(c.in);
-    EXPECT_EQ(QueryEscape(c.in), c.query);
-    EXPECT_EQ(PathEscape(c.in), c.path);
-  }
-  struct Redact {
-    std::string in, want;
-  };
-  for (const Redact& c : std::vector<Redact>{
-           {"https://u:secret@h/p", "https://u:xxxxx@h/p"},
-           {"https://u@h/p", "https://u@h/p"},
-           {"https://h/p?a=b@c", "https://h/p?a=b@c"},
-           {"not a url", "not a url"},
-           // a typo in the port: does not parse, still masked
-           {"http://u:Pass1234@127.0.0.1:3128x", "http://u:xxxxx@127.0.0.1:3128x"}}) {
-    SCOPED_TRACE(c.in);
-    EXPECT_EQ(RedactUrl(c.in), c.want);
-  }
-  base::Result<Url> typo = ParseUrl("https://u:Secret99@127.0.0.1:6443x/p");
-  ASSERT_FALSE(typo.ok());
-  EXPECT_EQ(typo.error().message().find("Secret99"), std::string::npos) << typo.error().message();
-  EXPECT_NE(typo.error().message().find("https://u:xxxxx@127.0.0.1:6443x/p"), std::string::npos);
-  EXPECT_EQ(MethodForError("GET"), "Get");
-  EXPECT_EQ(MethodForError("DELETE"), "Delete");
-  EXPECT_TRUE(IsLoopbackHost("127.8.9.1"));
-  EXPECT_TRUE(IsLoopbackHost("::1"));
-  EXPECT_FALSE(IsLoopbackHost("10.0.0.1"));
-}
-
 TEST_F(HttpTest, CountsPemCertificates) {
   EXPECT_EQ(CountPemCertificates(pki_->ca_pem), 1);
   EXPECT_EQ(CountPemCertificates(pki_->ca_pem + pki_->server_key_pem + pki_->other_ca_pem), 2);

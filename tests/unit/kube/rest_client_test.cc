@@ -266,6 +266,7 @@ TEST_F(RestClientTest, Retries) {
     size_t want_requests;
     std::string want_error;  // "" = success
     int max_retries = RestClient::kMaxRetries;
+    std::chrono::milliseconds timeout{0};  // of the request; 0: none
   };
   const Reply ok{.status = 200, .body = "{}", .content_type = "application/json"};
   const Reply busy{503, "", "text/plain", {{"Retry-After", "0"}}, {}};
@@ -274,6 +275,7 @@ TEST_F(RestClientTest, Retries) {
   const Reply date_hint{
       503, "", "text/plain", {{"Retry-After", "Wed, 21 Oct 2015 07:28:00 GMT"}}, {}};
   const Reply conflict{409, "", "text/plain", {{"Retry-After", "0"}}, {}};
+  const Reply busy_1s{503, "", "text/plain", {{"Retry-After", "1"}}, {}};
   const std::string unavailable =
       "the server is currently unable to handle the request (get objectstores.kesa.zorvik.com)";
   const std::vector<Case> cases = {
@@ -300,6 +302,30 @@ TEST_F(RestClientTest, Retries) {
        "the server has received too many requests and has asked us to try again later (get "
        "objectstores.kesa.zorvik.com)",
        0},
+      // The request's time-out covers the waits: at 0 s and 1 s a wait of
+      // 1 s ends before 2.5 s, at 2 s it would not, and the last reply
+      // stands.
+      {"time-out ends the retries",
+       "GET",
+       {busy_1s},
+       3,
+       unavailable,
+       RestClient::kMaxRetries,
+       std::chrono::milliseconds(2500)},
+      {"time-out ends the retries of a write",
+       "POST",
+       {busy_1s},
+       3,
+       "the server is currently unable to handle the request (post objectstores.kesa.zorvik.com)",
+       RestClient::kMaxRetries,
+       std::chrono::milliseconds(2500)},
+      {"retries within the time-out",
+       "GET",
+       {busy_1s, busy_1s, ok},
+       3,
+       "",
+       RestClient::kMaxRetries,
+       std::chrono::milliseconds(2500)},
   };
   RestConfig rc = Config();
   rc.qps = 1000;
@@ -314,8 +340,12 @@ TEST_F(RestClientTest, Retries) {
       ASSERT_NE(server_, nullptr) << server_error;
       rc.host = server_->url();
       rc.max_retries = c.max_retries;
+      // The waits a server asks for pass at once, and count against the
+      // time-out all the same.
+      rc.clock = std::make_shared<testsupport::FakeClock>();
       server_->Script(c.script);
       RestRequest req{c.verb, "objectstores"};
+      req.timeout = c.timeout;
       if (c.verb == "POST") req.body = "{}";
       base::Status st = base::Ok();
       if (streaming) {
@@ -399,6 +429,18 @@ TEST_F(RestClientTest, RateLimiter) {
     EXPECT_NEAR(ms, 200.0, 0.01);
   }
   EXPECT_EQ(server_->requests().size(), 5u);
+  // A turn that would come after the request's time-out is not waited for.
+  RestRequest bounded{"GET", "objectstores"};
+  bounded.timeout = std::chrono::milliseconds(150);
+  base::Result<RestResponse> late = client.Do(bounded);
+  ASSERT_FALSE(late.ok());
+  EXPECT_EQ(late.error().kind(), base::ErrorKind::kTimeout);
+  EXPECT_EQ(late.error().message(),
+            "Get \"" + server_->url() +
+                "/apis/kesa.zorvik.com/v1alpha1/objectstores\": the client rate limiter would "
+                "hold the request past its time-out");
+  EXPECT_EQ(clock->sleeps().size(), 3u);
+  EXPECT_EQ(server_->requests().size(), 5u);
 }
 
 TEST(TokenBucketTest, StartsFullAndRefills) {
@@ -430,6 +472,21 @@ TEST(TokenBucketTest, WaitersQueueForTheNextTokens) {
     const double ms = std::chrono::duration<double, std::milli>(d).count();
     EXPECT_NEAR(ms, 500.0, 0.01);
   }
+  EXPECT_FALSE(bucket.TryAccept());
+}
+
+TEST(TokenBucketTest, WaitWithDeadline) {
+  auto clock = std::make_shared<testsupport::FakeClock>();
+  TokenBucket bucket(2, 1, clock);
+  EXPECT_TRUE(bucket.Wait(clock->Now()));  // the burst's token is due now
+  // The next is due in 500 ms: not before a deadline in 499 ms, and then
+  // nothing is taken; in time for one in 500 ms.
+  EXPECT_FALSE(bucket.Wait(clock->Now() + std::chrono::milliseconds(499)));
+  EXPECT_TRUE(clock->sleeps().empty());
+  EXPECT_TRUE(bucket.Wait(clock->Now() + std::chrono::milliseconds(500)));
+  ASSERT_EQ(clock->sleeps().size(), 1u);
+  const double ms = std::chrono::duration<double, std::milli>(clock->sleeps()[0]).count();
+  EXPECT_NEAR(ms, 500.0, 0.01);
   EXPECT_FALSE(bucket.TryAccept());
 }
 

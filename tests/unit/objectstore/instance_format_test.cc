@@ -1,12 +1,17 @@
 // What `get` and `list` print in text form: the labelled lines (values in
-// column 20, optional lines left out) and the aligned table.
+// column 20, optional lines left out) and the aligned table; and that each
+// text form has a place for every field of the record.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
+#include <set>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "apis/objectstore/fields.h"
 #include "base/tabwriter.h"
 #include "objectstore/instance/format.h"
 
@@ -268,3 +273,53 @@ TEST(ForDisplayTest, RedactsOnlyASetPrivateKey) {
   EXPECT_EQ(&objectstore::instance::ForDisplay(without_key, unused), &without_key);
   EXPECT_FALSE(unused.has_value());
 }
+
+namespace {
+
+namespace v1alpha1 = apis::objectstore::v1alpha1;
+
+// A field added to the record (apis/objectstore/fields.h) fails here until
+// each text form shows it in a row or lists it among what it leaves out;
+// and a row or a left-out entry that names no field, or a field named
+// twice, fails too.
+TEST(FormRowsTest, EachFormPlacesEveryFieldOnce) {
+  namespace fields = apis::objectstore::fields;
+  namespace instance = objectstore::instance;
+  std::set<std::string> spec_fields = {"metadata.name"};
+  fields::ForEach(fields::kSpec<v1alpha1::ObjectStoreSpec>,
+                  [&](const auto& f) { spec_fields.insert("spec." + std::string(f.key)); });
+  std::set<std::string> all_fields = spec_fields;
+  fields::ForEach(fields::kStatus<v1alpha1::ObjectStoreStatus>,
+                  [&](const auto& f) { all_fields.insert("status." + std::string(f.key)); });
+
+  struct Form {
+    std::string name;
+    std::vector<instance::FieldPath> rows;
+    std::span<const instance::FieldPath> left_out;
+    const std::set<std::string>& fields;  // of the record the form shows
+  };
+  std::vector<instance::FieldPath> details, columns, dry_run;
+  for (const instance::DetailRow& r : instance::DetailRows()) details.push_back(r.field);
+  for (const instance::ListColumn& c : instance::ListColumns()) columns.push_back(c.field);
+  for (const instance::DryRunRow& r : instance::CreateDryRunRows()) dry_run.push_back(r.field);
+  const std::vector<Form> forms = {
+      {"get details", details, instance::kDetailsLeaveOut, all_fields},
+      {"list columns", columns, instance::kListLeaveOut, all_fields},
+      // A creation request has a name and a spec, no status.
+      {"create dry-run summary", dry_run, instance::kCreateDryRunLeaveOut, spec_fields},
+  };
+  for (const Form& form : forms) {
+    SCOPED_TRACE(form.name);
+    std::map<std::string, int> placed;
+    for (instance::FieldPath f : form.rows) ++placed[std::string(f)];
+    for (instance::FieldPath f : form.left_out) ++placed[std::string(f)];
+    for (const std::string& field : form.fields) {
+      EXPECT_EQ(placed[field], 1) << field << ": a row of the form or left out, once";
+    }
+    for (const auto& [field, times] : placed) {
+      EXPECT_TRUE(form.fields.contains(field)) << field << " is no field of the record";
+    }
+  }
+}
+
+}  // namespace

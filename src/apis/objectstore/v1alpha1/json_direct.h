@@ -21,7 +21,20 @@
 #include "apis/objectstore/v1alpha1/types.h"
 #include "kube/quantity.h"
 
+// The build switch OBJECTSTORE_DIRECT_JSON (CMakeLists.txt), on unless
+// the build turns it off.
+#if !defined(OBJECTSTORE_DIRECT_JSON)
+#define OBJECTSTORE_DIRECT_JSON 1
+#endif
+
 namespace apis::objectstore::v1alpha1 {
+
+/// Whether lists take the direct path. Off, every instance takes the
+/// general path, which gives the same bytes: for comparing the two and for
+/// telling which path a fault is in. Kept for `SEED=20000 bench/ab.sh 20`
+/// (RelWithDebInfo, taskset to 2 cores of a loaded 15-core machine):
+/// `instance list -o json` of 20,000 instances in 63 ms, 153 ms without.
+inline constexpr bool kDirectJson = OBJECTSTORE_DIRECT_JSON != 0;
 
 /// The last capacity read and the last written, kept from one instance
 /// to the next: the instances of a list mostly share a few capacities, and
