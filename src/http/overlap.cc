@@ -1,15 +1,13 @@
 #include "http/overlap.h"
 
 #include <atomic>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <utility>
-#include <vector>
+
+#include "base/bounded_queue.h"
 
 namespace http {
 namespace {
@@ -26,31 +24,24 @@ constexpr size_t kMaxQueuedPieces = kOverlapQueueBytes / kPieceBytes;
 // emptied strings back for reuse, so that a long reply allocates a few
 // pieces in all.
 struct Pipe {
-  std::mutex mu;
-  std::condition_variable changed;
-  std::deque<std::string> queued;
-  std::vector<std::string> spare;
-  /// The reply's head, as the handler saw it with the first piece.
+  base::BoundedQueue<std::string> full{kMaxQueuedPieces};
+  // Every piece there is: those queued, one being filled and one being
+  // read; so giving one back never waits.
+  base::BoundedQueue<std::string> spare{kMaxQueuedPieces + 2};
+  /// The reply's head as the handler saw it with the first chunk; written
+  /// before the first piece is queued.
   std::optional<Response> head;
   std::atomic<bool> stop{false};
-  bool finished = false;
+  /// Written before `full` is closed; read once the thread has ended.
   std::optional<base::Result<Response>> result;
 };
 
-// Transfer thread: queues `piece` once there is room; false when the
-// calling thread has stopped reading.
+// Transfer thread: queues `piece` once there is room and takes an empty one
+// in its place; false when the calling thread has stopped reading.
 bool Queue(Pipe& pipe, std::string& piece) {
-  std::unique_lock lock(pipe.mu);
-  pipe.changed.wait(lock, [&] { return pipe.queued.size() < kMaxQueuedPieces || pipe.stop; });
-  if (pipe.stop) return false;
-  pipe.queued.push_back(std::move(piece));
-  if (pipe.spare.empty()) {
-    piece = std::string();
-  } else {
-    piece = std::move(pipe.spare.back());
-    pipe.spare.pop_back();
-  }
-  pipe.changed.notify_all();
+  if (!pipe.full.Push(piece)) return false;
+  std::optional<std::string> reused = pipe.spare.TryPop();
+  piece = reused ? std::move(*reused) : std::string();
   return true;
 }
 
@@ -58,18 +49,15 @@ void Transfer(const Request& request, Pipe& pipe) {
   Request own = request;
   own.cancelled = &pipe.stop;
   std::string piece;
-  bool have_head = false;
   base::Result<Response> result =
       SendStreaming(own, [&](const Response& head, std::string_view chunk) {
         // Only the last hop's body is handed over (a followed redirect's
         // is not), so the head of the first chunk serves every piece.
-        if (!have_head) {
-          std::lock_guard lock(pipe.mu);
+        if (!pipe.head) {
           pipe.head.emplace();
           pipe.head->status = head.status;
           pipe.head->reason = head.reason;
           pipe.head->headers = head.headers;
-          have_head = true;
         }
         if (pipe.stop) return false;
         if (piece.capacity() < kPieceBytes) piece.reserve(kPieceBytes);
@@ -78,10 +66,8 @@ void Transfer(const Request& request, Pipe& pipe) {
       });
   // What is left of the body goes ahead of the result, as it came.
   if (!piece.empty()) Queue(pipe, piece);
-  std::lock_guard lock(pipe.mu);
   pipe.result.emplace(std::move(result));
-  pipe.finished = true;
-  pipe.changed.notify_all();
+  pipe.full.Close();
 }
 
 }  // namespace
@@ -95,29 +81,19 @@ base::Result<Response> SendStreamingOverlapped(const Request& request,
   } catch (const std::system_error&) {
     return SendStreaming(request, on_chunk);
   }
-  std::unique_lock lock(pipe.mu);
-  while (true) {
-    pipe.changed.wait(lock, [&] { return !pipe.queued.empty() || pipe.finished; });
-    if (pipe.queued.empty()) break;  // finished, and every piece handed on
-    std::string piece = std::move(pipe.queued.front());
-    pipe.queued.pop_front();
-    pipe.changed.notify_all();
-    lock.unlock();
-    const bool more = on_chunk(*pipe.head, piece);
-    lock.lock();
-    piece.clear();
-    pipe.spare.push_back(std::move(piece));
+  while (std::optional<std::string> piece = pipe.full.Pop()) {
+    const bool more = on_chunk(*pipe.head, *piece);
+    piece->clear();
+    pipe.spare.Push(*piece);
     if (!more) {
       // As SendStreaming ends when its handler says so: the head, no error,
       // whatever the transfer meets after this point.
       pipe.stop = true;
-      pipe.changed.notify_all();
-      lock.unlock();
+      pipe.full.Stop();
       transfer.join();
       return std::move(*pipe.head);
     }
   }
-  lock.unlock();
   transfer.join();
   return std::move(*pipe.result);
 }
