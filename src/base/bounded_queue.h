@@ -28,10 +28,16 @@ class BoundedQueue {
   /// once the queue is stopped.
   bool Push(T& item) {
     std::unique_lock lock(mu_);
-    changed_.wait(lock, [&] { return items_.size() < capacity_ || stopped_; });
+    if (items_.size() >= capacity_ && !stopped_) {
+      // Once full, the producer waits until half is taken: one wake-up per
+      // half a queue rather than one per item.
+      producer_waits_ = true;
+      changed_.wait(lock, [&] { return items_.size() <= capacity_ / 2 || stopped_; });
+      producer_waits_ = false;
+    }
     if (stopped_) return false;
     items_.push_back(std::move(item));
-    changed_.notify_all();
+    if (consumer_waits_) changed_.notify_all();
     return true;
   }
 
@@ -39,22 +45,18 @@ class BoundedQueue {
   /// and empty, or stopped.
   std::optional<T> Pop() {
     std::unique_lock lock(mu_);
-    changed_.wait(lock, [&] { return !items_.empty() || closed_ || stopped_; });
-    if (stopped_ || items_.empty()) return std::nullopt;
-    std::optional<T> item(std::move(items_.front()));
-    items_.pop_front();
-    changed_.notify_all();
-    return item;
+    if (items_.empty() && !closed_ && !stopped_) {
+      consumer_waits_ = true;
+      changed_.wait(lock, [&] { return !items_.empty() || closed_ || stopped_; });
+      consumer_waits_ = false;
+    }
+    return Take();
   }
 
   /// The oldest item when there is one now; never waits.
   std::optional<T> TryPop() {
     std::lock_guard lock(mu_);
-    if (stopped_ || items_.empty()) return std::nullopt;
-    std::optional<T> item(std::move(items_.front()));
-    items_.pop_front();
-    changed_.notify_all();
-    return item;
+    return Take();
   }
 
   /// No more items come: Pop hands out what is queued, then nothing.
@@ -72,12 +74,23 @@ class BoundedQueue {
   }
 
  private:
+  // With the lock held.
+  std::optional<T> Take() {
+    if (stopped_ || items_.empty()) return std::nullopt;
+    std::optional<T> item(std::move(items_.front()));
+    items_.pop_front();
+    if (producer_waits_ && items_.size() <= capacity_ / 2) changed_.notify_all();
+    return item;
+  }
+
   const size_t capacity_;
   std::mutex mu_;
   std::condition_variable changed_;
   std::deque<T> items_;
   bool closed_ = false;
   bool stopped_ = false;
+  bool producer_waits_ = false;
+  bool consumer_waits_ = false;
 };
 
 }  // namespace base
