@@ -115,7 +115,9 @@ base::Status ObjectStoreTable::Add(const v1alpha1::ObjectStore& store) {
   AddCell(0, store.metadata.name);
   AddCell(1, store.spec.region_name);
   AddCell(2, store.spec.vpc_name);
-  AddCell(3, store.spec.capacity.String());
+  // The instances of a list mostly share a few capacities: formatting
+  // each one again cost a fifteenth of the table's time.
+  AddCell(3, capacities_.Text(store.spec.capacity));
   AddCell(4, store.spec.performance_class);
   AddCell(5, ObjectStoreReadyStatus(store));
   if (!KeepRow()) {

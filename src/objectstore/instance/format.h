@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "apis/objectstore/v1alpha1/json_direct.h"
 #include "apis/objectstore/v1alpha1/types.h"
 #include "base/error.h"
 
@@ -74,6 +75,7 @@ class ObjectStoreTable {
   std::array<size_t, kColumns> row_widths_{};
   std::array<size_t, kColumns> widths_{};  // widest cell of each column, in code points
   size_t rows_ = 0;
+  v1alpha1::CapacityMemo capacities_;
 };
 
 /// The text shown in place of an instance's TLS private key in JSON output.
