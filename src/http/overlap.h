@@ -4,15 +4,19 @@
 // A streamed reply read on a second thread: the transfer (TLS decryption
 // and gzip decoding included) runs there while the calling thread handles
 // the body, the two meeting in a bounded queue of pieces. On a long list
-// the handler (decoding and printing) and the transfer each take about
-// half of the work, so the two together take little more than the longer.
+// the transfer takes about a third of the work and decoding and printing
+// the rest, so where two processors are free the wall time is that of the
+// longer part alone.
 //
 // Switch: OBJECTSTORE_OVERLAP (CMake option, on by default), read by the
-// REST client's streamed requests. How it was measured, and how to redo
-// it: `bench/list_ab.sh 15 100000 build-off build-on` with two builds that
-// differ in the option alone (-DOBJECTSTORE_OVERLAP=OFF for the first);
-// the README gives the figure. Portable code (std::thread); nothing of it
-// is specific to a platform.
+// REST client's streamed requests. Portable code (std::thread); nothing of
+// it is specific to a platform. Measured with two builds of one commit
+// that differ in the option alone, `CPUS=8-13 bench/list_ab.sh 15 100000
+// build-off build-on` (2027-01-04, 15-core machine, load average 15):
+// `instance list -o json` 142.7 -> 101.0 ms (paired -41.8 ms), the table
+// 114.5 -> 69.1 ms (paired -44.7 ms), the CPU time unchanged (138 and
+// 111 ms). Where the second processor is taken by other work there is
+// nothing to gain, and nothing is lost (-1 to -3 ms on two busy ones).
 
 #include "base/error.h"
 #include "http/http.h"
