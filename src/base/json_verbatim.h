@@ -5,7 +5,11 @@
 // only those in one pass, the check and the copy a vector or a word at a
 // time: a long list writes millions of short strings, nearly all of them
 // needing no escape, and checking them first and copying them after cost
-// two passes and a call each.
+// two passes and a call each. Sixteen bytes at a time with SSE2 (every
+// x86-64), eight with word arithmetic elsewhere (arm64 included). Measured
+// against the two passes, `CPUS=8-13 bench/list_ab.sh 15 100000 build-a
+// build-b` (2027-01-04): `instance list -o json` 141.1 -> 113.3 ms (paired
+// -23.9 ms), with the short copies of base::CopyShort.
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
