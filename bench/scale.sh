@@ -12,11 +12,12 @@
 #   fastest level, once per seeded list)
 # against one emulator per size, serving that many ready instances (its
 # list reply is computed once, so later requests cost the server little).
-# Each row shows its ratio to the floor and, for objectstore, to kubectl's
-# matching form. kubectl is left out above 100,000 instances (minutes per
+# Each row shows its ratio to the floor, to curl --compressed and, for
+# objectstore, to kubectl's matching form. kubectl is left out above 100,000 instances (minutes per
 # run); KUBECTL_MAX raises that.
-# Goals: at 100,000, wall time at most 3x the floor and peak memory of the
-# JSON form under 32 MiB at any count; time growing linearly with the count.
+# Goals: at 100,000 and 1,000,000, wall time at most 1.5x curl --compressed
+# in both forms, and peak memory of the JSON form under 32 MiB at any count;
+# time growing linearly with the count.
 #
 # Usage: bench/scale.sh [build dir] [runs] [sizes...]
 #   defaults: build, 5 runs, sizes 1000 10000 100000 1000000
@@ -91,12 +92,12 @@ start_seeded() {
   gzip_floor_cmd="$floor_cmd --compressed"
 }
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.1fx", a / b; else print "-" }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2fx", a / b; else print "-" }'; }
 
 # One row of the table: the same column widths for the header and the rows.
-row() { printf '%-34s %9s %11s %10s %10s %9s %10s\n' "$@"; }
-row "command" "instances" "median wall" "peak RSS" "reply" "vs floor" "vs kubectl"
-row "-------" "---------" "-----------" "--------" "-----" "--------" "----------"
+row() { printf '%-34s %9s %11s %10s %10s %9s %10s %10s\n' "$@"; }
+row "command" "instances" "median wall" "peak RSS" "reply" "vs floor" "vs curl -z" "vs kubectl"
+row "-------" "---------" "-----------" "--------" "-----" "--------" "----------" "----------"
 for n in "${sizes[@]}"; do
   start_seeded "$n"
   names=("objectstore instance list" "objectstore instance list -o json" "curl (floor)"
@@ -130,7 +131,8 @@ PY
     row "${names[$i]}" "$n" "${medians[$i]} ms" \
       "$(awk -v k="${rss[$i]}" 'BEGIN{printf "%.1f MiB", k/1024}')" \
       "$(awk -v b="$(( i == 2 ? reply_bytes : gzip_bytes ))" 'BEGIN{printf "%.1f MiB", b/1048576}')" \
-      "$(ratio "${medians[$i]}" "${medians[2]}")" "$vs_kubectl"
+      "$(ratio "${medians[$i]}" "${medians[2]}")" "$(ratio "${medians[$i]}" "${medians[3]}")" \
+      "$vs_kubectl"
   done
   stop_emulator
 done

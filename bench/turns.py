@@ -9,7 +9,7 @@ drifts weighs on all of them alike. Output and errors go to /dev/null; a
 command that fails ends the timing. Prints one JSON list, an entry per
 command: the median wall time and its quartiles, the median CPU time (user
 and system) and the median difference from command REF (0-based) in the
-same round, all in seconds.
+same round, and every round's wall time, all in seconds.
 """
 import json
 import os
@@ -53,6 +53,7 @@ def main():
         "quartiles": statistics.quantiles(w, n=4)[::2],
         "cpu": statistics.median(c),
         "paired": statistics.median(a - b for a, b in zip(w, walls[ref])),
+        "walls": w,
     } for w, c in zip(walls, cpus)]))
 
 

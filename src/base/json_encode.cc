@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/json.h"
+#include "base/json_verbatim.h"
 #include "base/text_format.h"
 #include "base/utf8.h"
 #include "base/word_scan.h"
@@ -19,9 +20,7 @@ namespace {
 struct Unescaped {
   bool table[256] = {};
   constexpr Unescaped() {
-    for (int c = 0x20; c < 0x80; ++c) {
-      table[c] = c != '"' && c != '\\' && c != '<' && c != '>' && c != '&';
-    }
+    for (int c = 0; c < 256; ++c) table[c] = IsJsonVerbatimByte(static_cast<unsigned char>(c));
   }
 };
 constexpr Unescaped kUnescaped;

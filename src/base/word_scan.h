@@ -11,6 +11,7 @@
 #endif
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -70,6 +71,29 @@ const char* SkipAsciiPrintableExcept(const char* p, const char* end) {
   return SkipUnflaggedWords(p, end, [](uint64_t word) {
     return (WordBytesNotAscii7Printable(word) | ... | WordBytesEqual(word, kStops));
   });
+}
+
+/// Copies `n` bytes by fixed-size moves, as few as the length needs (two
+/// overlapping words for 8 to 16 bytes): for the short texts of a record a
+/// call to memcpy, or the string instruction a compiler puts in its place,
+/// costs more than the bytes themselves.
+[[gnu::always_inline]] inline void CopyShort(char* dst, const char* src, size_t n) {
+  if (n >= 8) {
+    size_t i = 0;
+    for (; i + 8 < n; i += 8) std::memcpy(dst + i, src + i, 8);
+    std::memcpy(dst + n - 8, src + n - 8, 8);  // the last word, overlapping
+  } else if (n >= 4) {
+    uint32_t head;
+    uint32_t tail;
+    std::memcpy(&head, src, 4);
+    std::memcpy(&tail, src + n - 4, 4);
+    std::memcpy(dst, &head, 4);
+    std::memcpy(dst + n - 4, &tail, 4);
+  } else if (n > 0) {
+    dst[0] = src[0];
+    dst[n / 2] = src[n / 2];
+    dst[n - 1] = src[n - 1];
+  }
 }
 
 }  // namespace base

@@ -78,12 +78,14 @@ struct ConnectPhase {
   std::chrono::milliseconds connect_limit{0};
   std::chrono::milliseconds handshake_limit{0};
   std::optional<Clock::time_point> handshake_start;
+  const std::atomic<bool>* cancelled = nullptr;
   bool ready = false;
   ConnectLimit hit = ConnectLimit::kNone;
 };
 
 int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   auto* phase = static_cast<ConnectPhase*>(user);
+  if (phase->cancelled != nullptr && phase->cancelled->load(std::memory_order_relaxed)) return 1;
   if (phase->ready) return 0;
   const Clock::time_point now = Clock::now();
   if (phase->handshake_start) {
@@ -344,6 +346,7 @@ std::string VerifyFailureText(CURL* easy, CURLcode code, const PeerCertificate& 
 void SetConnectLimits(Options& o, const Request& request, ConnectPhase& phase) {
   phase.connect_limit = request.connect_timeout;
   phase.handshake_limit = request.tls_handshake_timeout;
+  phase.cancelled = request.cancelled;
   if (phase.connect_limit.count() > 0 && phase.handshake_limit.count() > 0) {
     auto backstop = phase.connect_limit + phase.handshake_limit + std::chrono::seconds(2);
     o.Set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(backstop.count()));

@@ -12,6 +12,7 @@
 // A new call into libcurl, libssl or libcrypto needs a line in
 // src/http/lazy/lazy_calls.inc, or the executable does not link.
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -108,6 +109,10 @@ struct Request {
   /// cut off at the bound. A body that is not what its Content-Encoding
   /// says fails the exchange.
   bool accept_gzip = false;
+  /// When set, another thread may end the exchange by making it true: it
+  /// then fails at libcurl's next progress check (at least once a second,
+  /// also while no byte arrives). For a caller that has stopped reading.
+  const std::atomic<bool>* cancelled = nullptr;
 };
 
 struct Response {

@@ -7,6 +7,7 @@
 
 #include "base/strings.h"
 #include "base/text_format.h"
+#include "http/overlap.h"
 #include "http/url.h"
 
 namespace kube {
@@ -27,6 +28,15 @@ bool IsBrokenOff(const base::Error& e) {
 // Only a body this small is looked at as a possible Status object, so large
 // replies (a list of many instances) are never parsed twice.
 constexpr size_t kMaxStatusSize = 1 << 20;
+
+// Streamed replies (long lists) are transferred on a second thread while
+// this one reads them (http/overlap.h); a build value, CMake's
+// OBJECTSTORE_OVERLAP.
+#if defined(OBJECTSTORE_OVERLAP)
+constexpr bool kOverlapTransfer = true;
+#else
+constexpr bool kOverlapTransfer = false;
+#endif
 
 // The message of a body that is a Status object with status "Failure".
 std::optional<std::string> FailureStatusMessage(const std::string& body) {
@@ -376,7 +386,9 @@ base::Status RestClient::DoStreaming(const RestRequest& request, BodyReader& rea
     passed = false;
     stopped = false;
     refusal_bytes = 0;
-    base::Result<http::Response> head = http::SendStreaming(*built, on_chunk);
+    base::Result<http::Response> head = kOverlapTransfer
+                                            ? http::SendStreamingOverlapped(*built, on_chunk)
+                                            : http::SendStreaming(*built, on_chunk);
     // A refusal past the bound ends the request, whatever it asks for.
     if (head.ok() && refusal_bytes > http::kMaxBodyBytes) {
       return http::BodyTooLargeError(built->method, built->url, http::kMaxBodyBytes);

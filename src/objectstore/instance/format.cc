@@ -71,24 +71,26 @@ constexpr DetailRow kDetailRows[] = {
 
 // A cell made for the row, kept in `scratch` for as long as the row is
 // being added.
-std::string_view Kept(std::string text, std::string& scratch) {
-  scratch = std::move(text);
-  return scratch;
+std::string_view Kept(std::string text, CellScratch& scratch) {
+  scratch.text = std::move(text);
+  return scratch.text;
 }
 
 constexpr ListColumn kListColumns[] = {
     {"NAME", "metadata.name",
-     [](const Store& s, std::string&) -> std::string_view { return s.metadata.name; }},
+     [](const Store& s, CellScratch&) -> std::string_view { return s.metadata.name; }},
     {"REGION", "spec.regionName",
-     [](const Store& s, std::string&) -> std::string_view { return s.spec.region_name; }},
+     [](const Store& s, CellScratch&) -> std::string_view { return s.spec.region_name; }},
     {"VPC", "spec.vpcName",
-     [](const Store& s, std::string&) -> std::string_view { return s.spec.vpc_name; }},
+     [](const Store& s, CellScratch&) -> std::string_view { return s.spec.vpc_name; }},
     {"CAPACITY", "spec.capacity",
-     [](const Store& s, std::string& scratch) { return Kept(s.spec.capacity.String(), scratch); }},
+     [](const Store& s, CellScratch& scratch) -> std::string_view {
+       return scratch.capacities.Text(s.spec.capacity);
+     }},
     {"CLASS", "spec.performanceClass",
-     [](const Store& s, std::string&) -> std::string_view { return s.spec.performance_class; }},
+     [](const Store& s, CellScratch&) -> std::string_view { return s.spec.performance_class; }},
     {"STATUS", "status.conditions",
-     [](const Store& s, std::string& scratch) { return Kept(ObjectStoreReadyStatus(s), scratch); }},
+     [](const Store& s, CellScratch& scratch) { return Kept(ObjectStoreReadyStatus(s), scratch); }},
 };
 
 using Request = clients::CreateObjectStoreRequest;
@@ -198,9 +200,8 @@ bool ObjectStoreTable::KeepRow() {
 
 base::Status ObjectStoreTable::Add(const v1alpha1::ObjectStore& store) {
   row_.clear();
-  std::string scratch;
   for (size_t column = 0; column < kColumns; ++column) {
-    AddCell(column, kListColumns[column].cell(store, scratch));
+    AddCell(column, kListColumns[column].cell(store, scratch_));
   }
   if (!KeepRow()) {
     return base::Errorf(

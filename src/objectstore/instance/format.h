@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "apis/objectstore/v1alpha1/json_direct.h"
 #include "apis/objectstore/v1alpha1/types.h"
 #include "base/error.h"
 #include "objectstore/clients/eas_client.h"
@@ -62,11 +63,20 @@ inline constexpr FieldPath kDetailsLeaveOut[] = {"spec.regionID", "spec.cert", "
 std::string FormatObjectStoreDetails(const v1alpha1::ObjectStore& store);
 
 /// One column of the table of `list`.
+/// What a list column's cell may keep while its row is added: a text it
+/// made, and the capacity last formatted (the instances of a list mostly
+/// share a few capacities: formatting each one again cost a fifteenth of
+/// the table's time).
+struct CellScratch {
+  std::string text;
+  v1alpha1::CapacityMemo capacities;
+};
+
 struct ListColumn {
   std::string_view title;
   FieldPath field;
-  /// The cell's text before escaping; `scratch` holds it when it is made.
-  std::string_view (*cell)(const v1alpha1::ObjectStore& store, std::string& scratch);
+  /// The cell's text before escaping, kept in `scratch` when it is made.
+  std::string_view (*cell)(const v1alpha1::ObjectStore& store, CellScratch& scratch);
 };
 
 /// The columns of `list`, in order.
@@ -140,6 +150,7 @@ class ObjectStoreTable {
   std::array<size_t, kColumns> row_widths_{};
   std::array<size_t, kColumns> widths_{};  // widest cell of each column, in code points
   size_t rows_ = 0;
+  CellScratch scratch_;
 };
 
 /// The text shown in place of an instance's TLS private key in JSON output.

@@ -10,6 +10,7 @@
 
 #include "apis/objectstore/fields.h"
 #include "base/json.h"
+#include "base/json_verbatim.h"
 #include "base/strings.h"
 #include "base/word_scan.h"
 #include "kube/meta.h"
@@ -301,14 +302,17 @@ class Writer {
   }
 
   void String(std::string_view s) {
-    if (base::JsonVerbatimPrefix(s) != s.size()) {
-      Spill();
-      base::AppendJsonString(out_, s);
+    // Checked while it is copied; a text with a byte to escape, or one
+    // longer than the buffer, is written by the general encoder.
+    if (s.size() + 2 > kBufferSize - used_) Spill();
+    if (s.size() + 2 <= kBufferSize && base::CopyIfJsonVerbatim(buffer_ + used_ + 1, s)) {
+      buffer_[used_] = '"';
+      buffer_[used_ + 1 + s.size()] = '"';
+      used_ += s.size() + 2;
       return;
     }
-    Put('"');
-    Put(s);
-    Put('"');
+    Spill();
+    base::AppendJsonString(out_, s);
   }
   void Int(int64_t v) {
     char buf[24];
@@ -367,7 +371,7 @@ class Writer {
         return;
       }
     }
-    std::memcpy(buffer_ + used_, s.data(), s.size());
+    base::CopyShort(buffer_ + used_, s.data(), s.size());
     used_ += s.size();
   }
   void Spill() {
