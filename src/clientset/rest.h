@@ -60,8 +60,8 @@ class RestClient {
   std::string version_;
 };
 
-/// "<exe>/v0.0.0 (linux/amd64) kubernetes/$Format", exe the base name of
-/// the running executable ("unknown" when there is none).
+/// "<exe>/v0.0.0 (linux/<arch>) kubernetes/$Format", exe the base name of
+/// the running executable ("unknown" when there is none), arch the build's.
 std::string DefaultUserAgent();
 
 }  // namespace clientset

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/build_arch.h"
 #include "base/strings.h"
 #include "base/text_format.h"
 #include "http/overlap.h"
@@ -92,7 +93,7 @@ std::string DefaultUserAgent() {
     std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
     if (!base.empty()) exe = base;
   }
-  return exe + "/v0.0.0 (linux/amd64) kubernetes/$Format";
+  return exe + "/v0.0.0 (linux/" + std::string(base::BuildArch()) + ") kubernetes/$Format";
 }
 
 base::Status ValidateResourceName(const std::string& name) {

@@ -163,8 +163,9 @@ inline constexpr std::chrono::seconds kMaxRetryAfterWait{60};
 /// the reply asks for no retry.
 std::optional<std::chrono::seconds> RetryAfterWait(const http::Response& response);
 
-/// "<exe>/v0.0.0 (linux/amd64) kubernetes/$Format", exe the base name of
-/// the running executable ("unknown" when it cannot be found).
+/// "<exe>/v0.0.0 (linux/<arch>) kubernetes/$Format", exe the base name of
+/// the running executable ("unknown" when it cannot be found), arch the
+/// build's (base/build_arch.h).
 std::string DefaultUserAgent();
 
 /// "" when the name may be used as a path segment, else the error:

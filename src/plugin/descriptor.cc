@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "base/build_arch.h"
 #include "base/semver.h"
 #include "base/strings.h"
 #include "base/text_format.h"
@@ -112,24 +113,6 @@ base::Result<std::string> EncodePluginInfo(const PluginInfo& info) {
   return base::TryEncodeCompact(PluginInfoJson(info));
 }
 
-std::string BinaryArch() {
-#if defined(__x86_64__)
-  return "amd64";
-#elif defined(__aarch64__)
-  return "arm64";
-#elif defined(__i386__)
-  return "386";
-#elif defined(__arm__)
-  return "arm";
-#elif defined(__powerpc64__) && defined(__LITTLE_ENDIAN__)
-  return "ppc64le";
-#elif defined(__s390x__)
-  return "s390x";
-#elif defined(__riscv) && __riscv_xlen == 64
-  return "riscv64";
-#else
-  return "unknown";
-#endif
-}
+std::string BinaryArch() { return std::string(base::BuildArch()); }
 
 }  // namespace plugin

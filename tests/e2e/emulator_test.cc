@@ -94,9 +94,9 @@ TEST(EmulatorStartTest, SecondEmulatorOnTheSamePortRefusesToStart) {
                         Case{"cloud API port", 0, first.cloud_port(), first.cloud_port()}}) {
     SCOPED_TRACE(c.name);
     testsupport::ProcessResult second =
-        RunProcess({OBJECTSTORE_BINARY_DIR "/objectstore-emulator", "--host", first.host(),
-                    "--port", std::to_string(c.port), "--ose-port", "0", "--cloud-port",
-                    std::to_string(c.cloud_port), "--kubeconfig", "/dev/null"},
+        RunProcess({OBJECTSTORE_EMULATOR, "--host", first.host(), "--port", std::to_string(c.port),
+                    "--ose-port", "0", "--cloud-port", std::to_string(c.cloud_port), "--kubeconfig",
+                    "/dev/null"},
                    {}, "", std::chrono::seconds(30));
     EXPECT_FALSE(second.timed_out);
     EXPECT_EQ(second.exit_code, 1);

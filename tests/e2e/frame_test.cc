@@ -20,6 +20,7 @@
 
 #include "support/help_texts.h"
 #include "support/process.h"
+#include "support/target_arch.h"
 
 namespace {
 
@@ -89,7 +90,8 @@ TEST(FrameE2ETest, BuiltinCommands) {
       ExpectedBuildSha() +
       "\",\"releaseType\":\"ga\",\"digest\":\"\","
       "\"group\":\"Manage\",\"docURL\":\"\",\"completionType\":0,"
-      "\"pluginRuntimeVersion\":\"v1.1.3\",\"binaryArch\":\"amd64\"}\n";
+      "\"pluginRuntimeVersion\":\"v1.1.3\",\"binaryArch\":\"" +
+      std::string(testsupport::kTargetArch) + "\"}\n";
   RunCases({
       {{"info"}, 0, info, ""},
       {{"info", "extra", "words"}, 0, info, ""},
@@ -118,7 +120,8 @@ TEST(FrameE2ETest, InfoOfAPlainBuildIsTheFixedLine) {
             "{\"name\":\"objectstore\",\"description\":\"Objectstore instance operations\","
             "\"version\":\"v0.0.3\",\"buildSHA\":\"\",\"releaseType\":\"ga\",\"digest\":\"\","
             "\"group\":\"Manage\",\"docURL\":\"\",\"completionType\":0,"
-            "\"pluginRuntimeVersion\":\"v1.1.3\",\"binaryArch\":\"amd64\"}\n");
+            "\"pluginRuntimeVersion\":\"v1.1.3\",\"binaryArch\":\"" +
+                std::string(testsupport::kTargetArch) + "\"}\n");
 }
 
 TEST(FrameE2ETest, HelpOfBuiltins) {

@@ -504,8 +504,11 @@ TEST_F(ListStreamTest, CompressedRepliesAreReadAsTheyDecode) {
 // stays within a memory bound that holds for any count: only the item being
 // read is held.
 TEST(ListMemoryE2ETest, LargeListInFlatMemory) {
-#ifdef OBJECTSTORE_SANITIZED
+#if defined(OBJECTSTORE_SANITIZED)
   GTEST_SKIP() << "peak memory is not meaningful under the sanitizers";
+#elif defined(OBJECTSTORE_TESTS_EMULATED)
+  GTEST_SKIP() << "under qemu-user the resident set is the emulator's, its translated code "
+                  "included, not the program's";
 #else
   constexpr int kInstances = 100000;
   constexpr long kBoundKib = 32L * 1024;

@@ -12,7 +12,7 @@
 namespace testsupport {
 namespace {
 
-constexpr const char* kEmulatorBinary = OBJECTSTORE_BINARY_DIR "/objectstore-emulator";
+constexpr const char* kEmulatorBinary = OBJECTSTORE_EMULATOR;
 constexpr int kStartAttempts = 5;
 
 // A loopback address of its own for each emulator of each test process.

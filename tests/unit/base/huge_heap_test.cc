@@ -142,6 +142,9 @@ TEST(HugeHeapDeathTest, NextBlocksComeFromAnAlignedHugePageRegion) {
     EXPECT_FALSE(MoveHeapOntoHugePage());
     GTEST_SKIP() << "no transparent huge pages of a usable size here: " << huge_page;
   }
+#if defined(OBJECTSTORE_TESTS_EMULATED)
+  GTEST_SKIP() << "qemu-user does not pass MADV_HUGEPAGE on to the kernel: no mapping shows it";
+#endif
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   for (HeapBefore before : {HeapBefore::kFresh, HeapBefore::kLargeTop, HeapBefore::kFreedBlocks}) {
     SCOPED_TRACE(static_cast<int>(before));

@@ -8,6 +8,7 @@
 
 #include "apis/objectstore/v1alpha1/json.h"
 #include "kube/rest_config.h"
+#include "support/target_arch.h"
 #include "unit/clientset/local_eas.h"
 
 namespace clientset {
@@ -160,8 +161,8 @@ TEST_F(ClientsetTest, EveryOperationSendsItsRequestForm) {
     EXPECT_EQ(got[0].path, c.path);
     EXPECT_EQ(got[0].query, c.query);
     EXPECT_EQ(got[0].Header("Accept"), "application/json, */*");
-    EXPECT_EQ(got[0].Header("User-Agent"),
-              "test_clientset/v0.0.0 (linux/amd64) kubernetes/$Format");
+    EXPECT_EQ(got[0].Header("User-Agent"), std::string("test_clientset/v0.0.0 (linux/") +
+                                               testsupport::kTargetArch + ") kubernetes/$Format");
     EXPECT_EQ(got[0].Header("Authorization"), std::string("Bearer ") + testsupport::kEasToken);
     EXPECT_EQ(got[0].Header("Content-Type"), c.content_type);
     EXPECT_EQ(got[0].body, c.body);

@@ -17,6 +17,7 @@
 #include "support/kubeconfig_files.h"
 #include "support/refused_port.h"
 #include "support/scoped_env.h"
+#include "support/target_arch.h"
 
 namespace kube {
 namespace {
@@ -151,7 +152,8 @@ TEST_F(RestClientTest, RequestForms) {
     EXPECT_EQ(got.Header("Content-Type"), c.want_content_type);
     EXPECT_EQ(got.HasHeader("Content-Type"), !c.want_content_type.empty());
     EXPECT_EQ(got.Header("Accept"), "application/json, */*");
-    EXPECT_EQ(got.Header("User-Agent"), "test_kube/v0.0.0 (linux/amd64) kubernetes/$Format");
+    EXPECT_EQ(got.Header("User-Agent"), std::string("test_kube/v0.0.0 (linux/") +
+                                            testsupport::kTargetArch + ") kubernetes/$Format");
     EXPECT_EQ(got.Header("Authorization"), "Bearer tok-123");
   }
 }

@@ -8,6 +8,7 @@
 #include "component/terminal.h"
 #include "scoped_env.h"
 #include "support/help_texts.h"
+#include "support/target_arch.h"
 #include "test_tree.h"
 
 namespace plugin {
@@ -193,15 +194,7 @@ TEST(FrameInfoTest, CompletesTheCommandMapAndPrintsOneLine) {
   EXPECT_EQ(GetPluginRuntimeVersion(), "");
 }
 
-TEST(BinaryArchTest, HostNaming) {
-#if defined(__x86_64__)
-  EXPECT_EQ(BinaryArch(), "amd64");
-#elif defined(__aarch64__)
-  EXPECT_EQ(BinaryArch(), "arm64");
-#else
-  GTEST_SKIP() << "no expectation for this processor";
-#endif
-}
+TEST(BinaryArchTest, HostNaming) { EXPECT_EQ(BinaryArch(), testsupport::kTargetArch); }
 
 TEST(RootDisplayNameTest, LastEntryForTheRootWins) {
   const struct {
