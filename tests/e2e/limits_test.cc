@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <openssl/ssl.h>
+#include <yaml.h>
 
 #include <climits>
 #include <cstdlib>
@@ -180,6 +181,46 @@ TEST(LimitsE2ETest, MissingHttpsLibraryIsNamedWithItsPackage) {
     got = testsupport::RunProcess(options);
     EXPECT_EQ(got.exit_code, 0) << got.err;
   }
+}
+
+// libyaml is opened the first time a command reads YAML; hidden, the
+// kubeconfig's error names it and its package, and `info` still works.
+TEST(LimitsE2ETest, MissingYamlLibraryIsNamedWithItsPackage) {
+  if (!OBJECTSTORE_EXE_LAZY_LIBS) {
+    GTEST_SKIP() << "built with OBJECTSTORE_LAZY_LIBS off: without the library the dynamic "
+                    "loader does not start the executable";
+  }
+  const std::string yaml = LibraryFile(reinterpret_cast<const void*>(&yaml_parser_initialize));
+  ASSERT_NE(yaml, "");
+  if (testsupport::RunProcess({"unshare", "-rm", "true"}).exit_code != 0) {
+    GTEST_SKIP() << "no private mount namespace here";
+  }
+  TempDir home;
+  WriteKubeconfig(home, "https://127.0.0.1:1", Pki().ca_pem, "token: t");
+  testsupport::ProcessOptions options;
+  options.argv = {
+      "unshare", "-rm", "sh",   "-c", "mount --bind /dev/null \"$1\" && shift && exec \"$@\"",
+      "sh",      yaml,  kBinary};
+  std::vector<std::string> info = options.argv;
+  options.argv.insert(options.argv.end(), {"instance", "list"});
+  options.env.full = std::map<std::string, std::string>{{"PATH", "/usr/local/bin:/usr/bin:/bin"},
+                                                        {"HOME", home.path()}};
+  testsupport::ProcessResult got = testsupport::RunProcess(options);
+  EXPECT_EQ(got.error, "");
+  EXPECT_EQ(got.signal, 0);
+  EXPECT_EQ(got.exit_code, 1) << got.err;
+  EXPECT_EQ(got.out, "");
+  const std::regex want(
+      "Error: .*error loading config file \"[^\"]*\": yaml: cannot load the YAML library "
+      "libyaml-0\\.so\\.2: [^\n]*libyaml-0\\.so\\.2[^\n]* \\(on Debian or Ubuntu install it "
+      "with: apt-get install libyaml-0-2\\)");
+  EXPECT_TRUE(std::regex_match(FirstLine(got.err), want)) << got.err;
+  EXPECT_EQ(got.err.find("emory"), std::string::npos) << got.err;
+
+  info.push_back("info");
+  options.argv = info;
+  got = testsupport::RunProcess(options);
+  EXPECT_EQ(got.exit_code, 0) << got.err;
 }
 
 }  // namespace
