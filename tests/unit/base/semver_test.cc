@@ -28,6 +28,10 @@ TEST(IsValidSemverTest, Table) {
       {"v1.0.0-01", false}, {"v1.0.0-rc_1", false},
       {"v1.0.0 ", false},   {"Dev", false},
       {"dev", false},
+      // The grammar bounds no number: past 64 bits is still valid.
+      {"v18446744073709551616", true},
+      {"v1.2.88888888888888888888888888888888888888", true},
+      {"v1.2.018446744073709551616", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.v);
