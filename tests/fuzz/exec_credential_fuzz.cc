@@ -37,13 +37,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const std::string& message = cred.error().message();
   fuzz::Require(message.rfind("getting credentials: ", 0) == 0, "errors carry the prefix");
+  // The same output with another token: a token the message still shows
+  // is a word of the message itself or of a version it names.
   base::Result<base::Json> json = base::ParseJson(text);
   if (!json.ok() || !json->is_object()) return 0;
   const std::string token = StringAt(json->Find("status"), "token");
-  // A short token may well be a word of the message itself, and a wrong
-  // apiVersion is shown as it came.
-  if (token.size() >= 8 && StringAt(&*json, "apiVersion").find(token) == std::string::npos) {
-    fuzz::Require(message.find(token) == std::string::npos, "no error shows the token");
+  if (token.empty() || message.find(token) == std::string::npos) return 0;
+  for (auto& [key, status] : json->members()) {
+    if (key != "status" || !status.is_object()) continue;
+    for (auto& [name, value] : status.members()) {
+      if (name == "token") value = base::Json::String("T");
+    }
   }
+  base::Result<kube::ExecCredential> other =
+      kube::DecodeExecCredential(base::EncodeCompact(*json), cfg);
+  fuzz::Require(!other.ok() && other.error().message().find(token) != std::string::npos,
+                "no error shows the token");
   return 0;
 }

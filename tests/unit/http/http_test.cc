@@ -954,7 +954,13 @@ TEST(UrlTest, PartsEscapingAndRedaction) {
            {"https://h/p?a=b@c", "https://h/p?a=b@c"},
            {"not a url", "not a url"},
            // a typo in the port: does not parse, still masked
-           {"http://u:Pass1234@127.0.0.1:3128x", "http://u:xxxxx@127.0.0.1:3128x"}}) {
+           {"http://u:Pass1234@127.0.0.1:3128x", "http://u:xxxxx@127.0.0.1:3128x"},
+           // libcurl reads one or three slashes as two
+           {"https:/Host.Example:844s@Hoa?q=1", "https:/Host.Example:xxxxx@Hoa?q=1"},
+           {"https:///u:pw@h/p", "https:///u:xxxxx@h/p"},
+           {"https:u:pw@h", "https:u:pw@h"},
+           {"1https:/u:pw@h", "1https:/u:pw@h"},
+           {"not a url://a:b@c@d", "not a url://a:xxxxx@d"}}) {
     SCOPED_TRACE(c.in);
     EXPECT_EQ(RedactUrl(c.in), c.want);
   }
