@@ -28,9 +28,23 @@ TEST(IsValidSemverTest, Table) {
       {"v1.0.0-01", false}, {"v1.0.0-rc_1", false},
       {"v1.0.0 ", false},   {"Dev", false},
       {"dev", false},
-      // The grammar bounds no number: past 64 bits is still valid.
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.v);
+    EXPECT_EQ(IsValidSemver(c.v), c.want);
+  }
+}
+
+// The grammar bounds no number: past 64 bits a version is still valid
+// (only the lenient parse, which keeps the numbers, refuses it).
+TEST(IsValidSemverTest, NumbersOfAnySize) {
+  const struct {
+    std::string v;
+    bool want;
+  } cases[] = {
       {"v18446744073709551616", true},
       {"v1.2.88888888888888888888888888888888888888", true},
+      {"v1.2.3-1+99999999999999999999999", true},
       {"v1.2.018446744073709551616", false},
   };
   for (const auto& c : cases) {
