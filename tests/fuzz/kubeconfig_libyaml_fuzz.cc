@@ -1,7 +1,9 @@
 // The kubeconfig loader against libyaml, a strict YAML reader: what the
 // loader takes, libyaml must take too (a text one reads otherwise than the
-// other may hand a credential to the wrong entry). The loader's bounds on
-// time and memory are held by libFuzzer's -timeout and -rss_limit_mb.
+// other may hand a credential to the wrong entry). As kubectl does, the
+// loader reads the first document only, so what follows its end is not
+// compared. The loader's bounds on time and memory are held by libFuzzer's
+// -timeout and -rss_limit_mb.
 #include <yaml.h>
 
 #include <cstddef>
@@ -13,6 +15,7 @@
 
 namespace {
 
+// Whether libyaml reads the first document (or an empty stream) whole.
 bool LibyamlTakes(const std::string& text) {
   yaml_parser_t parser;
   if (yaml_parser_initialize(&parser) == 0) return false;
@@ -25,7 +28,7 @@ bool LibyamlTakes(const std::string& text) {
       ok = false;
       break;
     }
-    const bool end = event.type == YAML_STREAM_END_EVENT;
+    const bool end = event.type == YAML_STREAM_END_EVENT || event.type == YAML_DOCUMENT_END_EVENT;
     yaml_event_delete(&event);
     if (end) break;
   }
