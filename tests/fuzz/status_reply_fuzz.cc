@@ -21,7 +21,9 @@
 namespace {
 
 // The message nlohmann-json finds in a Failure Status body.
+// (nlohmann stops at a NUL byte; no JSON text holds one.)
 std::optional<std::string> ReferenceMessage(const std::string& body) {
+  if (body.find('\0') != std::string::npos) return std::nullopt;
   const nlohmann::json ref = nlohmann::json::parse(body, nullptr, false);
   if (ref.is_discarded() || !ref.is_object()) return std::nullopt;
   const auto kind = ref.find("kind");
