@@ -23,13 +23,15 @@ bool IsNumeric(std::string_view s) {
 }
 
 /// Consumes a version number (no leading zeros) from the front of `s`.
-std::optional<uint64_t> TakeNumber(std::string_view& s) {
+/// The grammar has no bound on a number's size; only a caller that wants
+/// the value (`need_value`) refuses one past 64 bits, and the others get 0.
+std::optional<uint64_t> TakeNumber(std::string_view& s, bool need_value) {
   size_t n = 0;
   while (n < s.size() && IsDigit(s[n])) ++n;
   if (n == 0 || (n > 1 && s[0] == '0')) return std::nullopt;
   uint64_t v = 0;
   auto [ptr, ec] = std::from_chars(s.data(), s.data() + n, v);
-  if (ec != std::errc()) return std::nullopt;
+  if (ec != std::errc() && need_value) return std::nullopt;
   s.remove_prefix(n);
   return v;
 }
@@ -74,15 +76,15 @@ bool TakeSuffixes(std::string_view s, Version& v) {
 
 /// MAJOR[.MINOR[.PATCH]] from the front of `s`; `parts` is how many were
 /// present.
-bool TakeCore(std::string_view& s, Version& v, int& parts) {
-  auto major = TakeNumber(s);
+bool TakeCore(std::string_view& s, Version& v, int& parts, bool need_values) {
+  auto major = TakeNumber(s, need_values);
   if (!major) return false;
   v.major = *major;
   parts = 1;
   for (uint64_t* field : {&v.minor, &v.patch}) {
     if (s.empty() || s[0] != '.') return true;
     s.remove_prefix(1);
-    auto n = TakeNumber(s);
+    auto n = TakeNumber(s, need_values);
     if (!n) return false;
     *field = *n;
     ++parts;
@@ -112,7 +114,7 @@ bool IsValidSemver(std::string_view v) {
   v.remove_prefix(1);
   Version parsed;
   int parts = 0;
-  if (!TakeCore(v, parsed, parts)) return false;
+  if (!TakeCore(v, parsed, parts, false)) return false;
   if (v.empty()) return true;
   if (parts < 3) return false;
   return TakeSuffixes(v, parsed);
@@ -122,7 +124,7 @@ std::optional<Version> ParseLenient(std::string_view text) {
   if (!text.empty() && text[0] == 'v') text.remove_prefix(1);
   Version v;
   int parts = 0;
-  if (!TakeCore(text, v, parts)) return std::nullopt;
+  if (!TakeCore(text, v, parts, true)) return std::nullopt;
   if (!TakeSuffixes(text, v)) return std::nullopt;
   return v;
 }

@@ -69,7 +69,14 @@ bool HasPemBlock(std::string_view pem) {
 }
 
 bool IsEncryptedPemKey(std::string_view pem) {
-  if (pem.find("-----BEGIN ENCRYPTED PRIVATE KEY-----") != std::string_view::npos) return true;
+  // OpenSSL reads a block's label up to a NUL byte, as a C string: the
+  // label may end there instead of at its closing dashes.
+  constexpr std::string_view kEncrypted = "-----BEGIN ENCRYPTED PRIVATE KEY";
+  for (size_t at = pem.find(kEncrypted); at != std::string_view::npos;
+       at = pem.find(kEncrypted, at + 1)) {
+    const std::string_view rest = pem.substr(at + kEncrypted.size());
+    if (rest.substr(0, 5) == "-----" || rest.substr(0, 1) == std::string_view("\0", 1)) return true;
+  }
   // A legacy key says so in a header line inside its block.
   for (size_t at = pem.find("Proc-Type:"); at != std::string_view::npos;
        at = pem.find("Proc-Type:", at + 1)) {

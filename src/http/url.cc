@@ -26,13 +26,33 @@ bool Unreserved(unsigned char c) {
   return std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~';
 }
 
+// Where the authority of `url` starts, or npos. libcurl takes one to three
+// slashes after the scheme ("https:/u:p@h" is "https://u:p@h"), so every
+// slash after the scheme's colon is skipped; a text without a scheme in
+// front has its authority after the first "://".
+size_t AuthorityStart(std::string_view url) {
+  size_t colon = 0;
+  while (colon < url.size() &&
+         (std::isalnum(static_cast<unsigned char>(url[colon])) ||
+          (colon > 0 && std::string_view("+-.").find(url[colon]) != std::string_view::npos))) {
+    ++colon;
+  }
+  if (colon == 0 || colon + 1 >= url.size() || url[colon] != ':' || url[colon + 1] != '/' ||
+      !std::isalpha(static_cast<unsigned char>(url[0]))) {
+    colon = url.find("://");
+    if (colon == std::string_view::npos) return std::string_view::npos;
+  }
+  size_t start = colon + 1;
+  while (start < url.size() && url[start] == '/') ++start;
+  return start;
+}
+
 // Where the password of a URL's user information lies: [begin, end) in
 // `url`; begin == end when it has none. Found from the text alone, so that
 // a URL that does not parse is masked too.
 std::pair<size_t, size_t> PasswordSpan(std::string_view url) {
-  size_t scheme_end = url.find("://");
-  if (scheme_end == std::string_view::npos) return {0, 0};
-  size_t authority = scheme_end + 3;
+  const size_t authority = AuthorityStart(url);
+  if (authority == std::string_view::npos) return {0, 0};
   size_t authority_end = url.find_first_of("/?#", authority);
   std::string_view auth =
       url.substr(authority, authority_end == std::string_view::npos ? std::string_view::npos

@@ -279,10 +279,34 @@ base::Status CheckRunEnded(const PluginRun& run, const ExecConfig& cfg,
   return base::Ok();
 }
 
-// The credential in the plugin's standard output: an ExecCredential of the
-// configured version with a token, a certificate and key, or both.
-base::Result<ExecCredential> DecodeCredential(const std::string& stdout_text,
-                                              const ExecConfig& cfg) {
+base::Result<ExecCredential> RunOnce(const ExecProvider& provider,
+                                     std::chrono::milliseconds bound) {
+  base::Result<std::string> program = FindPlugin(provider.config);
+  if (!program.ok()) return program.error();
+  base::Result<PluginRun> run =
+      StartAndCollect(*program, provider.config, PluginEnvironment(provider), bound);
+  if (!run.ok()) return run.error();
+  if (base::Status ended = CheckRunEnded(*run, provider.config, bound); !ended.ok()) {
+    return ended.error();
+  }
+  return DecodeExecCredential(run->out, provider.config);
+}
+
+// Everything that makes one plugin run differ from another: the program,
+// its arguments, environment and the exec information it gets.
+std::string RunKey(const ExecProvider& provider) {
+  const ExecConfig& cfg = provider.config;
+  std::string key = cfg.command + '\0' + cfg.api_version + '\0' + cfg.interactive_mode + '\0';
+  for (const std::string& a : cfg.args) key += a + '\0';
+  key += '\1';
+  for (const ExecEnvVar& v : cfg.env) key += v.name + '=' + v.value + '\0';
+  return key + '\1' + ExecInfoJson(provider);
+}
+
+}  // namespace
+
+base::Result<ExecCredential> DecodeExecCredential(std::string_view stdout_text,
+                                                  const ExecConfig& cfg) {
   base::Result<base::Json> reply = base::ParseJson(stdout_text);
   if (!reply.ok()) return Failed("decoding stdout: " + reply.error().message());
   if (!reply->is_object()) return Failed("decoding stdout: the output is not a JSON object");
@@ -309,32 +333,6 @@ base::Result<ExecCredential> DecodeCredential(const std::string& stdout_text,
   }
   return cred;
 }
-
-base::Result<ExecCredential> RunOnce(const ExecProvider& provider,
-                                     std::chrono::milliseconds bound) {
-  base::Result<std::string> program = FindPlugin(provider.config);
-  if (!program.ok()) return program.error();
-  base::Result<PluginRun> run =
-      StartAndCollect(*program, provider.config, PluginEnvironment(provider), bound);
-  if (!run.ok()) return run.error();
-  if (base::Status ended = CheckRunEnded(*run, provider.config, bound); !ended.ok()) {
-    return ended.error();
-  }
-  return DecodeCredential(run->out, provider.config);
-}
-
-// Everything that makes one plugin run differ from another: the program,
-// its arguments, environment and the exec information it gets.
-std::string RunKey(const ExecProvider& provider) {
-  const ExecConfig& cfg = provider.config;
-  std::string key = cfg.command + '\0' + cfg.api_version + '\0' + cfg.interactive_mode + '\0';
-  for (const std::string& a : cfg.args) key += a + '\0';
-  key += '\1';
-  for (const ExecEnvVar& v : cfg.env) key += v.name + '=' + v.value + '\0';
-  return key + '\1' + ExecInfoJson(provider);
-}
-
-}  // namespace
 
 base::Result<ExecCredential> RunExecProvider(const ExecProvider& provider,
                                              std::chrono::milliseconds bound) {

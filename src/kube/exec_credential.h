@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 
 #include "base/error.h"
 #include "kube/rest_config.h"
@@ -29,6 +30,12 @@ struct ExecCredential {
 /// run.
 base::Result<ExecCredential> RunExecProvider(const ExecProvider& provider,
                                              std::chrono::milliseconds bound = {});
+
+/// The credential in a plugin's standard output: an ExecCredential of the
+/// configured apiVersion with a token, a certificate and key, or both.
+/// Errors read as RunExecProvider's.
+base::Result<ExecCredential> DecodeExecCredential(std::string_view stdout_text,
+                                                  const ExecConfig& cfg);
 
 /// The KUBERNETES_EXEC_INFO value: compact JSON followed by "\n".
 std::string ExecInfoJson(const ExecProvider& provider);

@@ -40,8 +40,11 @@ constexpr bool kOverlapTransfer = false;
 #endif
 
 // The message of a body that is a Status object with status "Failure".
+// Only a body that spells "Failure" out, or may spell it with \u escapes,
+// is parsed.
 std::optional<std::string> FailureStatusMessage(const std::string& body) {
-  if (body.size() > kMaxStatusSize || body.find("\"Failure\"") == std::string::npos) {
+  if (body.size() > kMaxStatusSize ||
+      (body.find("\"Failure\"") == std::string::npos && body.find("\\u") == std::string::npos)) {
     return std::nullopt;
   }
   base::Result<base::Json> json = base::ParseJson(body);

@@ -73,6 +73,10 @@ if command -v man >/dev/null; then
     grep -qF -- "[$flag" <<<"$text" || fail "objectstore-emulator.1.gz lacks $flag"
   done
 else
+  # A run that relies on this check (CI) must not pass without it.
+  if [[ ,${OBJECTSTORE_CI_REQUIRE// /}, == *,man,* ]]; then
+    fail "man is required here (OBJECTSTORE_CI_REQUIRE), but it is not installed"
+  fi
   echo "install check: man not installed, manual pages not formatted"
 fi
 

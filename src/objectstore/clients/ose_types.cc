@@ -1,5 +1,7 @@
 #include "objectstore/clients/ose_types.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -25,13 +27,40 @@ base::ObjectDecoder TenantDecoder(Tenant& t) {
   return d;
 }
 
+// The first number of `value` (itself or inside it) that no double holds.
+const base::Json* NumberPastDouble(const base::Json& value) {
+  if (value.is_number()) {
+    return std::isinf(std::strtod(value.text().c_str(), nullptr)) ? &value : nullptr;
+  }
+  for (const base::Json& item : value.items()) {
+    if (const base::Json* n = NumberPastDouble(item)) return n;
+  }
+  for (const auto& member : value.members()) {
+    if (const base::Json* n = NumberPastDouble(member.second)) return n;
+  }
+  return nullptr;
+}
+
+// Any JSON value, kept as received; its numbers pass through a double, so
+// one that no double holds is a mismatch, as a reader of the value into
+// doubles reports it.
+base::ObjectDecoder::Handler CreationDateField(std::optional<base::Json>* out) {
+  return [out](const base::Json& value, base::DecodeContext& ctx) -> base::Status {
+    if (const base::Json* n = NumberPastDouble(value)) {
+      ctx.Mismatch("number " + n->text(), "float64");
+      return base::Ok();
+    }
+    return base::OptionalJsonField(out)(value, ctx);
+  };
+}
+
 base::ObjectDecoder S3CredentialDecoder(S3Credential& c) {
   base::ObjectDecoder d("S3Credential");
   d.Field("accessKey", base::StringField(&c.access_key))
       .Field("secretKey", base::StringField(&c.secret_key))
       .Field("name", base::StringField(&c.name))
       .Field("active", base::OptionalBoolField(&c.active))
-      .Field("creation_date", base::OptionalJsonField(&c.creation_date))
+      .Field("creation_date", CreationDateField(&c.creation_date))
       .Field("storageProjectId", base::StringField(&c.tenant_id))
       .Field("tenant_name", base::StringField(&c.tenant_name))
       .Field("storageUserId", base::StringField(&c.user_id))

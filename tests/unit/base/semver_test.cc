@@ -35,6 +35,24 @@ TEST(IsValidSemverTest, Table) {
   }
 }
 
+// The grammar bounds no number: past 64 bits a version is still valid
+// (only the lenient parse, which keeps the numbers, refuses it).
+TEST(IsValidSemverTest, NumbersOfAnySize) {
+  const struct {
+    std::string v;
+    bool want;
+  } cases[] = {
+      {"v18446744073709551616", true},
+      {"v1.2.88888888888888888888888888888888888888", true},
+      {"v1.2.3-1+99999999999999999999999", true},
+      {"v1.2.018446744073709551616", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.v);
+    EXPECT_EQ(IsValidSemver(c.v), c.want);
+  }
+}
+
 TEST(ParseLenientTest, Accepted) {
   const struct {
     std::string text;

@@ -457,6 +457,33 @@ TEST(OSEClientReply, RecordsRoundTrip) {
   }
 }
 
+// A creation_date number passes through a double: one that no double
+// holds, where it is or inside an object or array, fails the page as a
+// value of the wrong kind does.
+TEST(OSEClientReply, CreationDatePastADoubleIsRefused) {
+  const struct {
+    std::string body;
+    std::string error;
+  } cases[] = {
+      {R"({"items":[{"accessKey":"A","creation_date":1e400}]})",
+       "json: cannot unmarshal number 1e400 into field S3Credential.items.creation_date of "
+       "type float64"},
+      {R"({"items":[{"creation_date":{"t":[1,-2E+999]}}]})",
+       "json: cannot unmarshal number -2E+999 into field S3Credential.items.creation_date of "
+       "type float64"},
+      {R"({"items":[{"creation_date":1e308,"accessKey":"A"}]})", ""},
+      {R"({"items":[{"creation_date":1e-400}]})", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    base::Result<base::Json> json = base::ParseJson(c.body);
+    ASSERT_TRUE(json.ok());
+    S3CredentialPage page;
+    base::Status st = DecodeS3CredentialPage(*json, page);
+    EXPECT_EQ(st.ok() ? "" : st.error().message(), c.error);
+  }
+}
+
 TEST(OSEClientReply, TenantsAndCurrentUser) {
   const std::string tenants =
       R"({"items":[{"id":"a","name":"A","active":true},{"id":"b","name":"B","active":false},{"id":"c","name":"C"}],"pageInfo":{"truncated":true}})";

@@ -1093,9 +1093,14 @@ TEST_F(HttpTest, EncryptedClientKeyIsRefusedBeforeConnecting) {
       "-----BEGIN RSA PRIVATE KEY-----\nProc-Type: 4,ENCRYPTED\n"
       "DEK-Info: AES-256-CBC,EED9D1F3059B1F56299AEF8D3855B39D\n\nAAAA\n"
       "-----END RSA PRIVATE KEY-----\n";
+  // OpenSSL takes the label up to a NUL byte.
+  const std::string nul_in_label =
+      std::string("-----BEGIN ENCRYPTED PRIVATE KEY\0\0-----\n", 40) +
+      "MIIFHDBOBgkqhkiG9w0BBQ0wQTApBgkq\n-----END ENCRYPTED PRIVATE KEY-----\n";
   EXPECT_FALSE(IsEncryptedPemKey(pki_->client_key_pem));
   EXPECT_FALSE(IsEncryptedPemKey(pki_->server_cert_pem));
-  for (const std::string& key : {pkcs8, legacy}) {
+  EXPECT_FALSE(IsEncryptedPemKey("-----BEGIN ENCRYPTED PRIVATE KEYS-----\nAAAA\n"));
+  for (const std::string& key : {pkcs8, legacy, nul_in_label}) {
     EXPECT_TRUE(IsEncryptedPemKey(key));
     Request r = Trusted(server_->url() + "/");
     r.tls.cert_pem = pki_->client_cert_pem;

@@ -69,6 +69,12 @@ TEST(UrlTest, PasswordIsMasked) {
       {"not a url", "not a url", ""},
       // a typo in the port: does not parse, still masked
       {"http://u:Pass1234@127.0.0.1:3128x", "http://u:xxxxx@127.0.0.1:3128x", "Pass1234"},
+      // libcurl reads one or three slashes as two
+      {"https:/Host.Example:844s@Hoa?q=1", "https:/Host.Example:xxxxx@Hoa?q=1", "844s"},
+      {"https:///u:pw@h/p", "https:///u:xxxxx@h/p", "pw"},
+      {"https:u:pw@h", "https:u:pw@h", ""},
+      {"1https:/u:pw@h", "1https:/u:pw@h", ""},
+      {"not a url://a:b@c@d", "not a url://a:xxxxx@d", "b@c"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);
