@@ -199,8 +199,9 @@ struct Open {
 class Composer {
  public:
   Composer(std::string_view text, const Limits& limits) : limits_(limits) {
-    // A NUL ends the text for Kubernetes clients' reader.
-    text_ = text.substr(0, text.find('\0'));
+    // A NUL is a control character like any other: libyaml refuses it, as
+    // Kubernetes clients' reader does, wherever it stands.
+    text_ = text;
     yaml_parser_initialize(&parser_);
     yaml_parser_set_input_string(&parser_, reinterpret_cast<const unsigned char*>(text_.data()),
                                  text_.size());

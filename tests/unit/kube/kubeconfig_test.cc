@@ -718,6 +718,19 @@ TEST(KubeconfigTest, BrokenYamlIsRefusedAsKubectlDoes) {
        ""},
       {"# only a comment\n", ""},
       {"foo: [1\n", "yaml: line 1: did not find expected ',' or ']'"},
+      // A NUL anywhere is a control character, even in a comment or last.
+      {std::string("\0!", 2), "yaml: control characters are not allowed"},
+      {std::string("~\0", 2), "yaml: control characters are not allowed"},
+      {std::string("#\0"
+                   "1",
+                   3),
+       "yaml: control characters are not allowed"},
+      {std::string("current-context: a\n\0garbage: [\n", 31),
+       "yaml: control characters are not allowed"},
+      {",7", "yaml: did not find expected node content"},
+      {"%", "yaml: could not find expected directive name"},
+      {"q:\nS", "yaml: line 3: could not find expected ':'"},
+      {"{6},", ""},
   };
   ExpectLoadsAsKubectl(cases);
 }
