@@ -99,9 +99,8 @@ class DeepReplyTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    const testsupport::TestPki* pki = testsupport::SharedTestPki(&error);
-    ASSERT_NE(pki, nullptr) << error;
-    server_ = HttpsServer::Start({pki->server_cert_pem, pki->server_key_pem, ""}, &error);
+    const testsupport::TestPki* pki = nullptr;
+    server_ = HttpsServer::StartWithSharedPki(&pki, &error);
     ASSERT_NE(server_, nullptr) << error;
     const std::string ca = home_.Write("ca.pem", pki->ca_pem);
     home_.Write(".kube/config",

@@ -45,9 +45,8 @@ class HostileKubeconfigTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    const testsupport::TestPki* pki = testsupport::SharedTestPki(&error);
-    ASSERT_NE(pki, nullptr) << error;
-    server_ = HttpsServer::Start({pki->server_cert_pem, pki->server_key_pem, ""}, &error);
+    const testsupport::TestPki* pki = nullptr;
+    server_ = HttpsServer::StartWithSharedPki(&pki, &error);
     ASSERT_NE(server_, nullptr) << error;
     server_->SetHandler([](const testsupport::RecordedRequest&) {
       return Reply{.status = 404, .body = "", .content_type = "text/plain"};

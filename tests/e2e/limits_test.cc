@@ -129,15 +129,18 @@ std::string LibraryFile(const void* symbol) {
 // The libraries are hidden by mounting an empty file over them in a private
 // mount namespace, so the loader meets a broken library as on a damaged
 // system; where namespaces are not allowed the test is skipped.
-TEST(LimitsE2ETest, MissingHttpsLibraryIsNamedWithItsPackage) {
+// libyaml likewise, the first time a command reads YAML (the kubeconfig).
+TEST(LimitsE2ETest, MissingLibraryIsNamedWithItsPackage) {
   if (!OBJECTSTORE_EXE_LAZY_LIBS) {
     GTEST_SKIP() << "built with OBJECTSTORE_LAZY_LIBS off: without the libraries the dynamic "
                     "loader does not start the executable";
   }
   const std::string curl = LibraryFile(reinterpret_cast<const void*>(&curl_easy_init));
   const std::string ssl = LibraryFile(reinterpret_cast<const void*>(&SSL_CTX_new));
+  const std::string yaml = LibraryFile(reinterpret_cast<const void*>(&yaml_parser_initialize));
   ASSERT_NE(curl, "");
   ASSERT_NE(ssl, "");
+  ASSERT_NE(yaml, "");
   if (testsupport::RunProcess({"unshare", "-rm", "true"}).exit_code != 0) {
     GTEST_SKIP() << "no private mount namespace here";
   }
@@ -146,12 +149,14 @@ TEST(LimitsE2ETest, MissingHttpsLibraryIsNamedWithItsPackage) {
   struct Case {
     std::string name;
     std::string hidden;
+    std::string what;  // the library's kind, as the message names it
     std::string soname;
     std::string package;
   };
   const std::vector<Case> cases = {
-      {"libcurl itself", curl, "libcurl.so.4", "libcurl4"},
-      {"the TLS library libcurl needs", ssl, "libssl.so.3", "libssl3"},
+      {"libcurl itself", curl, "HTTPS", "libcurl.so.4", "libcurl4"},
+      {"the TLS library libcurl needs", ssl, "HTTPS", "libssl.so.3", "libssl3"},
+      {"libyaml, for the kubeconfig", yaml, "YAML", "libyaml-0.so.2", "libyaml-0-2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -169,8 +174,9 @@ TEST(LimitsE2ETest, MissingHttpsLibraryIsNamedWithItsPackage) {
     EXPECT_EQ(got.exit_code, 1) << got.err;
     EXPECT_EQ(got.out, "");
     // The loader's own words sit between the name and the advice.
+    const std::string soname = std::regex_replace(c.soname, std::regex("\\."), "\\.");
     const std::regex want(
-        "Error: .*cannot load the HTTPS library " + c.soname + ": [^\n]*" + c.soname +
+        "Error: .*cannot load the " + c.what + " library " + soname + ": [^\n]*" + soname +
         "[^\n]* \\(on Debian or Ubuntu install it with: apt-get install " + c.package + "\\)");
     EXPECT_TRUE(std::regex_match(FirstLine(got.err), want)) << got.err;
     EXPECT_EQ(got.err.find("emory"), std::string::npos) << got.err;
@@ -181,46 +187,6 @@ TEST(LimitsE2ETest, MissingHttpsLibraryIsNamedWithItsPackage) {
     got = testsupport::RunProcess(options);
     EXPECT_EQ(got.exit_code, 0) << got.err;
   }
-}
-
-// libyaml is opened the first time a command reads YAML; hidden, the
-// kubeconfig's error names it and its package, and `info` still works.
-TEST(LimitsE2ETest, MissingYamlLibraryIsNamedWithItsPackage) {
-  if (!OBJECTSTORE_EXE_LAZY_LIBS) {
-    GTEST_SKIP() << "built with OBJECTSTORE_LAZY_LIBS off: without the library the dynamic "
-                    "loader does not start the executable";
-  }
-  const std::string yaml = LibraryFile(reinterpret_cast<const void*>(&yaml_parser_initialize));
-  ASSERT_NE(yaml, "");
-  if (testsupport::RunProcess({"unshare", "-rm", "true"}).exit_code != 0) {
-    GTEST_SKIP() << "no private mount namespace here";
-  }
-  TempDir home;
-  WriteKubeconfig(home, "https://127.0.0.1:1", Pki().ca_pem, "token: t");
-  testsupport::ProcessOptions options;
-  options.argv = {
-      "unshare", "-rm", "sh",   "-c", "mount --bind /dev/null \"$1\" && shift && exec \"$@\"",
-      "sh",      yaml,  kBinary};
-  std::vector<std::string> info = options.argv;
-  options.argv.insert(options.argv.end(), {"instance", "list"});
-  options.env.full = std::map<std::string, std::string>{{"PATH", "/usr/local/bin:/usr/bin:/bin"},
-                                                        {"HOME", home.path()}};
-  testsupport::ProcessResult got = testsupport::RunProcess(options);
-  EXPECT_EQ(got.error, "");
-  EXPECT_EQ(got.signal, 0);
-  EXPECT_EQ(got.exit_code, 1) << got.err;
-  EXPECT_EQ(got.out, "");
-  const std::regex want(
-      "Error: .*error loading config file \"[^\"]*\": yaml: cannot load the YAML library "
-      "libyaml-0\\.so\\.2: [^\n]*libyaml-0\\.so\\.2[^\n]* \\(on Debian or Ubuntu install it "
-      "with: apt-get install libyaml-0-2\\)");
-  EXPECT_TRUE(std::regex_match(FirstLine(got.err), want)) << got.err;
-  EXPECT_EQ(got.err.find("emory"), std::string::npos) << got.err;
-
-  info.push_back("info");
-  options.argv = info;
-  got = testsupport::RunProcess(options);
-  EXPECT_EQ(got.exit_code, 0) << got.err;
 }
 
 }  // namespace

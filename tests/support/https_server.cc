@@ -81,6 +81,13 @@ bool RecordedRequest::HasHeader(const std::string& name) const {
   return false;
 }
 
+std::unique_ptr<HttpsServer> HttpsServer::StartWithSharedPki(const TestPki** pki,
+                                                             std::string* error) {
+  *pki = SharedTestPki(error);
+  if (*pki == nullptr) return nullptr;
+  return Start({(*pki)->server_cert_pem, (*pki)->server_key_pem, ""}, error);
+}
+
 std::unique_ptr<HttpsServer> HttpsServer::Start(const Options& options, std::string* error) {
   std::unique_ptr<HttpsServer> s(new HttpsServer());
   bool setup_ok = true;

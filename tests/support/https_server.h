@@ -76,6 +76,9 @@ class HttpsServer {
   /// Starts listening before returning; nullptr (with the reason in *error)
   /// when the server cannot be set up.
   static std::unique_ptr<HttpsServer> Start(const Options& options, std::string* error);
+  /// A server with the shared test certificates that asks for no client
+  /// certificate; `*pki` gets the certificates. nullptr as Start gives it.
+  static std::unique_ptr<HttpsServer> StartWithSharedPki(const TestPki** pki, std::string* error);
   ~HttpsServer();
 
   int port() const { return port_; }

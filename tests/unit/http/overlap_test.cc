@@ -48,11 +48,7 @@ class OverlapTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    pki_ = testsupport::SharedTestPki(&error);
-    ASSERT_NE(pki_, nullptr) << error;
-    server_ = HttpsServer::Start(
-        {.cert_pem = pki_->server_cert_pem, .key_pem = pki_->server_key_pem, .client_ca_pem = ""},
-        &error);
+    server_ = HttpsServer::StartWithSharedPki(&pki_, &error);
     ASSERT_NE(server_, nullptr) << error;
   }
 
