@@ -237,6 +237,18 @@ class ShellCompletionTest : public testing::Test {
     return out;
   }
 
+  // Every list request from now on is answered 200 with `body`; "" when
+  // the emulator took the fault.
+  static std::string ListAnswers(const std::string& body) {
+    return emu_->AddFault({{"server", "eas"},
+                           {"method", "GET"},
+                           {"path_prefix", kObjectStores},
+                           {"count", -1},
+                           {"status", 200},
+                           {"content_type", "application/json"},
+                           {"body", body}});
+  }
+
   static Emulator* emu_;
 };
 
@@ -412,14 +424,8 @@ TEST_F(ShellCompletionTest, NameRequestFailsQuietlyAndQuickly) {
   EXPECT_EQ(instance_e2e::RequestLines(emu_->Requests()),
             std::vector<std::string>{"eas GET " + kObjectStores});
   // A reply with two "items" members: the last one holds the names.
-  ASSERT_EQ(emu_->AddFault({{"server", "eas"},
-                            {"method", "GET"},
-                            {"path_prefix", kObjectStores},
-                            {"count", -1},
-                            {"status", 200},
-                            {"content_type", "application/json"},
-                            {"body", R"({"items":[{"metadata":{"name":"first-store"}}],)"
-                                     R"("items":[{"metadata":{"name":"last-store"}}]})"}}),
+  ASSERT_EQ(ListAnswers(R"({"items":[{"metadata":{"name":"first-store"}}],)"
+                        R"("items":[{"metadata":{"name":"last-store"}}]})"),
             "");
   ProcessResult two = instance_e2e::RunCli(ask, emu_->home());
   EXPECT_EQ(two.exit_code, 0);
@@ -487,14 +493,7 @@ TEST_F(ShellCompletionTest, OnlyObjectNamesAreOffered) {
     nlohmann::json items = nlohmann::json::array();
     for (const std::string& name : c.listed) items.push_back({{"metadata", {{"name", name}}}});
     ASSERT_EQ(emu_->ClearFaults(), "");
-    ASSERT_EQ(emu_->AddFault({{"server", "eas"},
-                              {"method", "GET"},
-                              {"path_prefix", kObjectStores},
-                              {"count", -1},
-                              {"status", 200},
-                              {"content_type", "application/json"},
-                              {"body", nlohmann::json{{"items", items}}.dump()}}),
-              "");
+    ASSERT_EQ(ListAnswers(nlohmann::json{{"items", items}}.dump()), "");
     ProcessResult r = instance_e2e::RunCli({"__complete", "instance", "delete", ""}, emu_->home());
     EXPECT_EQ(r.exit_code, 0);
     std::vector<std::string> want = c.offered;
