@@ -388,11 +388,23 @@ std::optional<base::Error> TypeMetaFault(const base::yaml::Node* root) {
   }
   auto members = base::yaml::Members(*root);
   if (!members.ok()) return members.error();
+  std::string api_version;
+  std::string kind;
   for (const auto& [key, v] : *members) {
-    if ((key == "apiVersion" || key == "kind") && v->kind != Kind::kNull &&
-        v->kind != Kind::kString) {
+    if (key != "apiVersion" && key != "kind") continue;
+    if (v->kind != Kind::kNull && v->kind != Kind::kString) {
       return base::Errorf("{}{} into Go struct field .{} of type string", prefix, JsonKind(v), key);
     }
+    (key == "apiVersion" ? api_version : kind) = v->kind == Kind::kString ? v->text : "";
+  }
+  // Either may be left out; what is given must name the one kubeconfig kind.
+  if (api_version.empty()) api_version = "v1";
+  if (kind.empty()) kind = "Config";
+  if (api_version != "v1" || kind != "Config") {
+    return base::Errorf(
+        "no kind {} is registered for version {} in scheme "
+        "\"k8s.io/client-go/tools/clientcmd/api/latest/latest.go:50\"",
+        base::Quote(kind), base::Quote(api_version));
   }
   return std::nullopt;
 }

@@ -570,6 +570,13 @@ struct LoadCase {
   std::string error;  // "" when the file loads
 };
 
+/// The refusal of a file whose apiVersion and kind (after their defaults,
+/// v1 and Config) name another kind.
+std::string NotRegistered(const std::string& kind, const std::string& version) {
+  return "no kind \"" + kind + "\" is registered for version \"" + version +
+         "\" in scheme \"k8s.io/client-go/tools/clientcmd/api/latest/latest.go:50\"";
+}
+
 /// Each file, parsed: its error ("" when it loads) must be the row's, and
 /// kubectl's when kubectl is installed.
 void ExpectLoadsAsKubectl(const std::vector<LoadCase>& cases) {
@@ -587,8 +594,8 @@ void ExpectLoadsAsKubectl(const std::vector<LoadCase>& cases) {
 
 // Each field of the file has one kind. A value of another kind refuses the
 // file with the JSON decoder's text; null leaves the field unset; the first
-// fault in key order is the one reported. kubectl, when installed, must
-// agree on every row.
+// fault in key order is the one reported; apiVersion and kind must name the
+// kubeconfig kind. kubectl, when installed, must agree on every row.
 TEST(KubeconfigTest, ValuesOfTheWrongKindAreRefusedAsKubectlDoes) {
   const std::string cluster = "clusters:\n- name: k\n  cluster:\n    ";
   const std::string user = "users:\n- name: u\n  user:\n    ";
@@ -683,6 +690,13 @@ TEST(KubeconfigTest, ValuesOfTheWrongKindAreRefusedAsKubectlDoes) {
        "couldn't get version/kind; json parse error: json: cannot unmarshal array into "
        "Go value of type struct { APIVersion string \"json:\\\"apiVersion,omitempty\\\"\"; "
        "Kind string \"json:\\\"kind,omitempty\\\"\" }"},
+      {"apiVersion: v2\n", NotRegistered("Config", "v2")},
+      {"kind: Pod\n", NotRegistered("Pod", "v1")},
+      {"apiVersion: foo/v1\nkind: Config\n", NotRegistered("Config", "foo/v1")},
+      {"apiVersion: v1\nkind: config\n", NotRegistered("config", "v1")},
+      {"apiVersion: v1\nkind: Config\nkind: Pod\n", NotRegistered("Pod", "v1")},
+      {"apiVersion: null\nkind: ''\n", ""},
+      {"apiVersion: v1\nkind: Config\n", ""},
       {"x: .inf\n", "json: unsupported value: +Inf"},
       {user + "<<: 5\n", "yaml: map merge requires map or sequence of maps as the value"},
       {"ignored: [1, {a: b}]\n", ""},
