@@ -148,27 +148,54 @@ void ResolvePlain(Node& n) {
   }
 }
 
+/// The short tag a plain scalar resolves to.
+std::string_view ShortTag(const Node& n) {
+  switch (n.kind) {
+    case Kind::kNull:
+      return "!!null";
+    case Kind::kBool:
+      return "!!bool";
+    case Kind::kInt:
+      return "!!int";
+    case Kind::kFloat:
+      return "!!float";
+    default:
+      return "!!str";
+  }
+}
+
 /// Resolves a scalar with an explicit tag; one outside the core schema
-/// leaves it text.
-void ResolveTagged(Node& n, std::string_view tag) {
-  if (tag.substr(0, kTagPrefix.size()) != kTagPrefix) return;
+/// leaves it text. Returns the fault, "" when none: a value that does not
+/// read as its tag says, or !!binary that is no base64.
+std::string ResolveTagged(Node& n, std::string_view tag) {
+  if (tag.substr(0, kTagPrefix.size()) != kTagPrefix) return "";
   tag.remove_prefix(kTagPrefix.size());
   Node resolved = n;
   ResolvePlain(resolved);
   resolved.merge = false;
-  if (tag == "null" || (tag == "bool" && resolved.kind == Kind::kBool) ||
-      (tag == "float" && (resolved.kind == Kind::kFloat || resolved.kind == Kind::kInt)) ||
-      (tag == "int" && resolved.kind == Kind::kInt)) {
-    if (tag == "null") resolved.kind = Kind::kNull;
-    if (tag == "float" && resolved.kind == Kind::kInt) {
-      resolved.kind = Kind::kFloat;
-      resolved.real = std::strtod(resolved.literal.c_str(), nullptr);
-    }
-    n = std::move(resolved);
-  } else if (tag == "binary") {
+  if (tag == "binary") {
     Result<std::string> decoded = DecodeBase64(n.text);
-    if (decoded.ok()) n.text = *decoded;
+    if (!decoded.ok()) return "yaml: !!binary value contains invalid base64 data";
+    n.text = *decoded;
+    return "";
   }
+  const bool typed = tag == "null" || tag == "bool" || tag == "int" || tag == "float";
+  if (!typed) return "";
+  const bool fits =
+      (tag == "null" && resolved.kind == Kind::kNull) ||
+      (tag == "bool" && resolved.kind == Kind::kBool) ||
+      (tag == "float" && (resolved.kind == Kind::kFloat || resolved.kind == Kind::kInt)) ||
+      (tag == "int" && resolved.kind == Kind::kInt);
+  if (!fits) {
+    return "yaml: cannot decode " + std::string(ShortTag(resolved)) + " `" + n.text + "` as a !!" +
+           std::string(tag);
+  }
+  if (tag == "float" && resolved.kind == Kind::kInt) {
+    resolved.kind = Kind::kFloat;
+    resolved.real = std::strtod(resolved.literal.c_str(), nullptr);
+  }
+  n = std::move(resolved);
+  return "";
 }
 
 // The problem as Kubernetes clients report it: a scanner's line counted
@@ -220,12 +247,12 @@ class Composer {
       } release{&event};
       switch (event.type) {
         case YAML_STREAM_END_EVENT:
-          return std::move(doc_);
+          return Finish();
         case YAML_DOCUMENT_START_EVENT:
           in_document = true;
           break;
         case YAML_DOCUMENT_END_EVENT:
-          if (in_document) return std::move(doc_);
+          if (in_document) return Finish();
           break;
         case YAML_ALIAS_EVENT: {
           Status st = Alias(reinterpret_cast<const char*>(event.data.alias.anchor));
@@ -260,6 +287,11 @@ class Composer {
   }
 
  private:
+  Result<Document> Finish() {
+    if (!tag_fault_.empty()) return Error(tag_fault_);
+    return std::move(doc_);
+  }
+
   struct Anchored {
     const Node* node;
     size_t expanded;  ///< what it stands for, 0 while it is still open
@@ -332,7 +364,10 @@ class Composer {
     if (tag.empty() && s.style == YAML_PLAIN_SCALAR_STYLE) {
       ResolvePlain(*n);
     } else if (!tag.empty()) {
-      ResolveTagged(*n, tag);
+      // Reported once the document is read: a broken document's syntax
+      // error comes first.
+      std::string fault = ResolveTagged(*n, tag);
+      if (tag_fault_.empty()) tag_fault_ = std::move(fault);
     }
     if (n->kind == Kind::kFloat && !std::isfinite(n->real) && doc_.non_finite_.empty()) {
       doc_.non_finite_ = std::isnan(n->real) ? "NaN" : n->real > 0 ? "+Inf" : "-Inf";
@@ -365,6 +400,7 @@ class Composer {
   std::string_view text_;
   yaml_parser_t parser_{};
   Document doc_;
+  std::string tag_fault_;  ///< the first tagged scalar that is not what its tag says
   std::vector<Open> open_;
   std::map<std::string, Anchored, std::less<>> anchors_;
   size_t nodes_ = 0;

@@ -698,6 +698,18 @@ TEST(KubeconfigTest, ValuesOfTheWrongKindAreRefusedAsKubectlDoes) {
       {"apiVersion: null\nkind: ''\n", ""},
       {"apiVersion: v1\nkind: Config\n", ""},
       {"x: .inf\n", "json: unsupported value: +Inf"},
+      // An explicit tag must fit the value; a broken document is reported
+      // first, a tag before an infinite number.
+      {"x: !!int x\n", "yaml: cannot decode !!str `x` as a !!int"},
+      {"x: !!bool 1\n", "yaml: cannot decode !!int `1` as a !!bool"},
+      {"x: !!null x\n", "yaml: cannot decode !!str `x` as a !!null"},
+      {"x: !!int 1.5\n", "yaml: cannot decode !!float `1.5` as a !!int"},
+      {"x: !!int ~\n", "yaml: cannot decode !!null `~` as a !!int"},
+      {"x: !!int <<\n", "yaml: cannot decode !!str `<<` as a !!int"},
+      {"x: !!binary a\n", "yaml: !!binary value contains invalid base64 data"},
+      {"x: !!int a\ny: .inf\n", "yaml: cannot decode !!str `a` as a !!int"},
+      {"x: !!int a\ny: [\n", "yaml: line 2: did not find expected node content"},
+      {"x: !!float 3\ny: !!int \"7\"\nz: !!bool \"yes\"\nw: !!null \"\"\n", ""},
       {user + "<<: 5\n", "yaml: map merge requires map or sequence of maps as the value"},
       {"ignored: [1, {a: b}]\n", ""},
   };
