@@ -198,6 +198,30 @@ std::vector<Scenario> Scenarios() {
          "clusters:\n- name: k\n  cluster: {insecure-skip-tls-verify: true}\n"}},
        {{"KUBECONFIG", "{dir}/a.yaml"}},
        "invalid configuration: no server found for cluster \"k\""},
+      // Without a current context the entries written without a name serve.
+      {"nameless cluster and user, no current context",
+       {{"a.yaml",
+         "clusters:\n- cluster: {server: 'https://eas.example'}\n"
+         "users:\n- user: {token: tok-n}\n"}},
+       {{"KUBECONFIG", "{dir}/a.yaml"}},
+       "",
+       {"https://eas.example", "tok-n"}},
+      {"nameless context naming its cluster and user",
+       {{"a.yaml",
+         "contexts:\n- context: {cluster: k, user: u}\n"
+         "clusters:\n- name: k\n  cluster: {server: 'https://eas.example'}\n"
+         "users:\n- name: u\n  user: {token: tok-u}\n"}},
+       {{"KUBECONFIG", "{dir}/a.yaml"}},
+       "",
+       {"https://eas.example", "tok-u"}},
+      {"context without a cluster takes the nameless one",
+       {{"a.yaml",
+         "current-context: c\ncontexts:\n- name: c\n  context: {user: u}\n"
+         "clusters:\n- cluster: {server: 'https://eas.example'}\n"
+         "users:\n- name: u\n  user: {token: tok-u}\n"}},
+       {{"KUBECONFIG", "{dir}/a.yaml"}},
+       "",
+       {"https://eas.example", "tok-u"}},
       {"several cluster problems",
        {{"a.yaml",
          "current-context: c\ncontexts:\n- name: c\n  context: {cluster: k}\n"
