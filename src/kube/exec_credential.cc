@@ -21,6 +21,8 @@
 
 #include "base/base64.h"
 #include "base/json.h"
+#include "base/strings.h"
+#include "base/text_format.h"
 
 extern char** environ;
 
@@ -156,6 +158,16 @@ std::string StringMember(const base::Json& obj, const char* key) {
   return v != nullptr && v->is_string() ? v->text() : "";
 }
 
+// A JSON value's kind in the JSON decoder's words.
+std::string JsonKindName(const base::Json& v) {
+  if (v.is_object()) return "object";
+  if (v.is_array()) return "array";
+  if (v.is_string()) return "string";
+  if (v.is_number()) return "number";
+  if (v.is_bool()) return "bool";
+  return "null";
+}
+
 }  // namespace
 
 std::string ExecInfoJson(const ExecProvider& provider) {
@@ -279,18 +291,59 @@ base::Status CheckRunEnded(const PluginRun& run, const ExecConfig& cfg,
   return base::Ok();
 }
 
+// The kind and version the output names, checked as Kubernetes clients
+// check them: a version of the credential group the client knows, the one
+// kind it has, and then the configured version. A missing version stands
+// for the group's internal one, which no plugin may answer with.
+base::Status CheckTypeMeta(const base::Json& reply, const ExecConfig& cfg) {
+  constexpr std::string_view kGroup = "client.authentication.k8s.io";
+  constexpr std::string_view kScheme = "\"pkg/client/auth/exec/exec.go:62\"";
+  const std::string type_error = "decoding stdout: couldn't get version/kind; json parse error: ";
+  if (!reply.is_object()) {
+    return Failed(type_error + "json: cannot unmarshal " + JsonKindName(reply) +
+                  " into Go value of type struct { APIVersion string "
+                  "\"json:\\\"apiVersion,omitempty\\\"\"; "
+                  "Kind string \"json:\\\"kind,omitempty\\\"\" }");
+  }
+  for (const char* key : {"apiVersion", "kind"}) {
+    const base::Json* v = reply.Find(key);
+    if (v != nullptr && !v->is_null() && !v->is_string()) {
+      return Failed(type_error + "json: cannot unmarshal " + JsonKindName(*v) +
+                    " into Go struct field ." + key + " of type string");
+    }
+  }
+  std::string version = StringMember(reply, "apiVersion");
+  std::string kind = StringMember(reply, "kind");
+  if (kind.empty()) kind = "ExecCredential";
+  if (version.empty()) {
+    if (kind != "ExecCredential") {
+      return Failed("decoding stdout: no kind " + base::Quote(kind) +
+                    " is registered for the internal version of group " +
+                    base::Quote(std::string(kGroup)) + " in scheme " + std::string(kScheme));
+    }
+    version = std::string(kGroup) + "/__internal";
+  } else if ((version != std::string(kGroup) + "/v1" &&
+              version != std::string(kGroup) + "/v1beta1") ||
+             kind != "ExecCredential") {
+    return Failed("decoding stdout: no kind " + base::Quote(kind) + " is registered for version " +
+                  base::Quote(version) + " in scheme " + std::string(kScheme));
+  }
+  if (version != cfg.api_version) {
+    return Failed("exec plugin is configured to use API version " + cfg.api_version +
+                  ", plugin returned version " + version);
+  }
+  return base::Ok();
+}
+
 // The credential in the plugin's standard output: an ExecCredential of the
 // configured version with a token, a certificate and key, or both.
 base::Result<ExecCredential> DecodeCredential(const std::string& stdout_text,
                                               const ExecConfig& cfg) {
-  base::Result<base::Json> reply = base::ParseJson(stdout_text);
+  // No output at all reads as an object without members.
+  const bool blank = base::TrimAsciiSpace(stdout_text).empty();
+  base::Result<base::Json> reply = base::ParseJson(blank ? "{}" : stdout_text);
   if (!reply.ok()) return Failed("decoding stdout: " + reply.error().message());
-  if (!reply->is_object()) return Failed("decoding stdout: the output is not a JSON object");
-  std::string got_version = StringMember(*reply, "apiVersion");
-  if (got_version != cfg.api_version) {
-    return Failed("exec plugin is configured to use API version " + cfg.api_version +
-                  ", plugin returned version " + got_version);
-  }
+  if (base::Status meta = CheckTypeMeta(*reply, cfg); !meta.ok()) return meta.error();
   const base::Json* st = reply->Find("status");
   if (st == nullptr || !st->is_object()) return Failed("exec plugin didn't return a status field");
   ExecCredential cred;

@@ -802,6 +802,34 @@ TEST(ExecProviderTest, Failures) {
        "getting credentials: exec plugin is configured to use API version "
        "client.authentication.k8s.io/v1, "
        "plugin returned version client.authentication.k8s.io/v1beta1"},
+      // The kind and version the output names, in kubectl's words.
+      {"no output: the internal version", "true", v1,
+       "getting credentials: exec plugin is configured to use API version "
+       "client.authentication.k8s.io/v1, "
+       "plugin returned version client.authentication.k8s.io/__internal"},
+      {"no apiVersion", "echo '{\"kind\":\"ExecCredential\",\"status\":{\"token\":\"t\"}}'", v1,
+       "getting credentials: exec plugin is configured to use API version "
+       "client.authentication.k8s.io/v1, "
+       "plugin returned version client.authentication.k8s.io/__internal"},
+      {"another kind, no apiVersion", "echo '{\"kind\":\"Other\"}'", v1,
+       "getting credentials: decoding stdout: no kind \"Other\" is registered for the internal "
+       "version of group \"client.authentication.k8s.io\" in scheme "
+       "\"pkg/client/auth/exec/exec.go:62\""},
+      {"another kind",
+       "echo '{\"apiVersion\":\"" + v1 + "\",\"kind\":\"Other\",\"status\":{\"token\":\"t\"}}'", v1,
+       "getting credentials: decoding stdout: no kind \"Other\" is registered for version \"" + v1 +
+           "\" in scheme \"pkg/client/auth/exec/exec.go:62\""},
+      {"a version of another group",
+       "echo '{\"apiVersion\":\"foo/v1\",\"status\":{\"token\":\"t\"}}'", v1,
+       "getting credentials: decoding stdout: no kind \"ExecCredential\" is registered for "
+       "version \"foo/v1\" in scheme \"pkg/client/auth/exec/exec.go:62\""},
+      {"an array", "echo '[]'", v1,
+       "getting credentials: decoding stdout: couldn't get version/kind; json parse error: json: "
+       "cannot unmarshal array into Go value of type struct { APIVersion string "
+       "\"json:\\\"apiVersion,omitempty\\\"\"; Kind string \"json:\\\"kind,omitempty\\\"\" }"},
+      {"a kind that is no text", "echo '{\"kind\":5}'", v1,
+       "getting credentials: decoding stdout: couldn't get version/kind; json parse error: json: "
+       "cannot unmarshal number into Go struct field .kind of type string"},
   };
   int n = 0;
   for (const Case& c : cases) {
