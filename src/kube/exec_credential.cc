@@ -21,8 +21,10 @@
 
 #include "base/base64.h"
 #include "base/json.h"
+#include "base/json_decode.h"
 #include "base/strings.h"
 #include "base/text_format.h"
+#include "kube/meta.h"
 
 extern char** environ;
 
@@ -158,16 +160,6 @@ std::string StringMember(const base::Json& obj, const char* key) {
   return v != nullptr && v->is_string() ? v->text() : "";
 }
 
-// A JSON value's kind in the JSON decoder's words.
-std::string JsonKindName(const base::Json& v) {
-  if (v.is_object()) return "object";
-  if (v.is_array()) return "array";
-  if (v.is_string()) return "string";
-  if (v.is_number()) return "number";
-  if (v.is_bool()) return "bool";
-  return "null";
-}
-
 }  // namespace
 
 std::string ExecInfoJson(const ExecProvider& provider) {
@@ -298,18 +290,13 @@ base::Status CheckRunEnded(const PluginRun& run, const ExecConfig& cfg,
 base::Status CheckTypeMeta(const base::Json& reply, const ExecConfig& cfg) {
   constexpr std::string_view kGroup = "client.authentication.k8s.io";
   constexpr std::string_view kScheme = "\"pkg/client/auth/exec/exec.go:62\"";
-  const std::string type_error = "decoding stdout: couldn't get version/kind; json parse error: ";
   if (!reply.is_object()) {
-    return Failed(type_error + "json: cannot unmarshal " + JsonKindName(reply) +
-                  " into Go value of type struct { APIVersion string "
-                  "\"json:\\\"apiVersion,omitempty\\\"\"; "
-                  "Kind string \"json:\\\"kind,omitempty\\\"\" }");
+    return Failed("decoding stdout: " + TypeMetaUnmarshalError(base::JsonKindName(reply)));
   }
   for (const char* key : {"apiVersion", "kind"}) {
     const base::Json* v = reply.Find(key);
     if (v != nullptr && !v->is_null() && !v->is_string()) {
-      return Failed(type_error + "json: cannot unmarshal " + JsonKindName(*v) +
-                    " into Go struct field ." + key + " of type string");
+      return Failed("decoding stdout: " + TypeMetaUnmarshalError(base::JsonKindName(*v), key));
     }
   }
   std::string version = StringMember(reply, "apiVersion");
