@@ -322,6 +322,30 @@ base::Status CheckTypeMeta(const base::Json& reply, const ExecConfig& cfg) {
   return base::Ok();
 }
 
+// The members the credential record reads must be of their kinds; the
+// first one that is not, in the order written, refuses the output.
+base::Status CheckFieldKinds(const base::Json& reply, const ExecConfig& cfg) {
+  const std::string version = cfg.api_version.substr(cfg.api_version.rfind('/') + 1);
+  auto wrong = [](const base::Json& v, const std::string& field, const std::string& type) {
+    return Failed("decoding stdout: json: cannot unmarshal " + std::string(base::JsonKindName(v)) +
+                  " into Go struct field " + field + " of type " + type);
+  };
+  for (const auto& [key, v] : reply.members()) {
+    if (v.is_null() || (key != "spec" && key != "status")) continue;
+    const std::string record = key == "spec" ? "ExecCredentialSpec" : "ExecCredentialStatus";
+    if (!v.is_object()) return wrong(v, "ExecCredential." + key, version + "." + record);
+    if (key == "spec") continue;
+    for (const auto& [field, fv] : v.members()) {
+      const bool text = field == "token" || field == "clientCertificateData" ||
+                        field == "clientKeyData" || field == "expirationTimestamp";
+      if (text && !fv.is_null() && !fv.is_string()) {
+        return wrong(fv, "ExecCredentialStatus.status." + field, "string");
+      }
+    }
+  }
+  return base::Ok();
+}
+
 // The credential in the plugin's standard output: an ExecCredential of the
 // configured version with a token, a certificate and key, or both.
 base::Result<ExecCredential> DecodeCredential(const std::string& stdout_text,
@@ -331,6 +355,7 @@ base::Result<ExecCredential> DecodeCredential(const std::string& stdout_text,
   base::Result<base::Json> reply = base::ParseJson(blank ? "{}" : stdout_text);
   if (!reply.ok()) return Failed("decoding stdout: " + reply.error().message());
   if (base::Status meta = CheckTypeMeta(*reply, cfg); !meta.ok()) return meta.error();
+  if (base::Status kinds = CheckFieldKinds(*reply, cfg); !kinds.ok()) return kinds.error();
   const base::Json* st = reply->Find("status");
   if (st == nullptr || !st->is_object()) return Failed("exec plugin didn't return a status field");
   ExecCredential cred;

@@ -827,6 +827,23 @@ TEST(ExecProviderTest, Failures) {
        "getting credentials: decoding stdout: couldn't get version/kind; json parse error: json: "
        "cannot unmarshal array into Go value of type struct { APIVersion string "
        "\"json:\\\"apiVersion,omitempty\\\"\"; Kind string \"json:\\\"kind,omitempty\\\"\" }"},
+      {"a status that is no object", "echo '{\"apiVersion\":\"" + v1 + "\",\"status\":5}'", v1,
+       "getting credentials: decoding stdout: json: cannot unmarshal number into Go struct field "
+       "ExecCredential.status of type v1.ExecCredentialStatus"},
+      {"a token that is no text",
+       "echo '{\"apiVersion\":\"" + v1 + "\",\"status\":{\"token\":[],\"clientKeyData\":5}}'", v1,
+       "getting credentials: decoding stdout: json: cannot unmarshal array into Go struct field "
+       "ExecCredentialStatus.status.token of type string"},
+      {"a certificate that is no text, beside a token",
+       "echo '{\"apiVersion\":\"" + v1 +
+           "\",\"status\":{\"clientCertificateData\":5,\"token\":\"t\"}}'",
+       v1,
+       "getting credentials: decoding stdout: json: cannot unmarshal number into Go struct field "
+       "ExecCredentialStatus.status.clientCertificateData of type string"},
+      {"a spec that is no object",
+       "echo '{\"apiVersion\":\"" + v1 + "\",\"spec\":5,\"status\":{\"token\":\"t\"}}'", v1,
+       "getting credentials: decoding stdout: json: cannot unmarshal number into Go struct field "
+       "ExecCredential.spec of type v1.ExecCredentialSpec"},
       {"a kind that is no text", "echo '{\"kind\":5}'", v1,
        "getting credentials: decoding stdout: couldn't get version/kind; json parse error: json: "
        "cannot unmarshal number into Go struct field .kind of type string"},
