@@ -3,6 +3,7 @@
 #include <yaml.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -221,6 +222,52 @@ struct Open {
   std::string anchor;
 };
 
+/// A float as Kubernetes clients print a decoded value: the shortest
+/// digits, in exponent form below 1e-4 and from 1e6 on.
+std::string GoFloat(double v) {
+  char buf[64];
+  auto sci = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+  std::string text(buf, sci.ptr);
+  const int exp = std::atoi(text.c_str() + text.find('e') + 1);
+  if (exp < -4 || exp >= 6) return text;
+  auto fixed = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+  return std::string(buf, fixed.ptr);
+}
+
+/// A decoded value in the Go syntax Kubernetes clients quote a collection
+/// used as a mapping key with.
+std::string GoSyntax(const Node& n) {
+  switch (n.kind) {
+    case Kind::kNull:
+      return "interface {}(nil)";
+    case Kind::kBool:
+      return n.truth ? "true" : "false";
+    case Kind::kInt:
+      return n.literal;
+    case Kind::kFloat:
+      return GoFloat(n.real);
+    case Kind::kSequence: {
+      std::string out = "[]interface {}{";
+      for (size_t i = 0; i < n.items.size(); ++i) out += (i ? ", " : "") + GoSyntax(*n.items[i]);
+      return out + "}";
+    }
+    case Kind::kMapping: {
+      // Printed with the keys in order.
+      std::map<std::string, std::string> members;
+      for (const auto& [k, v] : n.pairs) members[GoSyntax(*k)] = GoSyntax(*v);
+      std::string out = "map[interface {}]interface {}{";
+      bool first = true;
+      for (const auto& [k, v] : members) {
+        out += (first ? "" : ", ") + k + ":" + v;
+        first = false;
+      }
+      return out + "}";
+    }
+    default:
+      return Quote(n.text);
+  }
+}
+
 }  // namespace
 
 class Composer {
@@ -336,6 +383,10 @@ class Composer {
       parent.node->items.push_back(n);
     } else if (parent.pending_key == nullptr) {
       parent.pending_key = n;
+      // Kubernetes clients refuse such a key wherever it stands, in a part
+      // of the file that is never read included.
+      if (!n->IsScalar() && tag_fault_.empty())
+        tag_fault_ = "yaml: invalid map key: " + GoSyntax(*n);
     } else {
       parent.node->pairs.emplace_back(parent.pending_key, n);
       parent.pending_key = nullptr;
@@ -400,7 +451,8 @@ class Composer {
   std::string_view text_;
   yaml_parser_t parser_{};
   Document doc_;
-  std::string tag_fault_;  ///< the first tagged scalar that is not what its tag says
+  std::string tag_fault_;  ///< the first tagged scalar that is not what its tag says, or key that
+                           ///< is a collection
   std::vector<Open> open_;
   std::map<std::string, Anchored, std::less<>> anchors_;
   size_t nodes_ = 0;
@@ -438,7 +490,7 @@ Status Collect(const Node& mapping, std::map<std::string, const Node*>& out) {
         return Error("yaml: unsupported map key: null");
       case Kind::kMapping:
       case Kind::kSequence:
-        return Error("yaml: invalid map key");
+        return Error("yaml: invalid map key: " + GoSyntax(*key));
       case Kind::kBool:
         out[key->truth ? "true" : "false"] = value;
         break;

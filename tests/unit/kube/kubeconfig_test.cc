@@ -734,6 +734,7 @@ TEST(KubeconfigTest, ValuesOfTheWrongKindAreRefusedAsKubectlDoes) {
       {"x: !!int a\ny: .inf\n", "yaml: cannot decode !!str `a` as a !!int"},
       {"x: !!int a\ny: [\n", "yaml: line 2: did not find expected node content"},
       {"x: !!float 3\ny: !!int \"7\"\nz: !!bool \"yes\"\nw: !!null \"\"\n", ""},
+      {"ignored:\n  ? [a, 1]\n  : 1\n", "yaml: invalid map key: []interface {}{\"a\", 1}"},
       {user + "<<: 5\n", "yaml: map merge requires map or sequence of maps as the value"},
       {"ignored: [1, {a: b}]\n", ""},
   };
