@@ -24,6 +24,7 @@
 #include "base/json_decode.h"
 #include "base/strings.h"
 #include "base/text_format.h"
+#include "base/yaml.h"
 #include "kube/meta.h"
 
 extern char** environ;
@@ -283,6 +284,60 @@ base::Status CheckRunEnded(const PluginRun& run, const ExecConfig& cfg,
   return base::Ok();
 }
 
+// A YAML value as the JSON it converts to.
+base::Result<base::Json> YamlToJson(const base::yaml::Node& n) {
+  using base::yaml::Kind;
+  switch (n.kind) {
+    case Kind::kNull:
+      return base::Json::Null();
+    case Kind::kBool:
+      return base::Json::Bool(n.truth);
+    case Kind::kInt:
+      return base::Json::NumberLiteral(n.literal);
+    case Kind::kFloat:
+      return base::Json::Double(n.real);
+    case Kind::kSequence: {
+      std::vector<base::Json> items;
+      for (const base::yaml::Node* item : n.items) {
+        base::Result<base::Json> j = YamlToJson(*item);
+        if (!j.ok()) return j.error();
+        items.push_back(std::move(j).value());
+      }
+      return base::Json::Array(std::move(items));
+    }
+    case Kind::kMapping: {
+      auto members = base::yaml::Members(n);
+      if (!members.ok()) return members.error();
+      std::vector<base::Json::Member> out;
+      for (const auto& [key, value] : *members) {
+        base::Result<base::Json> j = YamlToJson(*value);
+        if (!j.ok()) return j.error();
+        out.emplace_back(key, std::move(j).value());
+      }
+      return base::Json::Object(std::move(out));
+    }
+    default:
+      return base::Json::String(n.text);
+  }
+}
+
+// The plugin's output as JSON: JSON when it opens with "{", YAML
+// otherwise; no output at all reads as an object without members.
+base::Result<base::Json> ParseOutput(const std::string& text) {
+  const std::string_view trimmed = base::TrimAsciiSpace(text);
+  if (trimmed.empty()) return base::Json::Object();
+  if (trimmed.front() == '{') return base::ParseJson(text);
+  base::Result<base::yaml::Document> doc = base::yaml::Parse(text);
+  if (!doc.ok()) return doc.error();
+  if (!doc->non_finite().empty()) {
+    return base::Errorf("json: unsupported value: {}", doc->non_finite());
+  }
+  if (doc->root() == nullptr || doc->root()->kind == base::yaml::Kind::kNull) {
+    return base::Json::Object();
+  }
+  return YamlToJson(*doc->root());
+}
+
 // The kind and version the output names, checked as Kubernetes clients
 // check them: a version of the credential group the client knows, the one
 // kind it has, and then the configured version. A missing version stands
@@ -350,9 +405,7 @@ base::Status CheckFieldKinds(const base::Json& reply, const ExecConfig& cfg) {
 // configured version with a token, a certificate and key, or both.
 base::Result<ExecCredential> DecodeCredential(const std::string& stdout_text,
                                               const ExecConfig& cfg) {
-  // No output at all reads as an object without members.
-  const bool blank = base::TrimAsciiSpace(stdout_text).empty();
-  base::Result<base::Json> reply = base::ParseJson(blank ? "{}" : stdout_text);
+  base::Result<base::Json> reply = ParseOutput(stdout_text);
   if (!reply.ok()) return Failed("decoding stdout: " + reply.error().message());
   if (base::Status meta = CheckTypeMeta(*reply, cfg); !meta.ok()) return meta.error();
   if (base::Status kinds = CheckFieldKinds(*reply, cfg); !kinds.ok()) return kinds.error();
