@@ -11,34 +11,50 @@ Result<std::string> DecodeBase64(const std::string& text) {
     if (c == '/') return 63;
     return -1;
   };
+  auto corrupt = [](size_t at) { return Errorf("illegal base64 data at input byte {}", at); };
+  auto skip_line_breaks = [&text](size_t& si) {
+    while (si < text.size() && (text[si] == '\r' || text[si] == '\n')) ++si;
+  };
+  // Group by group of four. A fault is reported where kubeconfig readers
+  // report it: a group cut short by the end at the group's first
+  // character, a bad character or misplaced padding at itself.
   std::string out;
-  unsigned acc = 0;
-  int bits = 0;
-  size_t i = 0;
-  size_t significant = 0;  // characters other than line breaks
-  for (; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '\r' || c == '\n') continue;
-    if (c == '=') break;
-    int v = value(c);
-    if (v < 0) return Errorf("illegal base64 data at input byte {}", i);
-    ++significant;
-    acc = (acc << 6) | static_cast<unsigned>(v);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out += static_cast<char>((acc >> bits) & 0xff);
+  size_t si = 0;
+  while (si < text.size()) {
+    unsigned group[4] = {0, 0, 0, 0};
+    int count = 4;
+    bool padded = false;
+    for (int j = 0; j < 4; ++j) {
+      if (si == text.size()) {
+        if (j == 0) return out;
+        return corrupt(si - static_cast<size_t>(j));
+      }
+      const char c = text[si++];
+      if (int v = value(c); v >= 0) {
+        group[j] = static_cast<unsigned>(v);
+        continue;
+      }
+      if (c == '\r' || c == '\n') {
+        --j;
+        continue;
+      }
+      if (c != '=' || j < 2) return corrupt(si - 1);
+      if (j == 2) {
+        // "==" is due; the first one is read.
+        skip_line_breaks(si);
+        if (si == text.size()) return corrupt(text.size());
+        if (text[si] != '=') return corrupt(si - 1);
+        ++si;
+      }
+      skip_line_breaks(si);
+      if (si < text.size()) return corrupt(si);
+      count = j;
+      padded = true;
+      break;
     }
-  }
-  // Padding must complete the last group of four.
-  size_t pads = 0;
-  for (; i < text.size(); ++i) {
-    if (text[i] == '\r' || text[i] == '\n') continue;
-    if (text[i] != '=') return Errorf("illegal base64 data at input byte {}", i);
-    ++pads;
-  }
-  if ((significant + pads) % 4 != 0 || (significant % 4 == 1)) {
-    return Errorf("illegal base64 data at input byte {}", text.size());
+    const unsigned v = group[0] << 18 | group[1] << 12 | group[2] << 6 | group[3];
+    for (int k = 0; k < count - 1; ++k) out += static_cast<char>((v >> (16 - 8 * k)) & 0xff);
+    if (padded) break;
   }
   return out;
 }

@@ -3,6 +3,7 @@
 #include <yaml.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -148,27 +149,54 @@ void ResolvePlain(Node& n) {
   }
 }
 
+/// The short tag a plain scalar resolves to.
+std::string_view ShortTag(const Node& n) {
+  switch (n.kind) {
+    case Kind::kNull:
+      return "!!null";
+    case Kind::kBool:
+      return "!!bool";
+    case Kind::kInt:
+      return "!!int";
+    case Kind::kFloat:
+      return "!!float";
+    default:
+      return "!!str";
+  }
+}
+
 /// Resolves a scalar with an explicit tag; one outside the core schema
-/// leaves it text.
-void ResolveTagged(Node& n, std::string_view tag) {
-  if (tag.substr(0, kTagPrefix.size()) != kTagPrefix) return;
+/// leaves it text. Returns the fault, "" when none: a value that does not
+/// read as its tag says, or !!binary that is no base64.
+std::string ResolveTagged(Node& n, std::string_view tag) {
+  if (tag.substr(0, kTagPrefix.size()) != kTagPrefix) return "";
   tag.remove_prefix(kTagPrefix.size());
   Node resolved = n;
   ResolvePlain(resolved);
   resolved.merge = false;
-  if (tag == "null" || (tag == "bool" && resolved.kind == Kind::kBool) ||
-      (tag == "float" && (resolved.kind == Kind::kFloat || resolved.kind == Kind::kInt)) ||
-      (tag == "int" && resolved.kind == Kind::kInt)) {
-    if (tag == "null") resolved.kind = Kind::kNull;
-    if (tag == "float" && resolved.kind == Kind::kInt) {
-      resolved.kind = Kind::kFloat;
-      resolved.real = std::strtod(resolved.literal.c_str(), nullptr);
-    }
-    n = std::move(resolved);
-  } else if (tag == "binary") {
+  if (tag == "binary") {
     Result<std::string> decoded = DecodeBase64(n.text);
-    if (decoded.ok()) n.text = *decoded;
+    if (!decoded.ok()) return "yaml: !!binary value contains invalid base64 data";
+    n.text = *decoded;
+    return "";
   }
+  const bool typed = tag == "null" || tag == "bool" || tag == "int" || tag == "float";
+  if (!typed) return "";
+  const bool fits =
+      (tag == "null" && resolved.kind == Kind::kNull) ||
+      (tag == "bool" && resolved.kind == Kind::kBool) ||
+      (tag == "float" && (resolved.kind == Kind::kFloat || resolved.kind == Kind::kInt)) ||
+      (tag == "int" && resolved.kind == Kind::kInt);
+  if (!fits) {
+    return "yaml: cannot decode " + std::string(ShortTag(resolved)) + " `" + n.text + "` as a !!" +
+           std::string(tag);
+  }
+  if (tag == "float" && resolved.kind == Kind::kInt) {
+    resolved.kind = Kind::kFloat;
+    resolved.real = std::strtod(resolved.literal.c_str(), nullptr);
+  }
+  n = std::move(resolved);
+  return "";
 }
 
 // The problem as Kubernetes clients report it: a scanner's line counted
@@ -193,6 +221,52 @@ struct Open {
   const Node* pending_key = nullptr;
   std::string anchor;
 };
+
+/// A float as Kubernetes clients print a decoded value: the shortest
+/// digits, in exponent form below 1e-4 and from 1e6 on.
+std::string GoFloat(double v) {
+  char buf[64];
+  auto sci = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+  std::string text(buf, sci.ptr);
+  const int exp = std::atoi(text.c_str() + text.find('e') + 1);
+  if (exp < -4 || exp >= 6) return text;
+  auto fixed = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+  return std::string(buf, fixed.ptr);
+}
+
+/// A decoded value in the Go syntax Kubernetes clients quote a collection
+/// used as a mapping key with.
+std::string GoSyntax(const Node& n) {
+  switch (n.kind) {
+    case Kind::kNull:
+      return "interface {}(nil)";
+    case Kind::kBool:
+      return n.truth ? "true" : "false";
+    case Kind::kInt:
+      return n.literal;
+    case Kind::kFloat:
+      return GoFloat(n.real);
+    case Kind::kSequence: {
+      std::string out = "[]interface {}{";
+      for (size_t i = 0; i < n.items.size(); ++i) out += (i ? ", " : "") + GoSyntax(*n.items[i]);
+      return out + "}";
+    }
+    case Kind::kMapping: {
+      // Printed with the keys in order.
+      std::map<std::string, std::string> members;
+      for (const auto& [k, v] : n.pairs) members[GoSyntax(*k)] = GoSyntax(*v);
+      std::string out = "map[interface {}]interface {}{";
+      bool first = true;
+      for (const auto& [k, v] : members) {
+        out += (first ? "" : ", ") + k + ":" + v;
+        first = false;
+      }
+      return out + "}";
+    }
+    default:
+      return Quote(n.text);
+  }
+}
 
 }  // namespace
 
@@ -221,12 +295,12 @@ class Composer {
       } release{&event};
       switch (event.type) {
         case YAML_STREAM_END_EVENT:
-          return std::move(doc_);
+          return Finish();
         case YAML_DOCUMENT_START_EVENT:
           in_document = true;
           break;
         case YAML_DOCUMENT_END_EVENT:
-          if (in_document) return std::move(doc_);
+          if (in_document) return Finish();
           break;
         case YAML_ALIAS_EVENT: {
           Status st = Alias(reinterpret_cast<const char*>(event.data.alias.anchor));
@@ -261,6 +335,11 @@ class Composer {
   }
 
  private:
+  Result<Document> Finish() {
+    if (!tag_fault_.empty()) return Error(tag_fault_);
+    return std::move(doc_);
+  }
+
   struct Anchored {
     const Node* node;
     size_t expanded;  ///< what it stands for, 0 while it is still open
@@ -305,6 +384,10 @@ class Composer {
       parent.node->items.push_back(n);
     } else if (parent.pending_key == nullptr) {
       parent.pending_key = n;
+      // Kubernetes clients refuse such a key wherever it stands, in a part
+      // of the file that is never read included.
+      if (!n->IsScalar() && tag_fault_.empty())
+        tag_fault_ = "yaml: invalid map key: " + GoSyntax(*n);
     } else {
       parent.node->pairs.emplace_back(parent.pending_key, n);
       parent.pending_key = nullptr;
@@ -333,7 +416,10 @@ class Composer {
     if (tag.empty() && s.style == YAML_PLAIN_SCALAR_STYLE) {
       ResolvePlain(*n);
     } else if (!tag.empty()) {
-      ResolveTagged(*n, tag);
+      // Reported once the document is read: a broken document's syntax
+      // error comes first.
+      std::string fault = ResolveTagged(*n, tag);
+      if (tag_fault_.empty()) tag_fault_ = std::move(fault);
     }
     if (n->kind == Kind::kFloat && !std::isfinite(n->real) && doc_.non_finite_.empty()) {
       doc_.non_finite_ = std::isnan(n->real) ? "NaN" : n->real > 0 ? "+Inf" : "-Inf";
@@ -366,6 +452,8 @@ class Composer {
   std::string_view text_;
   yaml_parser_t parser_{};
   Document doc_;
+  std::string tag_fault_;  ///< the first tagged scalar that is not what its tag says, or key that
+                           ///< is a collection
   std::vector<Open> open_;
   std::map<std::string, Anchored, std::less<>> anchors_;
   size_t nodes_ = 0;
@@ -403,7 +491,7 @@ Status Collect(const Node& mapping, std::map<std::string, const Node*>& out) {
         return Error("yaml: unsupported map key: null");
       case Kind::kMapping:
       case Kind::kSequence:
-        return Error("yaml: invalid map key");
+        return Error("yaml: invalid map key: " + GoSyntax(*key));
       case Kind::kBool:
         out[key->truth ? "true" : "false"] = value;
         break;

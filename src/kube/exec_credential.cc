@@ -21,6 +21,11 @@
 
 #include "base/base64.h"
 #include "base/json.h"
+#include "base/json_decode.h"
+#include "base/strings.h"
+#include "base/text_format.h"
+#include "base/yaml.h"
+#include "kube/meta.h"
 
 extern char** environ;
 
@@ -279,42 +284,131 @@ base::Status CheckRunEnded(const PluginRun& run, const ExecConfig& cfg,
   return base::Ok();
 }
 
-base::Result<ExecCredential> RunOnce(const ExecProvider& provider,
-                                     std::chrono::milliseconds bound) {
-  base::Result<std::string> program = FindPlugin(provider.config);
-  if (!program.ok()) return program.error();
-  base::Result<PluginRun> run =
-      StartAndCollect(*program, provider.config, PluginEnvironment(provider), bound);
-  if (!run.ok()) return run.error();
-  if (base::Status ended = CheckRunEnded(*run, provider.config, bound); !ended.ok()) {
-    return ended.error();
+// A YAML value as the JSON it converts to.
+base::Result<base::Json> YamlToJson(const base::yaml::Node& n) {
+  using base::yaml::Kind;
+  switch (n.kind) {
+    case Kind::kNull:
+      return base::Json::Null();
+    case Kind::kBool:
+      return base::Json::Bool(n.truth);
+    case Kind::kInt:
+      return base::Json::NumberLiteral(n.literal);
+    case Kind::kFloat:
+      return base::Json::Double(n.real);
+    case Kind::kSequence: {
+      std::vector<base::Json> items;
+      for (const base::yaml::Node* item : n.items) {
+        base::Result<base::Json> j = YamlToJson(*item);
+        if (!j.ok()) return j.error();
+        items.push_back(std::move(j).value());
+      }
+      return base::Json::Array(std::move(items));
+    }
+    case Kind::kMapping: {
+      auto members = base::yaml::Members(n);
+      if (!members.ok()) return members.error();
+      std::vector<base::Json::Member> out;
+      for (const auto& [key, value] : *members) {
+        base::Result<base::Json> j = YamlToJson(*value);
+        if (!j.ok()) return j.error();
+        out.emplace_back(key, std::move(j).value());
+      }
+      return base::Json::Object(std::move(out));
+    }
+    default:
+      return base::Json::String(n.text);
   }
-  return DecodeExecCredential(run->out, provider.config);
 }
 
-// Everything that makes one plugin run differ from another: the program,
-// its arguments, environment and the exec information it gets.
-std::string RunKey(const ExecProvider& provider) {
-  const ExecConfig& cfg = provider.config;
-  std::string key = cfg.command + '\0' + cfg.api_version + '\0' + cfg.interactive_mode + '\0';
-  for (const std::string& a : cfg.args) key += a + '\0';
-  key += '\1';
-  for (const ExecEnvVar& v : cfg.env) key += v.name + '=' + v.value + '\0';
-  return key + '\1' + ExecInfoJson(provider);
+// The plugin's output as JSON: JSON when it opens with "{", YAML
+// otherwise; no output at all reads as an object without members.
+base::Result<base::Json> ParseOutput(const std::string& text) {
+  const std::string_view trimmed = base::TrimAsciiSpace(text);
+  if (trimmed.empty()) return base::Json::Object();
+  if (trimmed.front() == '{') return base::ParseJson(text);
+  base::Result<base::yaml::Document> doc = base::yaml::Parse(text);
+  if (!doc.ok()) return doc.error();
+  if (!doc->non_finite().empty()) {
+    return base::Errorf("json: unsupported value: {}", doc->non_finite());
+  }
+  if (doc->root() == nullptr || doc->root()->kind == base::yaml::Kind::kNull) {
+    return base::Json::Object();
+  }
+  return YamlToJson(*doc->root());
 }
 
-}  // namespace
-
-base::Result<ExecCredential> DecodeExecCredential(std::string_view stdout_text,
-                                                  const ExecConfig& cfg) {
-  base::Result<base::Json> reply = base::ParseJson(stdout_text);
-  if (!reply.ok()) return Failed("decoding stdout: " + reply.error().message());
-  if (!reply->is_object()) return Failed("decoding stdout: the output is not a JSON object");
-  std::string got_version = StringMember(*reply, "apiVersion");
-  if (got_version != cfg.api_version) {
+// The kind and version the output names, checked as Kubernetes clients
+// check them: a version of the credential group the client knows, the one
+// kind it has, and then the configured version. A missing version stands
+// for the group's internal one, which no plugin may answer with.
+base::Status CheckTypeMeta(const base::Json& reply, const ExecConfig& cfg) {
+  constexpr std::string_view kGroup = "client.authentication.k8s.io";
+  constexpr std::string_view kScheme = "\"pkg/client/auth/exec/exec.go:62\"";
+  if (!reply.is_object()) {
+    return Failed("decoding stdout: " + TypeMetaUnmarshalError(base::JsonKindName(reply)));
+  }
+  for (const char* key : {"apiVersion", "kind"}) {
+    const base::Json* v = reply.Find(key);
+    if (v != nullptr && !v->is_null() && !v->is_string()) {
+      return Failed("decoding stdout: " + TypeMetaUnmarshalError(base::JsonKindName(*v), key));
+    }
+  }
+  std::string version = StringMember(reply, "apiVersion");
+  std::string kind = StringMember(reply, "kind");
+  if (kind.empty()) kind = "ExecCredential";
+  if (version.empty()) {
+    if (kind != "ExecCredential") {
+      return Failed("decoding stdout: no kind " + base::Quote(kind) +
+                    " is registered for the internal version of group " +
+                    base::Quote(std::string(kGroup)) + " in scheme " + std::string(kScheme));
+    }
+    version = std::string(kGroup) + "/__internal";
+  } else if ((version != std::string(kGroup) + "/v1" &&
+              version != std::string(kGroup) + "/v1beta1") ||
+             kind != "ExecCredential") {
+    return Failed("decoding stdout: no kind " + base::Quote(kind) + " is registered for version " +
+                  base::Quote(version) + " in scheme " + std::string(kScheme));
+  }
+  if (version != cfg.api_version) {
     return Failed("exec plugin is configured to use API version " + cfg.api_version +
-                  ", plugin returned version " + got_version);
+                  ", plugin returned version " + version);
   }
+  return base::Ok();
+}
+
+// The members the credential record reads must be of their kinds; the
+// first one that is not, in the order written, refuses the output.
+base::Status CheckFieldKinds(const base::Json& reply, const ExecConfig& cfg) {
+  const std::string version = cfg.api_version.substr(cfg.api_version.rfind('/') + 1);
+  auto wrong = [](const base::Json& v, const std::string& field, const std::string& type) {
+    return Failed("decoding stdout: json: cannot unmarshal " + std::string(base::JsonKindName(v)) +
+                  " into Go struct field " + field + " of type " + type);
+  };
+  for (const auto& [key, v] : reply.members()) {
+    if (v.is_null() || (key != "spec" && key != "status")) continue;
+    const std::string record = key == "spec" ? "ExecCredentialSpec" : "ExecCredentialStatus";
+    if (!v.is_object()) return wrong(v, "ExecCredential." + key, version + "." + record);
+    if (key == "spec") continue;
+    for (const auto& [field, fv] : v.members()) {
+      const bool text = field == "token" || field == "clientCertificateData" ||
+                        field == "clientKeyData" || field == "expirationTimestamp";
+      if (text && !fv.is_null() && !fv.is_string()) {
+        return wrong(fv, "ExecCredentialStatus.status." + field, "string");
+      }
+    }
+  }
+  return base::Ok();
+}
+
+// The credential in the plugin's standard output: an ExecCredential of the
+// configured version with a token, a certificate and key, or both.
+base::Result<ExecCredential> DecodeCredential(const std::string& stdout_text,
+                                              const ExecConfig& cfg) {
+  base::Result<base::Json> reply = ParseOutput(stdout_text);
+  if (!reply.ok()) return Failed("decoding stdout: " + reply.error().message());
+  if (base::Status meta = CheckTypeMeta(*reply, cfg); !meta.ok()) return meta.error();
+  if (base::Status kinds = CheckFieldKinds(*reply, cfg); !kinds.ok()) return kinds.error();
   const base::Json* st = reply->Find("status");
   if (st == nullptr || !st->is_object()) return Failed("exec plugin didn't return a status field");
   ExecCredential cred;
@@ -332,6 +426,37 @@ base::Result<ExecCredential> DecodeExecCredential(std::string_view stdout_text,
     return Failed("exec plugin returned a token that contains CR, LF or NUL");
   }
   return cred;
+}
+
+base::Result<ExecCredential> RunOnce(const ExecProvider& provider,
+                                     std::chrono::milliseconds bound) {
+  base::Result<std::string> program = FindPlugin(provider.config);
+  if (!program.ok()) return program.error();
+  base::Result<PluginRun> run =
+      StartAndCollect(*program, provider.config, PluginEnvironment(provider), bound);
+  if (!run.ok()) return run.error();
+  if (base::Status ended = CheckRunEnded(*run, provider.config, bound); !ended.ok()) {
+    return ended.error();
+  }
+  return DecodeCredential(run->out, provider.config);
+}
+
+// Everything that makes one plugin run differ from another: the program,
+// its arguments, environment and the exec information it gets.
+std::string RunKey(const ExecProvider& provider) {
+  const ExecConfig& cfg = provider.config;
+  std::string key = cfg.command + '\0' + cfg.api_version + '\0' + cfg.interactive_mode + '\0';
+  for (const std::string& a : cfg.args) key += a + '\0';
+  key += '\1';
+  for (const ExecEnvVar& v : cfg.env) key += v.name + '=' + v.value + '\0';
+  return key + '\1' + ExecInfoJson(provider);
+}
+
+}  // namespace
+
+base::Result<ExecCredential> DecodeExecCredential(std::string_view stdout_text,
+                                                  const ExecConfig& cfg) {
+  return DecodeCredential(std::string(stdout_text), cfg);
 }
 
 base::Result<ExecCredential> RunExecProvider(const ExecProvider& provider,

@@ -16,6 +16,7 @@
 #include "base/json.h"
 #include "base/text_format.h"
 #include "base/yaml.h"
+#include "kube/meta.h"
 
 namespace kube {
 base::Result<std::string> ReadKubeFile(const std::string& path) {
@@ -379,20 +380,26 @@ Context DecodeContext(Decoder& d, const base::yaml::Node* body) {
 // step that looks for them.
 std::optional<base::Error> TypeMetaFault(const base::yaml::Node* root) {
   using base::yaml::Kind;
-  const std::string prefix = "couldn't get version/kind; json parse error: json: cannot unmarshal ";
-  if (root->kind != Kind::kMapping) {
-    return base::Error(
-        prefix + JsonKind(root) +
-        " into Go value of type struct { APIVersion string \"json:\\\"apiVersion,omitempty\\\"\"; "
-        "Kind string \"json:\\\"kind,omitempty\\\"\" }");
-  }
+  if (root->kind != Kind::kMapping) return base::Error(TypeMetaUnmarshalError(JsonKind(root)));
   auto members = base::yaml::Members(*root);
   if (!members.ok()) return members.error();
+  std::string api_version;
+  std::string kind;
   for (const auto& [key, v] : *members) {
-    if ((key == "apiVersion" || key == "kind") && v->kind != Kind::kNull &&
-        v->kind != Kind::kString) {
-      return base::Errorf("{}{} into Go struct field .{} of type string", prefix, JsonKind(v), key);
+    if (key != "apiVersion" && key != "kind") continue;
+    if (v->kind != Kind::kNull && v->kind != Kind::kString) {
+      return base::Error(TypeMetaUnmarshalError(JsonKind(v), key));
     }
+    (key == "apiVersion" ? api_version : kind) = v->kind == Kind::kString ? v->text : "";
+  }
+  // Either may be left out; what is given must name the one kubeconfig kind.
+  if (api_version.empty()) api_version = "v1";
+  if (kind.empty()) kind = "Config";
+  if (api_version != "v1" || kind != "Config") {
+    return base::Errorf(
+        "no kind {} is registered for version {} in scheme "
+        "\"k8s.io/client-go/tools/clientcmd/api/latest/latest.go:50\"",
+        base::Quote(kind), base::Quote(api_version));
   }
   return std::nullopt;
 }

@@ -331,4 +331,14 @@ base::Result<Status> StatusFromJson(const base::Json& json) {
   return DecodeWith<Status>(json, StatusDecoder);
 }
 
+std::string TypeMetaUnmarshalError(std::string_view json_kind, std::string_view field) {
+  std::string text = "couldn't get version/kind; json parse error: json: cannot unmarshal " +
+                     std::string(json_kind);
+  if (!field.empty())
+    return text + " into Go struct field ." + std::string(field) + " of type string";
+  return text +
+         " into Go value of type struct { APIVersion string \"json:\\\"apiVersion,omitempty\\\"\"; "
+         "Kind string \"json:\\\"kind,omitempty\\\"\" }";
+}
+
 }  // namespace kube

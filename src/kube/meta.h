@@ -262,6 +262,12 @@ base::Result<ObjectMeta> ObjectMetaFromJson(const base::Json& json);
 base::Result<ListMeta> ListMetaFromJson(const base::Json& json);
 base::Result<Status> StatusFromJson(const base::Json& json);
 
+/// The refusal of a document whose top level is no object, or whose
+/// "apiVersion" or "kind" is no text, when its type metadata are read:
+/// `json_kind` is what was found ("array", "number", ...); `field` names
+/// the member, empty for the top level.
+std::string TypeMetaUnmarshalError(std::string_view json_kind, std::string_view field = "");
+
 }  // namespace kube
 
 #endif  // OBJECTSTORE_KUBE_META_H_

@@ -154,25 +154,21 @@ std::vector<std::string> ValidateUser(const std::string& name, const AuthInfo& u
 }  // namespace
 
 base::Result<RestConfig> RestConfigFromKubeconfig(const Config& config) {
+  // Names are looked up as they are, the empty one included: entries
+  // written without a name serve a file without a current context.
   const std::string& context_name = config.current_context;
   Context context;
-  if (!context_name.empty()) {
-    auto it = config.contexts.find(context_name);
-    if (it == config.contexts.end()) {
-      return Invalid({"context was not found for specified context: " + context_name});
-    }
+  if (auto it = config.contexts.find(context_name); it != config.contexts.end()) {
     context = it->second;
+  } else if (!context_name.empty()) {
+    return Invalid({"context was not found for specified context: " + context_name});
   }
   Cluster cluster;
-  if (auto it = config.clusters.find(context.cluster);
-      !context.cluster.empty() && it != config.clusters.end()) {
+  if (auto it = config.clusters.find(context.cluster); it != config.clusters.end()) {
     cluster = it->second;
   }
   AuthInfo user;  // a missing user entry means anonymous requests
-  if (auto it = config.users.find(context.user);
-      !context.user.empty() && it != config.users.end()) {
-    user = it->second;
-  }
+  if (auto it = config.users.find(context.user); it != config.users.end()) user = it->second;
 
   std::vector<std::string> errs = ValidateUser(context.user, user);
   if (IsEmpty(cluster)) {

@@ -18,24 +18,15 @@ struct SetInternalRequest {
 };
 
 /// Decodes the file's JSON text: only "instancesPerCluster" (any letter
-/// case) is read; it must be present, not null, and an integer (0
-/// included); nothing may follow the value.
+/// case) is read, and it must be an integer; a file without it (or with
+/// null) sends 0. Nothing may follow the value.
 base::Result<SetInternalRequest> DecodeSetInternalRequest(std::string_view text) {
   base::Result<base::Json> json = base::ParseJson(text);
   if (!json.ok()) return json.error();
   SetInternalRequest request;
-  // The key is required: a file without it (the wrong file, most likely)
-  // would otherwise send 0 and zero the setting without a word.
-  bool given = false;
-  base::ObjectDecoder::Handler decode_int = base::Int64Field(&request.instances_per_cluster);
   base::ObjectDecoder d("SetInternalRequest");
-  d.Field("instancesPerCluster",
-          [&given, decode_int](const base::Json& value, base::DecodeContext& ctx) {
-            if (!value.is_null()) given = true;
-            return decode_int(value, ctx);
-          });
+  d.Field("instancesPerCluster", base::Int64Field(&request.instances_per_cluster));
   if (base::Status st = d.Decode(*json); !st.ok()) return st.error();
-  if (!given) return base::Error("missing required key \"instancesPerCluster\"");
   return request;
 }
 

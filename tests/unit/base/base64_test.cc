@@ -18,7 +18,25 @@ TEST(Base64Test, DecodesAndRoundTrips) {
                                          {"YWI=", "ab", ""},
                                          {"YQ==", "a", ""},
                                          {"YW\nJj", "abc", ""},
-                                         {"YWJ", "", "illegal base64 data at input byte 3"},
+                                         {"YW\nJj\n", "abc", ""},
+                                         {"YQ=\n=", "a", ""},
+                                         {"", "", ""},
+                                         // Where kubectl places each fault.
+                                         {"YWJ", "", "illegal base64 data at input byte 0"},
+                                         {"aGVsbG8", "", "illegal base64 data at input byte 4"},
+                                         {"hello", "", "illegal base64 data at input byte 4"},
+                                         {"Y\nWJ", "", "illegal base64 data at input byte 1"},
+                                         {"a", "", "illegal base64 data at input byte 0"},
+                                         {"=", "", "illegal base64 data at input byte 0"},
+                                         {"Y===", "", "illegal base64 data at input byte 1"},
+                                         {"YWJj=", "", "illegal base64 data at input byte 4"},
+                                         {"YWJj==", "", "illegal base64 data at input byte 4"},
+                                         {"YQ=", "", "illegal base64 data at input byte 3"},
+                                         {"YQ=x", "", "illegal base64 data at input byte 2"},
+                                         {"YQ= =", "", "illegal base64 data at input byte 2"},
+                                         {"YQ==YQ==", "", "illegal base64 data at input byte 4"},
+                                         {"YQ== x", "", "illegal base64 data at input byte 4"},
+                                         {"YWJj ", "", "illegal base64 data at input byte 4"},
                                          {"Y!Jj", "", "illegal base64 data at input byte 1"}}) {
     SCOPED_TRACE(c.in);
     Result<std::string> got = DecodeBase64(c.in);

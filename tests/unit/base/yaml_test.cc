@@ -105,6 +105,17 @@ TEST(YamlTest, ErrorsNameTheLineAsKubernetesClientsDo) {
       {"alias inside its anchor", "a: &a [*a]\n", "yaml: anchor 'a' value contains itself"},
       {"not UTF-8", "a: \xff\n", "yaml: invalid leading UTF-8 octet"},
       {"control character", "a: \"\x01\"\n", "yaml: control characters are not allowed"},
+      // A collection as a key, quoted as Kubernetes clients print the value.
+      {"sequence as a key", "m:\n  ? [a]\n  : 1\n", "yaml: invalid map key: []interface {}{\"a\"}"},
+      {"mapping as a key, its keys in order", "? {b: 1, a: [2.5, ~, true]}\n: c\n",
+       "yaml: invalid map key: map[interface {}]interface {}{\"a\":[]interface {}{2.5, "
+       "interface {}(nil), true}, \"b\":1}"},
+      {"floats in a key", "? [3.0, 1e6, 0.00001, 1234567.0, 123456.5]\n: c\n",
+       "yaml: invalid map key: []interface {}{3, 1e+06, 1e-05, 1.234567e+06, 123456.5}"},
+      {"an aliased sequence as a key", "a: &k [1]\nb: {*k : 2}\n",
+       "yaml: invalid map key: []interface {}{1}"},
+      {"a broken document first", "? [a]\n: c\ny: [\n",
+       "yaml: line 3: did not find expected node content"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -158,7 +169,8 @@ TEST(YamlTest, NodeBoundExact) {
       {"[a, b, c, [d, e], []]", 8},
       {"{a, b, c: d, e}", 9},
       {"[a: b, c: d, e]", 8},
-      {"? a\n? b\n: c\n? [x, y]\n", 9},
+      // A collection may not be a key; as a value it counts the same.
+      {"? a\n? b\n: c\n? d\n: [x, y]\n", 9},
       {"{a: [{b: c}, {d: [e, f]}], g: {}}", 13},
       {"[a, b]\n---\n[c, d, e, f, g, h, i]\n", 3},
       {"a-b-c: 'x, y: [z]'\n# - - - - , , , :\n", 3},
@@ -234,7 +246,6 @@ TEST(YamlTest, MembersSortMergeAndReplace) {
       {"m:\n  y: 1\n", "true=1"},
       {"m:\n  yes: 1\n  0x10: 2\n", "16=2 true=1"},
       {"m:\n  <<: 5\n", "yaml: map merge requires map or sequence of maps as the value"},
-      {"m:\n  ? [a]\n  : 1\n", "yaml: invalid map key"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

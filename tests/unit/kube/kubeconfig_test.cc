@@ -198,6 +198,30 @@ std::vector<Scenario> Scenarios() {
          "clusters:\n- name: k\n  cluster: {insecure-skip-tls-verify: true}\n"}},
        {{"KUBECONFIG", "{dir}/a.yaml"}},
        "invalid configuration: no server found for cluster \"k\""},
+      // Without a current context the entries written without a name serve.
+      {"nameless cluster and user, no current context",
+       {{"a.yaml",
+         "clusters:\n- cluster: {server: 'https://eas.example'}\n"
+         "users:\n- user: {token: tok-n}\n"}},
+       {{"KUBECONFIG", "{dir}/a.yaml"}},
+       "",
+       {"https://eas.example", "tok-n"}},
+      {"nameless context naming its cluster and user",
+       {{"a.yaml",
+         "contexts:\n- context: {cluster: k, user: u}\n"
+         "clusters:\n- name: k\n  cluster: {server: 'https://eas.example'}\n"
+         "users:\n- name: u\n  user: {token: tok-u}\n"}},
+       {{"KUBECONFIG", "{dir}/a.yaml"}},
+       "",
+       {"https://eas.example", "tok-u"}},
+      {"context without a cluster takes the nameless one",
+       {{"a.yaml",
+         "current-context: c\ncontexts:\n- name: c\n  context: {user: u}\n"
+         "clusters:\n- cluster: {server: 'https://eas.example'}\n"
+         "users:\n- name: u\n  user: {token: tok-u}\n"}},
+       {{"KUBECONFIG", "{dir}/a.yaml"}},
+       "",
+       {"https://eas.example", "tok-u"}},
       {"several cluster problems",
        {{"a.yaml",
          "current-context: c\ncontexts:\n- name: c\n  context: {cluster: k}\n"
@@ -570,6 +594,13 @@ struct LoadCase {
   std::string error;  // "" when the file loads
 };
 
+/// The refusal of a file whose apiVersion and kind (after their defaults,
+/// v1 and Config) name another kind.
+std::string NotRegistered(const std::string& kind, const std::string& version) {
+  return "no kind \"" + kind + "\" is registered for version \"" + version +
+         "\" in scheme \"k8s.io/client-go/tools/clientcmd/api/latest/latest.go:50\"";
+}
+
 /// Each file, parsed: its error ("" when it loads) must be the row's, and
 /// kubectl's when kubectl is installed.
 void ExpectLoadsAsKubectl(const std::vector<LoadCase>& cases) {
@@ -587,8 +618,8 @@ void ExpectLoadsAsKubectl(const std::vector<LoadCase>& cases) {
 
 // Each field of the file has one kind. A value of another kind refuses the
 // file with the JSON decoder's text; null leaves the field unset; the first
-// fault in key order is the one reported. kubectl, when installed, must
-// agree on every row.
+// fault in key order is the one reported; apiVersion and kind must name the
+// kubeconfig kind. kubectl, when installed, must agree on every row.
 TEST(KubeconfigTest, ValuesOfTheWrongKindAreRefusedAsKubectlDoes) {
   const std::string cluster = "clusters:\n- name: k\n  cluster:\n    ";
   const std::string user = "users:\n- name: u\n  user:\n    ";
@@ -683,7 +714,27 @@ TEST(KubeconfigTest, ValuesOfTheWrongKindAreRefusedAsKubectlDoes) {
        "couldn't get version/kind; json parse error: json: cannot unmarshal array into "
        "Go value of type struct { APIVersion string \"json:\\\"apiVersion,omitempty\\\"\"; "
        "Kind string \"json:\\\"kind,omitempty\\\"\" }"},
+      {"apiVersion: v2\n", NotRegistered("Config", "v2")},
+      {"kind: Pod\n", NotRegistered("Pod", "v1")},
+      {"apiVersion: foo/v1\nkind: Config\n", NotRegistered("Config", "foo/v1")},
+      {"apiVersion: v1\nkind: config\n", NotRegistered("config", "v1")},
+      {"apiVersion: v1\nkind: Config\nkind: Pod\n", NotRegistered("Pod", "v1")},
+      {"apiVersion: null\nkind: ''\n", ""},
+      {"apiVersion: v1\nkind: Config\n", ""},
       {"x: .inf\n", "json: unsupported value: +Inf"},
+      // An explicit tag must fit the value; a broken document is reported
+      // first, a tag before an infinite number.
+      {"x: !!int x\n", "yaml: cannot decode !!str `x` as a !!int"},
+      {"x: !!bool 1\n", "yaml: cannot decode !!int `1` as a !!bool"},
+      {"x: !!null x\n", "yaml: cannot decode !!str `x` as a !!null"},
+      {"x: !!int 1.5\n", "yaml: cannot decode !!float `1.5` as a !!int"},
+      {"x: !!int ~\n", "yaml: cannot decode !!null `~` as a !!int"},
+      {"x: !!int <<\n", "yaml: cannot decode !!str `<<` as a !!int"},
+      {"x: !!binary a\n", "yaml: !!binary value contains invalid base64 data"},
+      {"x: !!int a\ny: .inf\n", "yaml: cannot decode !!str `a` as a !!int"},
+      {"x: !!int a\ny: [\n", "yaml: line 2: did not find expected node content"},
+      {"x: !!float 3\ny: !!int \"7\"\nz: !!bool \"yes\"\nw: !!null \"\"\n", ""},
+      {"ignored:\n  ? [a, 1]\n  : 1\n", "yaml: invalid map key: []interface {}{\"a\", 1}"},
       {user + "<<: 5\n", "yaml: map merge requires map or sequence of maps as the value"},
       {"ignored: [1, {a: b}]\n", ""},
   };

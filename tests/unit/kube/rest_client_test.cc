@@ -807,6 +807,64 @@ TEST(ExecProviderTest, Failures) {
        "getting credentials: exec plugin is configured to use API version "
        "client.authentication.k8s.io/v1, "
        "plugin returned version client.authentication.k8s.io/v1beta1"},
+      // The kind and version the output names, in kubectl's words.
+      {"no output: the internal version", "true", v1,
+       "getting credentials: exec plugin is configured to use API version "
+       "client.authentication.k8s.io/v1, "
+       "plugin returned version client.authentication.k8s.io/__internal"},
+      {"no apiVersion", "echo '{\"kind\":\"ExecCredential\",\"status\":{\"token\":\"t\"}}'", v1,
+       "getting credentials: exec plugin is configured to use API version "
+       "client.authentication.k8s.io/v1, "
+       "plugin returned version client.authentication.k8s.io/__internal"},
+      {"another kind, no apiVersion", "echo '{\"kind\":\"Other\"}'", v1,
+       "getting credentials: decoding stdout: no kind \"Other\" is registered for the internal "
+       "version of group \"client.authentication.k8s.io\" in scheme "
+       "\"pkg/client/auth/exec/exec.go:62\""},
+      {"another kind",
+       "echo '{\"apiVersion\":\"" + v1 + "\",\"kind\":\"Other\",\"status\":{\"token\":\"t\"}}'", v1,
+       "getting credentials: decoding stdout: no kind \"Other\" is registered for version \"" + v1 +
+           "\" in scheme \"pkg/client/auth/exec/exec.go:62\""},
+      {"a version of another group",
+       "echo '{\"apiVersion\":\"foo/v1\",\"status\":{\"token\":\"t\"}}'", v1,
+       "getting credentials: decoding stdout: no kind \"ExecCredential\" is registered for "
+       "version \"foo/v1\" in scheme \"pkg/client/auth/exec/exec.go:62\""},
+      {"an array", "echo '[]'", v1,
+       "getting credentials: decoding stdout: couldn't get version/kind; json parse error: json: "
+       "cannot unmarshal array into Go value of type struct { APIVersion string "
+       "\"json:\\\"apiVersion,omitempty\\\"\"; Kind string \"json:\\\"kind,omitempty\\\"\" }"},
+      // Output that does not open with "{" is read as YAML.
+      {"text", "echo not json", v1,
+       "getting credentials: decoding stdout: couldn't get version/kind; json parse error: json: "
+       "cannot unmarshal string into Go value of type struct { APIVersion string "
+       "\"json:\\\"apiVersion,omitempty\\\"\"; Kind string \"json:\\\"kind,omitempty\\\"\" }"},
+      {"broken YAML", "echo 'a: b: c'", v1,
+       "getting credentials: decoding stdout: yaml: mapping values are not allowed in this "
+       "context"},
+      {"YAML of the wrong kind", "printf 'apiVersion: " + v1 + "\\nstatus: {token: 5}\\n'", v1,
+       "getting credentials: decoding stdout: json: cannot unmarshal number into Go struct field "
+       "ExecCredentialStatus.status.token of type string"},
+      {"YAML with an infinite number", "echo 'x: .inf'", v1,
+       "getting credentials: decoding stdout: json: unsupported value: +Inf"},
+      {"a status that is no object", "echo '{\"apiVersion\":\"" + v1 + "\",\"status\":5}'", v1,
+       "getting credentials: decoding stdout: json: cannot unmarshal number into Go struct field "
+       "ExecCredential.status of type v1.ExecCredentialStatus"},
+      {"a token that is no text",
+       "echo '{\"apiVersion\":\"" + v1 + "\",\"status\":{\"token\":[],\"clientKeyData\":5}}'", v1,
+       "getting credentials: decoding stdout: json: cannot unmarshal array into Go struct field "
+       "ExecCredentialStatus.status.token of type string"},
+      {"a certificate that is no text, beside a token",
+       "echo '{\"apiVersion\":\"" + v1 +
+           "\",\"status\":{\"clientCertificateData\":5,\"token\":\"t\"}}'",
+       v1,
+       "getting credentials: decoding stdout: json: cannot unmarshal number into Go struct field "
+       "ExecCredentialStatus.status.clientCertificateData of type string"},
+      {"a spec that is no object",
+       "echo '{\"apiVersion\":\"" + v1 + "\",\"spec\":5,\"status\":{\"token\":\"t\"}}'", v1,
+       "getting credentials: decoding stdout: json: cannot unmarshal number into Go struct field "
+       "ExecCredential.spec of type v1.ExecCredentialSpec"},
+      {"a kind that is no text", "echo '{\"kind\":5}'", v1,
+       "getting credentials: decoding stdout: couldn't get version/kind; json parse error: json: "
+       "cannot unmarshal number into Go struct field .kind of type string"},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -866,6 +924,42 @@ TEST(ExecProviderTest, AnswerIsKeptPerConfiguration) {
     int lines = 0;
     for (std::string line; std::getline(runs, line);) ++lines;
     EXPECT_EQ(lines, c.want_runs);
+  }
+}
+
+// The answer may be JSON or YAML; either way its credential comes back.
+TEST(ExecProviderTest, AnswerInJsonOrYaml) {
+  TempDir dir;
+  const std::string v1 = "client.authentication.k8s.io/v1";
+  struct Case {
+    std::string what;
+    std::string answer;  // printf format
+    std::string token;
+    std::string cert;
+    std::string key;
+  };
+  const std::vector<Case> cases = {
+      {"JSON after blank lines",
+       "\\n  {\"apiVersion\":\"" + v1 + "\",\"status\":{\"token\":\"t-json\"}}", "t-json"},
+      {"YAML block", "apiVersion: " + v1 + "\\nkind: ExecCredential\\nstatus:\\n  token: t-yaml",
+       "t-yaml"},
+      {"YAML with a certificate and key",
+       "apiVersion: " + v1 + "\\nstatus: {clientCertificateData: c, clientKeyData: k}", "", "c",
+       "k"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExecProvider p;
+    p.config.command =
+        dir.Write("answer" + std::to_string(n++), "#!/bin/sh\nprintf '" + c.answer + "'\n", 0755);
+    p.config.api_version = v1;
+    p.config.interactive_mode = "Never";
+    base::Result<ExecCredential> cred = RunExecProvider(p);
+    ASSERT_TRUE(cred.ok()) << cred.error().message();
+    EXPECT_EQ(cred->token, c.token);
+    EXPECT_EQ(cred->cert_pem, c.cert);
+    EXPECT_EQ(cred->key_pem, c.key);
   }
 }
 
