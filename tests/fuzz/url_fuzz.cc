@@ -77,8 +77,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     "the redacted URL carries no password");
     }
   }
-  fuzz::Require(Unescape(http::QueryEscape(text), "", true) == text, "query escape decodes back");
-  fuzz::Require(Unescape(http::PathEscape(text), "$&+,:;=@", false) == text,
-                "path escape decodes back");
+  fuzz::Require(Unescape(http::PercentEncode(text, http::EncodeRule::kQuery), "", true) == text,
+                "query escape decodes back");
+  fuzz::Require(Unescape(http::PercentEncode(text, http::EncodeRule::kPathSegment), "$&+,:;=@",
+                         false) == text,
+                "path segment escape decodes back");
   return 0;
 }
