@@ -225,6 +225,8 @@ struct Open {
 /// A float as Kubernetes clients print a decoded value: the shortest
 /// digits, in exponent form below 1e-4 and from 1e6 on.
 std::string GoFloat(double v) {
+  if (std::isnan(v)) return "NaN";
+  if (std::isinf(v)) return v > 0 ? "+Inf" : "-Inf";
   char buf[64];
   auto sci = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
   std::string text(buf, sci.ptr);

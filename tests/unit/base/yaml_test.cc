@@ -107,6 +107,8 @@ TEST(YamlTest, ErrorsNameTheLineAsKubernetesClientsDo) {
       {"control character", "a: \"\x01\"\n", "yaml: control characters are not allowed"},
       // A collection as a key, quoted as Kubernetes clients print the value.
       {"sequence as a key", "m:\n  ? [a]\n  : 1\n", "yaml: invalid map key: []interface {}{\"a\"}"},
+      {"infinities and NaN in a key", "m:\n  ? [.inf, -.inf, .nan]\n  : 1\n",
+       "yaml: invalid map key: []interface {}{+Inf, -Inf, NaN}"},
       {"mapping as a key, its keys in order", "? {b: 1, a: [2.5, ~, true]}\n: c\n",
        "yaml: invalid map key: map[interface {}]interface {}{\"a\":[]interface {}{2.5, "
        "interface {}(nil), true}, \"b\":1}"},

@@ -935,8 +935,8 @@ TEST(ExecProviderTest, AnswerInJsonOrYaml) {
     std::string what;
     std::string answer;  // printf format
     std::string token;
-    std::string cert;
-    std::string key;
+    std::string cert = "";
+    std::string key = "";
   };
   const std::vector<Case> cases = {
       {"JSON after blank lines",
