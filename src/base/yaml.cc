@@ -260,7 +260,7 @@ std::string GoSyntax(const Node& n) {
       std::string out = "map[interface {}]interface {}{";
       bool first = true;
       for (const auto& [k, v] : members) {
-        out += (first ? "" : ", ") + k + ":" + v;
+        out.append(first ? "" : ", ").append(k).append(":").append(v);
         first = false;
       }
       return out + "}";

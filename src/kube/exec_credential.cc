@@ -388,7 +388,9 @@ base::Status CheckFieldKinds(const base::Json& reply, const ExecConfig& cfg) {
   for (const auto& [key, v] : reply.members()) {
     if (v.is_null() || (key != "spec" && key != "status")) continue;
     const std::string record = key == "spec" ? "ExecCredentialSpec" : "ExecCredentialStatus";
-    if (!v.is_object()) return wrong(v, "ExecCredential." + key, version + "." + record);
+    std::string type = version;
+    type.append(".").append(record);
+    if (!v.is_object()) return wrong(v, "ExecCredential." + key, type);
     if (key == "spec") continue;
     for (const auto& [field, fv] : v.members()) {
       const bool text = field == "token" || field == "clientCertificateData" ||
