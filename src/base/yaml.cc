@@ -515,4 +515,39 @@ Result<std::vector<std::pair<std::string, const Node*>>> Members(const Node& map
   return std::vector<std::pair<std::string, const Node*>>(members.begin(), members.end());
 }
 
+Result<Json> ToJson(const Node& n) {
+  switch (n.kind) {
+    case Kind::kNull:
+      return Json::Null();
+    case Kind::kBool:
+      return Json::Bool(n.truth);
+    case Kind::kInt:
+      return Json::NumberLiteral(n.literal);
+    case Kind::kFloat:
+      return Json::Double(n.real);
+    case Kind::kSequence: {
+      std::vector<Json> items;
+      for (const Node* item : n.items) {
+        Result<Json> j = ToJson(*item);
+        if (!j.ok()) return j.error();
+        items.push_back(std::move(j).value());
+      }
+      return Json::Array(std::move(items));
+    }
+    case Kind::kMapping: {
+      auto members = Members(n);
+      if (!members.ok()) return members.error();
+      std::vector<Json::Member> out;
+      for (const auto& [key, value] : *members) {
+        Result<Json> j = ToJson(*value);
+        if (!j.ok()) return j.error();
+        out.emplace_back(key, std::move(j).value());
+      }
+      return Json::Object(std::move(out));
+    }
+    default:
+      return Json::String(n.text);
+  }
+}
+
 }  // namespace base::yaml

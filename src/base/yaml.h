@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/json.h"
 
 namespace base::yaml {
 
@@ -79,6 +80,10 @@ Result<Document> Parse(std::string_view text, const Limits& limits = {});
 /// applied, a later key replacing an earlier one, sorted by key. Errors for
 /// keys that are null or collections and for merges of what is no mapping.
 Result<std::vector<std::pair<std::string, const Node*>>> Members(const Node& mapping);
+
+/// A value as the JSON it converts to, as Kubernetes clients convert YAML:
+/// scalars keep their kinds, mappings their Members. The errors of Members.
+Result<Json> ToJson(const Node& n);
 
 }  // namespace base::yaml
 

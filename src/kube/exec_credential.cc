@@ -284,46 +284,9 @@ base::Status CheckRunEnded(const PluginRun& run, const ExecConfig& cfg,
   return base::Ok();
 }
 
-// A YAML value as the JSON it converts to.
-base::Result<base::Json> YamlToJson(const base::yaml::Node& n) {
-  using base::yaml::Kind;
-  switch (n.kind) {
-    case Kind::kNull:
-      return base::Json::Null();
-    case Kind::kBool:
-      return base::Json::Bool(n.truth);
-    case Kind::kInt:
-      return base::Json::NumberLiteral(n.literal);
-    case Kind::kFloat:
-      return base::Json::Double(n.real);
-    case Kind::kSequence: {
-      std::vector<base::Json> items;
-      for (const base::yaml::Node* item : n.items) {
-        base::Result<base::Json> j = YamlToJson(*item);
-        if (!j.ok()) return j.error();
-        items.push_back(std::move(j).value());
-      }
-      return base::Json::Array(std::move(items));
-    }
-    case Kind::kMapping: {
-      auto members = base::yaml::Members(n);
-      if (!members.ok()) return members.error();
-      std::vector<base::Json::Member> out;
-      for (const auto& [key, value] : *members) {
-        base::Result<base::Json> j = YamlToJson(*value);
-        if (!j.ok()) return j.error();
-        out.emplace_back(key, std::move(j).value());
-      }
-      return base::Json::Object(std::move(out));
-    }
-    default:
-      return base::Json::String(n.text);
-  }
-}
-
 // The plugin's output as JSON: JSON when it opens with "{", YAML
 // otherwise; no output at all reads as an object without members.
-base::Result<base::Json> ParseOutput(const std::string& text) {
+base::Result<base::Json> ParseOutput(std::string_view text) {
   const std::string_view trimmed = base::TrimAsciiSpace(text);
   if (trimmed.empty()) return base::Json::Object();
   if (trimmed.front() == '{') return base::ParseJson(text);
@@ -335,7 +298,7 @@ base::Result<base::Json> ParseOutput(const std::string& text) {
   if (doc->root() == nullptr || doc->root()->kind == base::yaml::Kind::kNull) {
     return base::Json::Object();
   }
-  return YamlToJson(*doc->root());
+  return base::yaml::ToJson(*doc->root());
 }
 
 // The kind and version the output names, checked as Kubernetes clients
@@ -405,8 +368,7 @@ base::Status CheckFieldKinds(const base::Json& reply, const ExecConfig& cfg) {
 
 // The credential in the plugin's standard output: an ExecCredential of the
 // configured version with a token, a certificate and key, or both.
-base::Result<ExecCredential> DecodeCredential(const std::string& stdout_text,
-                                              const ExecConfig& cfg) {
+base::Result<ExecCredential> DecodeCredential(std::string_view stdout_text, const ExecConfig& cfg) {
   base::Result<base::Json> reply = ParseOutput(stdout_text);
   if (!reply.ok()) return Failed("decoding stdout: " + reply.error().message());
   if (base::Status meta = CheckTypeMeta(*reply, cfg); !meta.ok()) return meta.error();
@@ -458,7 +420,7 @@ std::string RunKey(const ExecProvider& provider) {
 
 base::Result<ExecCredential> DecodeExecCredential(std::string_view stdout_text,
                                                   const ExecConfig& cfg) {
-  return DecodeCredential(std::string(stdout_text), cfg);
+  return DecodeCredential(stdout_text, cfg);
 }
 
 base::Result<ExecCredential> RunExecProvider(const ExecProvider& provider,

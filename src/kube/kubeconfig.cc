@@ -154,6 +154,17 @@ class Decoder {
     return *decoded;
   }
 
+  /// A value as compact JSON, scalars keeping their YAML kinds; a key that
+  /// cannot be a JSON one refuses the file.
+  std::string CompactJson(const Node* n) {
+    base::Result<base::Json> json = base::yaml::ToJson(*n);
+    if (!json.ok()) {
+      if (!fault_) fault_ = json.error();
+      return "";
+    }
+    return base::EncodeCompact(*json);
+  }
+
   std::vector<std::string> Strings(const Node* n, std::string_view owner, std::string_view path) {
     std::vector<std::string> out;
     for (const Node* item : List(n, owner, path, "[]string")) {
@@ -227,38 +238,6 @@ class Decoder {
   std::optional<base::Error> fault_;
 };
 
-// An extension as JSON, for exec plugins (spec.cluster.config): scalars keep
-// their YAML kinds. The document's bounds hold its size and depth.
-base::Json ToJson(const base::yaml::Node* n) {
-  using base::yaml::Kind;
-  switch (n->kind) {
-    case Kind::kNull:
-      return base::Json::Null();
-    case Kind::kBool:
-      return base::Json::Bool(n->truth);
-    case Kind::kInt:
-      return base::Json::NumberLiteral(n->literal);
-    case Kind::kFloat:
-      return base::Json::Double(n->real);
-    case Kind::kString:
-      return base::Json::String(n->text);
-    case Kind::kSequence: {
-      base::Json arr = base::Json::Array();
-      for (const base::yaml::Node* item : n->items) arr.Push(ToJson(item));
-      return arr;
-    }
-    case Kind::kMapping: {
-      base::Json obj = base::Json::Object();
-      auto members = base::yaml::Members(*n);
-      if (members.ok()) {
-        for (const auto& [key, value] : *members) obj.Add(key, ToJson(value));
-      }
-      return obj;
-    }
-  }
-  return base::Json::Null();
-}
-
 constexpr char kExecExtension[] = "client.authentication.k8s.io/exec";
 
 Cluster DecodeCluster(Decoder& d, const base::yaml::Node* body, const std::string& dir) {
@@ -282,7 +261,8 @@ Cluster DecodeCluster(Decoder& d, const base::yaml::Node* body, const std::strin
     if (key == "extensions") {
       d.Extensions(v, "Cluster", p, [&](const std::string& name, const base::yaml::Node* ext) {
         if (name == kExecExtension && ext != nullptr) {
-          c.exec_extension_json = base::EncodeCompact(ToJson(ext));
+          // For exec plugins (spec.cluster.config).
+          c.exec_extension_json = d.CompactJson(ext);
         }
       });
     }
