@@ -1,7 +1,9 @@
 // A refusal from the API server: the error it becomes is the message of a
 // Failure Status as sent (nlohmann-json reads the Status for comparison),
 // else the text for its code with at most a bounded piece of the body; and
-// a Status record writes out as JSON that reads back as the same record.
+// a Status record writes out as JSON that reads back as the same record
+// (an empty cause list is left out when written, as omitempty does, so it
+// reads back absent).
 // The first byte of an input picks the status code and the content type,
 // the rest is the body.
 #include <array>
@@ -69,6 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!json.ok()) return 0;
   base::Result<kube::Status> status = kube::StatusFromJson(*json);
   if (!status.ok()) return 0;
+  if (status->details && status->details->causes && status->details->causes->empty()) {
+    status->details->causes.reset();
+  }
   base::Result<base::Json> written = base::ParseJson(base::EncodeCompact(kube::ToJson(*status)));
   fuzz::Require(written.ok(), "a Status writes JSON");
   base::Result<kube::Status> again = kube::StatusFromJson(*written);
