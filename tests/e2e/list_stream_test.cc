@@ -231,44 +231,49 @@ TEST_F(ListStreamTest, JsonFormHidesEachPrivateKey) {
 // line break and no closing bracket; the table prints nothing. Nothing is
 // asked again once items were printed.
 TEST_F(ListStreamTest, FailingRepliesReportTheWholeReplysErrorAfterTheItemsPrinted) {
-  const std::string two = Items(0, 2);
-  // The whole-array form of the two items without its closing "\n]\n".
-  const std::string whole_two = WholeArrayForm("{\"items\":[" + two + "]}");
-  const std::string printed_two = whole_two.substr(0, whole_two.size() - 3) + "\n";
-  const std::string status_body =
-      R"({"kind":"Status","apiVersion":"v1","items":[)" + two +
-      R"(],"status":"Failure","message":"the list was cut short","code":500})";
-  const std::string malformed = "{\"items\":[" + two + ",{\"metadata\":{\"name\" \"x\"}}]}";
-  base::Result<base::Json> whole = base::ParseJson(malformed);
-  ASSERT_FALSE(whole.ok());
-  const struct {
-    std::string name;
-    Reply reply;
-    std::string error;
-  } cases[] = {
-      {"malformed item", Chunked(malformed, 50), whole.error().message()},
-      {"failure Status", Chunked(status_body, 50), "the list was cut short"},
-      {"cut connection", Chunked("{\"items\":[" + two + ",{\"metadata\":", 50, /*cut=*/true),
-       "Get \"" + ListUrl() +
-           "\": Transferred a partial file: transfer closed with outstanding read data remaining"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string error = ErrorText(
-        "failed to list objectstores: failed to list objectstores: " + c.error, kListUsage);
-    Serve({c.reply});
-    testsupport::ProcessResult got = List(true);
-    ASSERT_EQ(got.error, "");
-    EXPECT_EQ(got.exit_code, 1);
-    EXPECT_EQ(got.out, printed_two);
-    EXPECT_EQ(got.err, error);
-    EXPECT_EQ(ListRequests(), 1u);
+  // A few items, and more than are printed on the calling thread.
+  for (int count : {2, 300}) {
+    SCOPED_TRACE(count);
+    const std::string items = Items(0, count);
+    // The whole-array form of the items without its closing "\n]\n".
+    const std::string whole_items = WholeArrayForm("{\"items\":[" + items + "]}");
+    const std::string printed = whole_items.substr(0, whole_items.size() - 3) + "\n";
+    const std::string status_body =
+        R"({"kind":"Status","apiVersion":"v1","items":[)" + items +
+        R"(],"status":"Failure","message":"the list was cut short","code":500})";
+    const std::string malformed = "{\"items\":[" + items + ",{\"metadata\":{\"name\" \"x\"}}]}";
+    base::Result<base::Json> whole = base::ParseJson(malformed);
+    ASSERT_FALSE(whole.ok());
+    const struct {
+      std::string name;
+      Reply reply;
+      std::string error;
+    } cases[] = {
+        {"malformed item", Chunked(malformed, 50), whole.error().message()},
+        {"failure Status", Chunked(status_body, 50), "the list was cut short"},
+        {"cut connection", Chunked("{\"items\":[" + items + ",{\"metadata\":", 50, /*cut=*/true),
+         "Get \"" + ListUrl() +
+             "\": Transferred a partial file: transfer closed with outstanding read data "
+             "remaining"},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      const std::string error = ErrorText(
+          "failed to list objectstores: failed to list objectstores: " + c.error, kListUsage);
+      Serve({c.reply});
+      testsupport::ProcessResult got = List(true);
+      ASSERT_EQ(got.error, "");
+      EXPECT_EQ(got.exit_code, 1);
+      EXPECT_EQ(got.out, printed);
+      EXPECT_EQ(got.err, error);
+      EXPECT_EQ(ListRequests(), 1u);
 
-    Serve({c.reply});
-    got = List(false);
-    EXPECT_EQ(got.exit_code, 1);
-    EXPECT_EQ(got.out, "");
-    EXPECT_EQ(got.err, error);
+      Serve({c.reply});
+      got = List(false);
+      EXPECT_EQ(got.exit_code, 1);
+      EXPECT_EQ(got.out, "");
+      EXPECT_EQ(got.err, error);
+    }
   }
 }
 
