@@ -4,11 +4,11 @@
 // reader's own accounting), so nothing that walks it can run away.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "base/yaml.h"
+#include "fuzz/fuzz_check.h"
 #include "kube/kubeconfig.h"
 
 namespace {
@@ -47,6 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!doc.ok() || doc->root() == nullptr) return 0;
   Walk w;
   Visit(doc->root(), 1, w);
-  if (w.units > kMaxExpansion || w.deepest > kMaxDepth) std::abort();
+  fuzz::Require(w.units <= kMaxExpansion, "an accepted document expands within its bound");
+  fuzz::Require(w.deepest <= kMaxDepth, "an accepted document nests within its bound");
   return 0;
 }
