@@ -3,7 +3,6 @@
 #include <yaml.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -222,20 +221,6 @@ struct Open {
   std::string anchor;
 };
 
-/// A float as Kubernetes clients print a decoded value: the shortest
-/// digits, in exponent form below 1e-4 and from 1e6 on.
-std::string GoFloat(double v) {
-  if (std::isnan(v)) return "NaN";
-  if (std::isinf(v)) return v > 0 ? "+Inf" : "-Inf";
-  char buf[64];
-  auto sci = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
-  std::string text(buf, sci.ptr);
-  const int exp = std::atoi(text.c_str() + text.find('e') + 1);
-  if (exp < -4 || exp >= 6) return text;
-  auto fixed = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-  return std::string(buf, fixed.ptr);
-}
-
 /// A decoded value in the Go syntax Kubernetes clients quote a collection
 /// used as a mapping key with.
 std::string GoSyntax(const Node& n) {
@@ -243,11 +228,11 @@ std::string GoSyntax(const Node& n) {
     case Kind::kNull:
       return "interface {}(nil)";
     case Kind::kBool:
-      return n.truth ? "true" : "false";
+      return FormatBool(n.truth);
     case Kind::kInt:
       return n.literal;
     case Kind::kFloat:
-      return GoFloat(n.real);
+      return FormatFloat(n.real);
     case Kind::kSequence: {
       std::string out = "[]interface {}{";
       for (size_t i = 0; i < n.items.size(); ++i) out += (i ? ", " : "") + GoSyntax(*n.items[i]);
