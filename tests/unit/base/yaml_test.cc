@@ -128,8 +128,8 @@ TEST(YamlTest, ErrorsNameTheLineAsKubernetesClientsDo) {
 }
 
 TEST(YamlTest, OnlyTheFirstDocumentIsRead) {
-  const std::vector<std::string> texts = {"k: a\n---\n[\n", "k: a\n---\nx: \"\n",
-                                          "k: a\x00\"open\n"};
+  // (A NUL anywhere is refused: the kubeconfig tests hold that.)
+  const std::vector<std::string> texts = {"k: a\n---\n[\n", "k: a\n---\nx: \"\n"};
   for (const std::string& text : texts) {
     SCOPED_TRACE(text);
     Result<Document> doc = Parse(std::string_view(text.data(), text.size()));
