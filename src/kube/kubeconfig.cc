@@ -325,9 +325,8 @@ AuthInfo DecodeUser(Decoder& d, const base::yaml::Node* body, const std::string&
       }
     }
     if (key == "auth-provider") {
-      const base::yaml::Node* provider = v;
-      std::optional<std::string> name;
-      for (const auto& [k, value] : d.Object(provider, "AuthInfo", at, "v1.AuthProviderConfig")) {
+      std::string name;
+      for (const auto& [k, value] : d.Object(v, "AuthInfo", at, "v1.AuthProviderConfig")) {
         if (k == "name") name = d.String(value, "AuthProviderConfig", at + ".name");
         if (k == "config") {
           for (const auto& [ck, cv] :
@@ -336,7 +335,8 @@ AuthInfo DecodeUser(Decoder& d, const base::yaml::Node* body, const std::string&
           }
         }
       }
-      if (provider->kind == base::yaml::Kind::kMapping) u.auth_provider = name.value_or("");
+      // A null auth-provider names none.
+      if (v->kind == base::yaml::Kind::kMapping) u.auth_provider = name;
     }
     if (key == "exec" && v->kind != base::yaml::Kind::kNull) u.exec = DecodeExec(d, v, dir);
     if (key == "extensions") d.Extensions(v, "AuthInfo", p);
@@ -422,12 +422,11 @@ base::Result<Config> ParseKubeconfig(const std::string& text, const std::string&
   if (root == nullptr || root->kind == base::yaml::Kind::kNull) return cfg;
   if (std::optional<base::Error> fault = TypeMetaFault(root)) return *fault;
   Decoder d;
-  // Names already taken in each list, in the order entries come.
-  std::vector<std::pair<std::string, std::string>> repeated;
+  // The first name an entry repeats in its list, and the list: the file is
+  // refused for it once read (a wrong kind found later is reported first).
+  std::optional<std::pair<std::string, const char*>> repeated;
   auto keep = [&repeated](auto& into, const std::string& name, auto value, const char* list) {
-    if (!into.emplace(name, std::move(value)).second && repeated.empty()) {
-      repeated.emplace_back(name, list);
-    }
+    if (!into.emplace(name, std::move(value)).second && !repeated) repeated.emplace(name, list);
   };
   for (const auto& [key, v] : d.Object(root, "Config", "", "v1.Config")) {
     if (key == "clusters") {
@@ -457,9 +456,9 @@ base::Result<Config> ParseKubeconfig(const std::string& text, const std::string&
     }
   }
   if (d.fault()) return *d.fault();
-  if (!repeated.empty()) {
-    return base::Errorf("duplicate name {} in list {}", base::Quote(repeated[0].first),
-                        repeated[0].second);
+  if (repeated) {
+    return base::Errorf("duplicate name {} in list {}", base::Quote(repeated->first),
+                        repeated->second);
   }
   return cfg;
 }
