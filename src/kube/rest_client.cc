@@ -265,9 +265,8 @@ base::Result<http::Request> RestClient::Build(const RestRequest& request) const 
     r.headers.push_back({"Content-Type", request.content_type});
   }
   // The transport's connection limits (30 s connect, 10 s TLS handshake)
-  // are the request's defaults. The bound of the whole request is given to
-  // each attempt as what is left of it (SendWithRetries).
-  r.timeout = request.timeout.count() > 0 ? request.timeout : config_.timeout;
+  // are the request's defaults. The bound of the whole request (Deadline)
+  // is given to each attempt as what is left of it (SendWithRetries).
   transport_.Apply(r);
   return r;
 }
