@@ -62,7 +62,6 @@ inline constexpr FieldPath kDetailsLeaveOut[] = {"spec.regionID", "spec.cert", "
 /// The labelled lines of `get` (values in column 20).
 std::string FormatObjectStoreDetails(const v1alpha1::ObjectStore& store);
 
-/// One column of the table of `list`.
 /// What a list column's cell may keep while its row is added: a text it
 /// made, and the capacity last formatted (the instances of a list mostly
 /// share a few capacities: formatting each one again cost a fifteenth of
@@ -72,6 +71,7 @@ struct CellScratch {
   v1alpha1::CapacityMemo capacities;
 };
 
+/// One column of the table of `list`.
 struct ListColumn {
   std::string_view title;
   FieldPath field;
