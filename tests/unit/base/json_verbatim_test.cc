@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 #include "base/json.h"
 #include "base/word_scan.h"
@@ -47,16 +48,21 @@ TEST(JsonVerbatimTest, CopiesExactlyTheTextsTheEncoderWritesAsTheyAre) {
 }
 
 TEST(JsonVerbatimTest, TheRuleIsTheEncodersEscapes) {
-  // Every byte alone: written as it is exactly when the encoder writes it
-  // unescaped.
-  for (int b = 0; b < 0x80; ++b) {
+  // Written as they are: printable ASCII but the quote, the backslash and
+  // the HTML-sensitive <, > and &. The encoder is held to the same list,
+  // each byte alone (bytes from 0x80 up are looked at as characters).
+  for (int b = 0; b < 0x100; ++b) {
+    SCOPED_TRACE(b);
+    const bool want =
+        b >= 0x20 && b < 0x80 &&
+        std::string_view("\"\\<>&").find(static_cast<char>(b)) == std::string_view::npos;
+    EXPECT_EQ(IsJsonVerbatimByte(static_cast<unsigned char>(b)), want);
+    if (b >= 0x80) continue;
     const std::string s(1, static_cast<char>(b));
     std::string encoded;
     AppendJsonString(encoded, s);
-    EXPECT_EQ(IsJsonVerbatimByte(static_cast<unsigned char>(b)), encoded == "\"" + s + "\"") << b;
+    EXPECT_EQ(encoded == "\"" + s + "\"", want);
   }
-  for (int b = 0x80; b < 0x100; ++b)
-    EXPECT_FALSE(IsJsonVerbatimByte(static_cast<unsigned char>(b)));
 }
 
 TEST(JsonVerbatimTest, ShortCopyMovesExactlyItsBytes) {
