@@ -65,9 +65,8 @@ std::string FormatSize(size_t bytes) {
   return std::to_string(bytes) + " bytes";
 }
 
-Result<std::string> ReadFile(const std::string& path, size_t max_bytes,
-                             std::optional<ReadClock::time_point> deadline) {
-  if (!deadline) deadline = scoped_deadline;
+Result<std::string> ReadFile(const std::string& path, size_t max_bytes) {
+  const std::optional<ReadClock::time_point> deadline = scoped_deadline;
   // Without blocking, opening a FIFO for reading does not wait for a writer.
   const int flags = O_RDONLY | O_CLOEXEC | (deadline ? O_NONBLOCK : 0);
   Fd fd(::open(path.c_str(), flags));

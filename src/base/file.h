@@ -30,19 +30,17 @@ using ReadClock = std::chrono::steady_clock;
 /// /dev/zero: file is larger than 16 MiB"). A folder opens and fails on the
 /// first read ("read /x: is a directory").
 ///
-/// With a deadline (given, or else the one a ReadDeadlineScope of this
-/// thread holds) the file is opened without blocking and each read waits
-/// for data no later than the deadline, so a FIFO nobody writes fails
-/// ("read /x/fifo: timed out", of kind kTimeout) where it would otherwise
-/// wait for a writer for ever.
-Result<std::string> ReadFile(const std::string& path, size_t max_bytes,
-                             std::optional<ReadClock::time_point> deadline = std::nullopt);
+/// Under a ReadDeadlineScope of this thread the file is opened without
+/// blocking and each read waits for data no later than the scope's
+/// deadline, so a FIFO nobody writes fails ("read /x/fifo: timed out", of
+/// kind kTimeout) where it would otherwise wait for a writer for ever.
+Result<std::string> ReadFile(const std::string& path, size_t max_bytes);
 
-/// While one lives, every ReadFile of this thread that names no deadline of
-/// its own ends by `deadline` (the earlier one when scopes nest). For a
-/// caller that promises an answer in time (name completion) and reads
-/// files deep inside units that know nothing of its promise (the
-/// kubeconfig and the credential files it names).
+/// While one lives, every ReadFile of this thread ends by `deadline` (the
+/// earlier one when scopes nest). For a caller that promises an answer in
+/// time (name completion) and reads files deep inside units that know
+/// nothing of its promise (the kubeconfig and the credential files it
+/// names).
 class ReadDeadlineScope {
  public:
   explicit ReadDeadlineScope(ReadClock::time_point deadline);

@@ -144,7 +144,10 @@ TEST(ReadFileTest, DeadlineTable) {
     }
     const bool times_out = c.want_error == "timed out";
     const auto start = std::chrono::steady_clock::now();
-    Result<std::string> got = ReadFile(path, size_t{1} << 20, start + (times_out ? kShort : kLong));
+    Result<std::string> got = [&] {
+      ReadDeadlineScope bound(start + (times_out ? kShort : kLong));
+      return ReadFile(path, size_t{1} << 20);
+    }();
     const auto took = std::chrono::steady_clock::now() - start;
     if (want_error.empty()) {
       ASSERT_TRUE(got.ok()) << got.error().message();
