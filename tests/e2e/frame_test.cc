@@ -11,14 +11,13 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "support/help_texts.h"
+#include "support/kubeconfig_files.h"
 #include "support/process.h"
 #include "support/target_arch.h"
 
@@ -56,12 +55,6 @@ std::string ConfiguredSha() {
   return "";
 }
 
-/// HEAD of the git checkout whose top is the source tree; nullopt when the
-/// source is no checkout of its own (or git is missing).
-/// What `info` reports as buildSHA: the configured SHA; a plain build has
-/// none and reports "", as the host expects.
-std::string ExpectedBuildSha() { return ConfiguredSha(); }
-
 std::string LeafUsage(const std::string& name) { return testsupport::RootLeafUsage(name); }
 
 struct Case {
@@ -87,7 +80,7 @@ TEST(FrameE2ETest, BuiltinCommands) {
   const std::string info =
       "{\"name\":\"objectstore\",\"description\":\"Objectstore instance operations\","
       "\"version\":\"v0.0.3\",\"buildSHA\":\"" +
-      ExpectedBuildSha() +
+      ConfiguredSha() +
       "\",\"releaseType\":\"ga\",\"digest\":\"\","
       "\"group\":\"Manage\",\"docURL\":\"\",\"completionType\":0,"
       "\"pluginRuntimeVersion\":\"v1.1.3\",\"binaryArch\":\"" +
@@ -302,11 +295,9 @@ TEST(FrameE2ETest, GenerateDocsSurface) {
       "  -d, --docs-dir string   destination for docs output (default \"docs/cli/commands\")\n"
       "  -h, --help              help for generate-docs\n" +
       testsupport::kGlobalFlagsHelp;
-  char tmpl[] = "/tmp/gendocs_surface_XXXXXX";
-  ASSERT_NE(::mkdtemp(tmpl), nullptr);
-  const std::string dir = tmpl;
-  const std::string file = dir + "/file";
-  std::ofstream(file) << "x";
+  const testsupport::TempDir scratch;
+  const std::string dir = scratch.path();
+  const std::string file = scratch.Write("file", "x");
   const std::string dir_message =
       "error reading docs output directory '%s', make sure directory exists or provide docs "
       "output directory as input value to '--docs-dir' flag";
@@ -336,7 +327,6 @@ TEST(FrameE2ETest, GenerateDocsSurface) {
            "/missing: no such file or directory\n" + usage + "\n"},
       {{"generate-docs", "-d", file}, 1, "", "Error: " + message_for(file) + "\n" + usage + "\n"},
   });
-  EXPECT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 
 // "=" right after a shorthand makes the rest the value, even when nothing
