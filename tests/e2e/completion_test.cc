@@ -506,6 +506,9 @@ TEST_F(ShellCompletionTest, OnlyObjectNamesAreOffered) {
     }
   }
   ASSERT_EQ(emu_->ClearFaults(), "");
+  // What the line in bash gets was not seen: said, so that CI, which
+  // requires the shells, fails here instead of passing.
+  if (!bash) GTEST_SKIP() << "bash or the bash-completion package is not installed";
 }
 
 // The promise of name completion: one request, never repeated, and the
