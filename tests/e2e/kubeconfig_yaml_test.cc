@@ -114,6 +114,7 @@ TEST_F(HostileKubeconfigTest, RefusedBeforeAnyRequestWithKubectlsWords) {
       {"a tab for indentation", ca, "\ttoken: tok-a\n",
        "yaml: line 17: found character that cannot start any token"},
   };
+  bool kubectl_installed = false;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = home_.Write(".kube/config", Kubeconfig(c.cluster, c.user));
@@ -127,12 +128,13 @@ TEST_F(HostileKubeconfigTest, RefusedBeforeAnyRequestWithKubectlsWords) {
               "config file \"" +
                   path + "\": " + c.reason);
     EXPECT_EQ(server_->requests().size(), before) << "a request reached the server";
-    bool installed = false;
-    const std::string oracle = KubectlReason(home_.path(), path, &installed);
-    if (installed) {
+    const std::string oracle = KubectlReason(home_.path(), path, &kubectl_installed);
+    if (kubectl_installed) {
       EXPECT_EQ(oracle, c.reason);
     }
   }
+  // Said, so that a CI requiring kubectl fails instead of passing unasked.
+  if (!kubectl_installed) GTEST_SKIP() << "kubectl is not installed: not compared with it";
 }
 
 // Booleans in YAML 1.1's plain forms stay booleans, and a closed quote

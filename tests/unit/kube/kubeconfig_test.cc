@@ -570,10 +570,16 @@ TEST(KubeconfigTest, MergedResultMatchesKubectl) {
 namespace kube {
 namespace {
 
+/// Whether kubectl runs here, asked once.
+bool KubectlInstalled() {
+  static const bool installed = std::system("kubectl version --client >/dev/null 2>&1") == 0;
+  return installed;
+}
+
 /// kubectl's reason for refusing the file (after `error loading config file
 /// "<path>": `), "" when it loads it; nullopt when kubectl is not installed.
 std::optional<std::string> KubectlLoadReason(const std::string& path) {
-  if (std::system("kubectl version --client >/dev/null 2>&1") != 0) return std::nullopt;
+  if (!KubectlInstalled()) return std::nullopt;
   std::string cmd = "kubectl --kubeconfig '" + path + "' config view 2>&1 >/dev/null";
   std::FILE* p = ::popen(cmd.c_str(), "r");
   if (p == nullptr) return std::nullopt;
@@ -602,7 +608,8 @@ std::string NotRegistered(const std::string& kind, const std::string& version) {
 }
 
 /// Each file, parsed: its error ("" when it loads) must be the row's, and
-/// kubectl's when kubectl is installed.
+/// kubectl's when kubectl is installed; when it is not, the test ends
+/// skipped after its own rows, so that a CI requiring kubectl fails.
 void ExpectLoadsAsKubectl(const std::vector<LoadCase>& cases) {
   TempDir dir;
   for (const LoadCase& c : cases) {
@@ -614,6 +621,7 @@ void ExpectLoadsAsKubectl(const std::vector<LoadCase>& cases) {
       EXPECT_EQ(*oracle, c.error);
     }
   }
+  if (!KubectlInstalled()) GTEST_SKIP() << "kubectl is not installed: not compared with it";
 }
 
 // Each field of the file has one kind. A value of another kind refuses the
