@@ -10,10 +10,9 @@ namespace testsupport {
 std::string RequiredToolSkipped(std::string_view message, std::string_view required) {
   if (message.find("not installed") == std::string_view::npos) return "";
   // The programs a skip names, and the name CI requires them by.
-  constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kPrograms = {{
+  constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kPrograms = {{
       {"kubectl", "kubectl"},
       {"man", "man"},
-      {"lintian", "lintian"},
       {"bash", "shells"},
       {"zsh", "shells"},
       {"fish", "shells"},

@@ -4,7 +4,7 @@
 // Tests that compare with an outside program (kubectl as the oracle, man,
 // the shells) skip where it is missing, saying "<program> ... not
 // installed". Where the run relies on those checks (CI names the tools in
-// OBJECTSTORE_CI_REQUIRE, e.g. "kubectl,man,shells,lintian"), such a skip
+// OBJECTSTORE_CI_REQUIRE, e.g. "kubectl,man,shells"), such a skip
 // fails the test instead: a check that cannot run there must not pass.
 
 #include <string>

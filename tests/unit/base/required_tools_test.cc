@@ -15,10 +15,10 @@ TEST(RequiredToolSkippedTest, NamesTheRequiredToolASkipWentWithout) {
     std::string required;
     std::string want;
   } cases[] = {
-      {"kubectl not installed", "kubectl,man,shells,lintian", "kubectl"},
+      {"kubectl not installed", "kubectl,man,shells", "kubectl"},
       {"kubectl is not installed", "kubectl", "kubectl"},
       {"Skipped\nkubectl not installed", " man , kubectl ", "kubectl"},
-      {"kubectl not installed", "man,shells,lintian", ""},
+      {"kubectl not installed", "man,shells", ""},
       {"kubectl not installed", "", ""},
       {"bash or the bash-completion package is not installed", "shells", "shells"},
       {"zsh is not installed", "kubectl,shells", "shells"},
