@@ -18,11 +18,7 @@ size=$2
 shift 2
 builds=("$@")
 ((${#builds[@]} >= 2)) || { echo "usage: bench/list_ab.sh RUNS SIZE BUILD_DIR BUILD_DIR..." >&2; exit 1; }
-for b in "${builds[@]}"; do
-  [[ -x $b/objectstore ]] || { echo "no executable at $b/objectstore" >&2; exit 1; }
-done
 emulator=${builds[0]}/objectstore-emulator
-[[ -x $emulator ]] || { echo "no emulator at $emulator" >&2; exit 1; }
 pin=()
 [[ -n ${CPUS:-} ]] && pin=(taskset -c "$CPUS")
 
@@ -30,6 +26,7 @@ tmp=$(mktemp -d)
 # shellcheck source=/dev/null  # bench/emulator.sh, checked on its own
 . "$here/emulator.sh"
 trap 'stop_emulator; rm -rf "$tmp"' EXIT
+require_executables "${builds[@]/%//objectstore}" "$emulator"
 start_emulator "$size"
 
 names=()

@@ -34,10 +34,6 @@ rss_runs=${RSS_RUNS:-3}
 
 bin=$build/objectstore
 emulator=$build/objectstore-emulator
-for f in "$bin" "$emulator"; do
-  [[ -x $f ]] || { echo "no executable at $f (build it first)" >&2; exit 1; }
-done
-command -v python3 >/dev/null || { echo "python3 is needed" >&2; exit 1; }
 have_kubectl=0
 command -v kubectl >/dev/null && have_kubectl=1
 
@@ -46,6 +42,8 @@ server=  # set by start_emulator (bench/emulator.sh, checked on its own)
 # shellcheck source=/dev/null  # bench/emulator.sh, checked on its own
 . "$here/emulator.sh"
 trap 'stop_emulator; rm -rf "$tmp"' EXIT
+require_executables "$bin" "$emulator"
+require_tools python3
 
 # Peak RSS of one run in KiB.
 if [[ -x /usr/bin/time ]]; then
