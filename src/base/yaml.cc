@@ -262,10 +262,9 @@ class Composer {
   Composer(std::string_view text, const Limits& limits) : limits_(limits) {
     // A NUL is a control character like any other: libyaml refuses it, as
     // Kubernetes clients' reader does, wherever it stands.
-    text_ = text;
     yaml_parser_initialize(&parser_);
-    yaml_parser_set_input_string(&parser_, reinterpret_cast<const unsigned char*>(text_.data()),
-                                 text_.size());
+    yaml_parser_set_input_string(&parser_, reinterpret_cast<const unsigned char*>(text.data()),
+                                 text.size());
   }
   ~Composer() { yaml_parser_delete(&parser_); }
   Composer(const Composer&) = delete;
@@ -436,7 +435,6 @@ class Composer {
   }
 
   Limits limits_;
-  std::string_view text_;
   yaml_parser_t parser_{};
   Document doc_;
   std::string tag_fault_;  ///< the first tagged scalar that is not what its tag says, or key that
